@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kolbrix::formats {
+
+enum TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+// A byte stream with a position. Read and Write move as far as they can and return the count;
+// ReadBuffer and WriteBuffer move exactly or raise EReadError / EWriteError.
+class TStream {
+ public:
+  virtual ~TStream() = default;
+  virtual int64_t Read(void* buffer, int64_t count) = 0;
+  virtual int64_t Write(const void* buffer, int64_t count) = 0;
+  virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+  int64_t Position() { return Seek(0, soCurrent); }
+  void SetPosition(int64_t position) { Seek(position, soBeginning); }
+  int64_t Size();
+  // Bytes left between the position and the end.
+  int64_t Remaining() { return Size() - Position(); }
+
+  void ReadBuffer(void* buffer, int64_t count);
+  void WriteBuffer(const void* buffer, int64_t count);
+  // Copies count bytes from source (all from its position to its end when count is 0).
+  int64_t CopyFrom(TStream& source, int64_t count);
+
+  uint8_t ReadByte();
+  uint16_t ReadUInt16LE();
+  uint32_t ReadUInt32LE();
+  uint16_t ReadUInt16BE();
+  uint32_t ReadUInt32BE();
+  void WriteByte(uint8_t value);
+  void WriteUInt16LE(uint16_t value);
+  void WriteUInt32LE(uint32_t value);
+  void WriteUInt16BE(uint16_t value);
+  void WriteUInt32BE(uint32_t value);
+};
+
+class TMemoryStream : public TStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::vector<uint8_t> bytes) : data_(std::move(bytes)) {}
+  TMemoryStream(const void* bytes, size_t count);
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+
+  const std::vector<uint8_t>& Bytes() const { return data_; }
+  std::vector<uint8_t> TakeBytes() { position_ = 0; return std::move(data_); }
+  const uint8_t* Memory() const { return data_.data(); }
+  void Clear() { data_.clear(); position_ = 0; }
+  void LoadFromFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName) const;
+
+ private:
+  std::vector<uint8_t> data_;
+  int64_t position_ = 0;
+};
+
+enum TFileMode { fmOpenRead, fmCreate };
+
+class TFileStream : public TStream {
+ public:
+  // fmOpenRead opens an existing file for reading; fmCreate creates or truncates it.
+  TFileStream(const std::string& fileName, TFileMode mode);
+  ~TFileStream() override;
+  TFileStream(const TFileStream&) = delete;
+  TFileStream& operator=(const TFileStream&) = delete;
+
+  int64_t Read(void* buffer, int64_t count) override;
+  int64_t Write(const void* buffer, int64_t count) override;
+  int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  // Flushes and closes, raising when the bytes could not all be written.
+  void Close();
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string fileName_;
+};
+
+// Writes a file beside its target and renames it over the target once complete, so that a
+// failed save never destroys what was there.
+class TSafeFileWriter {
+ public:
+  explicit TSafeFileWriter(const std::string& fileName);
+  ~TSafeFileWriter();
+  TSafeFileWriter(const TSafeFileWriter&) = delete;
+  TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
+
+  TStream& Stream() { return *stream_; }
+  void Commit();
+
+ private:
+  std::string fileName_;
+  std::string tempName_;
+  std::unique_ptr<TFileStream> stream_;
+  bool committed_ = false;
+};
+
+}  // namespace kolbrix::formats
