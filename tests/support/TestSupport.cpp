@@ -1,0 +1,129 @@
+#include "support/TestSupport.h"
+
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "formats/Bitmap.h"
+
+namespace kolbrix::test {
+
+namespace {
+
+struct TTempFolder {
+  std::string Path;
+  TTempFolder() {
+    char pattern[] = "/tmp/kolbrix-test-XXXXXX";
+    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary folder");
+    Path = pattern;
+  }
+  ~TTempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Path, ignored);
+  }
+};
+
+}  // namespace
+
+const std::string& TempDir() {
+  static TTempFolder folder;
+  return folder.Path;
+}
+
+std::string TempPath(const std::string& name) { return TempDir() + "/" + name; }
+
+int Run(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Output(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return text;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) text.append(buffer.data(), n);
+  pclose(pipe);
+  return text;
+}
+
+bool HaveCommand(const std::string& name) { return Run("command -v " + name + " >/dev/null 2>&1") == 0; }
+
+TRgbImage ReadPnm(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, maxValue = 0;
+  in >> magic >> width >> height >> maxValue;
+  in.get();
+  if (!in || (magic != "P5" && magic != "P6") || maxValue != 255)
+    throw std::runtime_error("not an 8-bit binary PGM/PPM: " + fileName);
+  const int channels = magic == "P6" ? 3 : 1;
+  std::vector<uint8_t> raw(static_cast<size_t>(width) * height * channels);
+  in.read(reinterpret_cast<char*>(raw.data()), static_cast<std::streamsize>(raw.size()));
+  if (!in) throw std::runtime_error("short PGM/PPM: " + fileName);
+  TRgbImage image{width, height, {}};
+  if (channels == 3) {
+    image.Rgb = std::move(raw);
+  } else {
+    image.Rgb.reserve(raw.size() * 3);
+    for (uint8_t v : raw) image.Rgb.insert(image.Rgb.end(), {v, v, v});
+  }
+  return image;
+}
+
+TRgbImage DecodeWithImageMagick(const std::string& fileName) {
+  const std::string out = TempPath("oracle-" + std::to_string(getpid()) + ".ppm");
+  if (Run("/usr/bin/convert '" + fileName + "[0]' -alpha off -depth 8 ppm:'" + out + "' 2>/dev/null") != 0)
+    throw std::runtime_error("ImageMagick cannot decode " + fileName);
+  TRgbImage image = ReadPnm(out);
+  std::remove(out.c_str());
+  return image;
+}
+
+TRgbImage ToRgb(const formats::TBitmap& bitmap) {
+  TRgbImage image{bitmap.Width(), bitmap.Height(), {}};
+  image.Rgb.reserve(static_cast<size_t>(image.Width) * image.Height * 3);
+  for (int y = 0; y < image.Height; ++y)
+    for (int x = 0; x < image.Width; ++x) {
+      const formats::TColor c = bitmap.GetPixelColor(x, y);
+      image.Rgb.insert(image.Rgb.end(), {formats::GetRValue(c), formats::GetGValue(c), formats::GetBValue(c)});
+    }
+  return image;
+}
+
+void WriteFile(const std::string& fileName, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(fileName, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string FirstDifference(const TRgbImage& expected, const TRgbImage& actual) {
+  std::ostringstream text;
+  if (expected.Width != actual.Width || expected.Height != actual.Height) {
+    text << "size " << actual.Width << "x" << actual.Height << ", expected " << expected.Width << "x"
+         << expected.Height;
+    return text.str();
+  }
+  for (size_t i = 0; i < expected.Rgb.size(); i += 3) {
+    if (std::equal(expected.Rgb.begin() + i, expected.Rgb.begin() + i + 3, actual.Rgb.begin() + i)) continue;
+    const size_t pixel = i / 3;
+    text << "pixel (" << pixel % expected.Width << ", " << pixel / expected.Width << ") is " << int(actual.Rgb[i])
+         << "," << int(actual.Rgb[i + 1]) << "," << int(actual.Rgb[i + 2]) << ", expected " << int(expected.Rgb[i])
+         << "," << int(expected.Rgb[i + 1]) << "," << int(expected.Rgb[i + 2]);
+    return text.str();
+  }
+  return {};
+}
+
+}  // namespace kolbrix::test

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kolbrix::formats {
+class TBitmap;
+}
+
+namespace kolbrix::test {
+
+// A fresh folder for this test program's files, removed at exit.
+const std::string& TempDir();
+std::string TempPath(const std::string& name);
+
+// Runs a shell command; returns its exit status.
+int Run(const std::string& command);
+// Runs a shell command and returns what it wrote on standard output.
+std::string Output(const std::string& command);
+bool HaveCommand(const std::string& name);
+
+// Pixels as 8-bit red, green, blue triples, row 0 at the top.
+struct TRgbImage {
+  int Width = 0;
+  int Height = 0;
+  std::vector<uint8_t> Rgb;
+  bool operator==(const TRgbImage&) const = default;
+};
+
+// Reads a binary PPM or PGM (P5/P6, maximum value 255).
+TRgbImage ReadPnm(const std::string& fileName);
+// Decodes any file with ImageMagick (alpha dropped) as the oracle.
+TRgbImage DecodeWithImageMagick(const std::string& fileName);
+TRgbImage ToRgb(const formats::TBitmap& bitmap);
+void WriteFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadFile(const std::string& fileName);
+// The first place where two images differ, for assertion messages; empty when equal.
+std::string FirstDifference(const TRgbImage& expected, const TRgbImage& actual);
+
+}  // namespace kolbrix::test
