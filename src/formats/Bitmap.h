@@ -66,6 +66,8 @@ class TBitmap : public TGraphic {
   // The colour of one pixel whatever the format (palette looked up), and its setting through the
   // nearest palette entry for indexed formats.
   TColor GetPixelColor(int x, int y) const;
+  // Row row as Width() quadruples of blue, green, red and a zero byte, whatever the format.
+  void ReadRowBGRX(int row, uint8_t* bgrx) const;
   void SetPixelColor(int x, int y, TColor color);
 
   TCanvas& Canvas();

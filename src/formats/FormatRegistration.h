@@ -5,7 +5,5 @@ namespace kolbrix::formats {
 // Registers every format unit's extensions and clipboard formats, in the program's one order.
 // Safe to call more than once.
 void RegisterFileFormats();
-// Removes them again, as at program end.
-void UnregisterFileFormats();
 
 }  // namespace kolbrix::formats

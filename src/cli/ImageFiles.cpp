@@ -1,0 +1,28 @@
+#include "cli/ImageFiles.h"
+
+#include "formats/Canvas.h"
+#include "formats/Exceptions.h"
+
+namespace kolbrix::cli {
+
+using namespace formats;
+
+std::unique_ptr<TBitmap> PixelsOf(const TGraphic& graphic) {
+  auto bitmap = std::make_unique<TBitmap>();
+  if (const auto* source = dynamic_cast<const TBitmap*>(&graphic)) {
+    bitmap->Assign(*source);
+  } else if (!graphic.AssignTo(*bitmap)) {
+    bitmap->SetPixelFormat(pf24bit);
+    bitmap->SetSize(graphic.Width(), graphic.Height());
+    bitmap->Fill(clWhite);
+    bitmap->Canvas().StretchDraw(Rect(0, 0, graphic.Width(), graphic.Height()), graphic);
+  }
+  return bitmap;
+}
+
+void LoadImageFile(const std::string& fileName, TPicture& picture) {
+  picture.LoadFromFile(fileName);
+  if (!picture.Graphic() || picture.Graphic()->Empty()) throw Exception("Image vide");
+}
+
+}  // namespace kolbrix::cli

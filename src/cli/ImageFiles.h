@@ -1,0 +1,18 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "formats/Bitmap.h"
+#include "formats/Picture.h"
+
+namespace kolbrix::cli {
+
+// The pixels of any graphic as a bitmap: bitmaps as they are, other graphics through their own
+// conversion or, failing that, drawn onto white.
+std::unique_ptr<formats::TBitmap> PixelsOf(const formats::TGraphic& graphic);
+
+// Reads a file with the class its extension selects.
+void LoadImageFile(const std::string& fileName, formats::TPicture& picture);
+
+}  // namespace kolbrix::cli

@@ -1,0 +1,42 @@
+#include "cli/OutputWriters.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "formats/Bitmap.h"
+
+namespace kolbrix::cli {
+
+namespace {
+
+using formats::TBitmap;
+
+void WriteBitmap(const TBitmap& image, const std::string& fileName, const TConvertOptions&) {
+  image.SaveToFile(fileName);
+}
+
+// One row per extension the converter writes.
+const TOutputWriter kOutputWriters[] = {
+    {"bmp", WriteBitmap},
+    {"dib", WriteBitmap},
+};
+
+}  // namespace
+
+const TOutputWriter* FindOutputWriter(const std::string& fileName) {
+  std::string extension = std::filesystem::path(fileName).extension().string();
+  if (extension.empty()) return nullptr;
+  extension.erase(0, 1);
+  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const TOutputWriter& writer : kOutputWriters)
+    if (extension == writer.Extension) return &writer;
+  return nullptr;
+}
+
+std::string WritableExtensions() {
+  std::string list;
+  for (const TOutputWriter& writer : kOutputWriters) list += (list.empty() ? "" : ", ") + std::string(writer.Extension);
+  return list;
+}
+
+}  // namespace kolbrix::cli

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace kolbrix::formats {
+class TBitmap;
+}
+
+namespace kolbrix::cli {
+
+struct TConvertOptions {
+  int JpegQuality = 80;
+};
+
+using TWriteFunction = void (*)(const formats::TBitmap& image, const std::string& fileName,
+                                const TConvertOptions& options);
+
+struct TOutputWriter {
+  const char* Extension;  // lower case
+  TWriteFunction Write;
+};
+
+// The writer for a file name's extension (any case), or none.
+const TOutputWriter* FindOutputWriter(const std::string& fileName);
+// The extensions that can be written, for the usage text.
+std::string WritableExtensions();
+
+}  // namespace kolbrix::cli

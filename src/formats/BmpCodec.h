@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kolbrix::formats {
+
+class TBitmap;
+class TStream;
+
+// Windows BMP files: the bitmap's own reading and writing.
+void ReadBmp(TStream& stream, TBitmap& bitmap);
+void WriteBmp(const TBitmap& bitmap, TStream& stream);
+// The clipboard's device-independent bitmap: a BMP file without its file header.
+void ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap);
+std::vector<uint8_t> WriteDib(const TBitmap& bitmap);
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,18 @@
+#include "formats/FormatRegistration.h"
+
+#include "formats/Bitmap.h"
+#include "formats/FileFormats.h"
+
+namespace kolbrix::formats {
+
+// The one place that fixes the order of registration: the last registration of an extension
+// wins, so the readers registered after the writers of the same extension open those files.
+void RegisterFileFormats() {
+  static bool registered = false;
+  if (registered) return;
+  registered = true;
+  RegisterFileFormat("rle", "Windows bitmap", TBitmap::ClassInfo());
+  RegisterFileFormat("dib", "Windows bitmap", TBitmap::ClassInfo());
+}
+
+}  // namespace kolbrix::formats
