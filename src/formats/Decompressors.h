@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,34 @@ class TDecoder {
   // source is advanced past the bytes consumed. A decoder never reads beyond packedSize bytes and
   // never stores a byte beyond unpackedSize.
   virtual void ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) = 0;
+};
+
+// TIFF's LZW: codes of 9 to 12 bits, most significant bit first, the code width growing one code
+// early. Every block starts with fresh tables, so a strip decodes even without a leading clear code.
+class TTIFFLZW : public TDecoder {
+ public:
+  void ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) override;
+
+ private:
+  static constexpr int kTableSize = 4096;
+
+  void ResetTable();
+  // Writes the string of code at target[written ...], as far as room allows; returns its length.
+  size_t WriteString(int code, uint8_t* target, size_t written, size_t unpackedSize) const;
+
+  std::array<uint16_t, kTableSize> prefix_{};
+  std::array<uint8_t, kTableSize> suffix_{};
+  std::array<uint8_t, kTableSize> first_{};     // first byte of each code's string
+  std::array<uint16_t, kTableSize> length_{};   // length of each code's string
+  int codeSize_ = 9;
+  int codeMask_ = 511;
+  int nextCode_ = 258;
+};
+
+// Apple's PackBits run-length scheme as TIFF uses it (compression 32773).
+class TPackbitsRLE : public TDecoder {
+ public:
+  void ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) override;
 };
 
 }  // namespace kolbrix::formats

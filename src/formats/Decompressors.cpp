@@ -1,0 +1,115 @@
+#include "formats/Decompressors.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "formats/Exceptions.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+constexpr int kClearCode = 256;
+constexpr int kEndCode = 257;
+constexpr int kFirstFreeCode = 258;
+constexpr int kMaxCodeSize = 12;
+
+[[noreturn]] void InvalidLzwCode() { throw Exception("TIF LZW: invalid opcode."); }
+
+}  // namespace
+
+void TTIFFLZW::ResetTable() {
+  for (int i = 0; i < 256; ++i) {
+    prefix_[i] = 0;
+    suffix_[i] = first_[i] = static_cast<uint8_t>(i);
+    length_[i] = 1;
+  }
+  codeSize_ = 9;
+  codeMask_ = 511;
+  nextCode_ = kFirstFreeCode;
+}
+
+size_t TTIFFLZW::WriteString(int code, uint8_t* target, size_t written, size_t unpackedSize) const {
+  const size_t length = length_[code];
+  const size_t stored = std::min(length, unpackedSize - written);
+  // The string is walked from its last byte back to its first; bytes beyond the room are skipped.
+  for (size_t skipped = length - stored; skipped > 0; --skipped) code = prefix_[code];
+  for (uint8_t* out = target + written + stored; out != target + written;) {
+    *--out = suffix_[code];
+    code = prefix_[code];
+  }
+  return stored;
+}
+
+void TTIFFLZW::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
+  ResetTable();
+  const uint8_t* in = source;
+  const uint8_t* const end = source + packedSize;
+  uint32_t bits = 0;  // pending bits, from the top down
+  int bitCount = 0;
+  int previous = -1;
+  size_t written = 0;
+  while (written < unpackedSize) {
+    while (bitCount < codeSize_ && in != end) {
+      bits |= static_cast<uint32_t>(*in++) << (24 - bitCount);
+      bitCount += 8;
+    }
+    if (bitCount < codeSize_) break;
+    const int code = static_cast<int>(bits >> (32 - codeSize_));
+    bits <<= codeSize_;
+    bitCount -= codeSize_;
+
+    if (code == kEndCode) break;
+    if (code == kClearCode) {
+      ResetTable();
+      previous = -1;
+      continue;
+    }
+    if (code > nextCode_) InvalidLzwCode();
+    if (previous < 0) {
+      // Right after a clear only single-byte codes are defined.
+      if (code >= kClearCode) InvalidLzwCode();
+      target[written++] = static_cast<uint8_t>(code);
+      previous = code;
+      continue;
+    }
+    if (nextCode_ < kTableSize) {
+      const uint8_t firstByte = code == nextCode_ ? first_[previous] : first_[code];
+      prefix_[nextCode_] = static_cast<uint16_t>(previous);
+      suffix_[nextCode_] = firstByte;
+      first_[nextCode_] = first_[previous];
+      length_[nextCode_] = static_cast<uint16_t>(length_[previous] + 1);
+    }
+    written += WriteString(code, target, written, unpackedSize);
+    if (nextCode_ < kTableSize) ++nextCode_;
+    if (nextCode_ == codeMask_ && codeSize_ < kMaxCodeSize) {
+      ++codeSize_;
+      codeMask_ = (1 << codeSize_) - 1;
+    }
+    previous = code;
+  }
+  source = in;
+}
+
+void TPackbitsRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
+  const uint8_t* in = source;
+  const uint8_t* const end = source + packedSize;
+  size_t written = 0;
+  while (in != end && written < unpackedSize) {
+    const int control = static_cast<int8_t>(*in++);
+    const size_t room = unpackedSize - written;
+    if (control >= 0) {
+      const size_t count = std::min<size_t>(control + 1, end - in);
+      std::memcpy(target + written, in, std::min(count, room));
+      in += count;
+      written += std::min(count, room);
+    } else if (control != -128 && in != end) {
+      const size_t count = std::min<size_t>(1 - control, room);
+      std::memset(target + written, *in++, count);
+      written += count;
+    }
+  }
+  source = in;
+}
+
+}  // namespace kolbrix::formats
