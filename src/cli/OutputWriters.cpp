@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "formats/Bitmap.h"
+#include "formats/TiffWriter.h"
 
 namespace kolbrix::cli {
 
@@ -15,10 +16,16 @@ void WriteBitmap(const TBitmap& image, const std::string& fileName, const TConve
   image.SaveToFile(fileName);
 }
 
+void WriteTiff(const TBitmap& image, const std::string& fileName, const TConvertOptions&) {
+  formats::SaveGraphicAsTiff(fileName, image);
+}
+
 // One row per extension the converter writes.
 const TOutputWriter kOutputWriters[] = {
     {"bmp", WriteBitmap},
     {"dib", WriteBitmap},
+    {"tif", WriteTiff},
+    {"tiff", WriteTiff},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "formats/Bitmap.h"
 #include "formats/FileFormats.h"
+#include "formats/TiffReader.h"
 
 namespace kolbrix::formats {
 
@@ -11,6 +12,8 @@ void RegisterFileFormats() {
   static bool registered = false;
   if (registered) return;
   registered = true;
+  RegisterFileFormat("tiff", "TIFF images", TTIFFGraphic::ClassInfo());
+  RegisterFileFormat("tif", "TIFF images", TTIFFGraphic::ClassInfo());
   RegisterFileFormat("rle", "Windows bitmap", TBitmap::ClassInfo());
   RegisterFileFormat("dib", "Windows bitmap", TBitmap::ClassInfo());
 }
