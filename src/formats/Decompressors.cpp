@@ -112,4 +112,48 @@ void TPackbitsRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t p
   source = in;
 }
 
+void TTargaRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
+  if (bytesPerPixel_ < 1 || bytesPerPixel_ > 4) return;
+  const size_t pixelSize = static_cast<size_t>(bytesPerPixel_);
+  const uint8_t* const end = source + packedSize;
+  size_t produced = 0;
+  while (produced < unpackedSize && source < end) {
+    const uint8_t header = *source++;
+    const size_t count = (header & 127u) + 1;
+    const size_t room = (unpackedSize - produced) / pixelSize;
+    const size_t stored = std::min(count, room);
+    if (header & 128u) {
+      if (static_cast<size_t>(end - source) < pixelSize) break;
+      for (size_t i = 0; i < stored; ++i) std::memcpy(target + produced + i * pixelSize, source, pixelSize);
+      source += pixelSize;
+    } else {
+      const size_t available = static_cast<size_t>(end - source) / pixelSize;
+      std::memcpy(target + produced, source, std::min(stored, available) * pixelSize);
+      if (available < count) {
+        source = end;
+        break;
+      }
+      source += count * pixelSize;
+    }
+    produced += stored * pixelSize;
+    if (stored < count) break;
+  }
+}
+
+void TPCXRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
+  const uint8_t* const end = source + packedSize;
+  size_t produced = 0;
+  while (produced < unpackedSize && source < end) {
+    const uint8_t value = *source++;
+    if (value < 192) {
+      target[produced++] = value;
+      continue;
+    }
+    if (source == end) break;
+    const size_t count = std::min<size_t>(value & 63u, unpackedSize - produced);
+    std::memset(target + produced, *source++, count);
+    produced += count;
+  }
+}
+
 }  // namespace kolbrix::formats

@@ -46,3 +46,28 @@ class TPackbitsRLE : public TDecoder {
 };
 
 }  // namespace kolbrix::formats
+
+namespace kolbrix::formats {
+
+// Targa run-length packets of whole pixels: a header byte h gives n = (h & 127) + 1 pixels,
+// repeated from one pixel when bit 7 is set, else copied. A packet that runs past the end of the
+// block is cut there and its remaining pixels are skipped, so that the next block starts with the
+// next packet.
+class TTargaRLE : public TDecoder {
+ public:
+  // bytesPerPixel outside 1 ... 4 decodes nothing.
+  explicit TTargaRLE(int bytesPerPixel) : bytesPerPixel_(bytesPerPixel) {}
+  void ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) override;
+
+ private:
+  int bytesPerPixel_;
+};
+
+// PCX run-length bytes: a byte of 192 or more repeats the next byte (byte & 63) times; any other
+// byte stands for itself.
+class TPCXRLE : public TDecoder {
+ public:
+  void ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) override;
+};
+
+}  // namespace kolbrix::formats
