@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +88,23 @@ TRgbImage DecodeWithImageMagick(const std::string& fileName) {
   return image;
 }
 
+TRgbImage DecodeWithPil(const std::string& fileName) {
+  const std::string out = TempPath("pil-" + std::to_string(getpid()) + ".ppm");
+  if (Run("/usr/bin/python3 -c 'import sys; from PIL import Image; "
+          "Image.open(sys.argv[1]).convert(\"RGB\").save(sys.argv[2], \"PPM\")' '" +
+          fileName + "' '" + out + "' 2>/dev/null") != 0)
+    throw std::runtime_error("PIL cannot decode " + fileName);
+  TRgbImage image = ReadPnm(out);
+  std::remove(out.c_str());
+  return image;
+}
+
+void WritePpm(const std::string& fileName, const TRgbImage& image) {
+  std::ofstream out(fileName, std::ios::binary);
+  out << "P6\n" << image.Width << " " << image.Height << "\n255\n";
+  out.write(reinterpret_cast<const char*>(image.Rgb.data()), static_cast<std::streamsize>(image.Rgb.size()));
+}
+
 TRgbImage ToRgb(const formats::TBitmap& bitmap) {
   TRgbImage image{bitmap.Width(), bitmap.Height(), {}};
   image.Rgb.reserve(static_cast<size_t>(image.Width) * image.Height * 3);
@@ -124,6 +142,13 @@ std::string FirstDifference(const TRgbImage& expected, const TRgbImage& actual) 
     return text.str();
   }
   return {};
+}
+
+int MaxChannelDifference(const TRgbImage& expected, const TRgbImage& actual) {
+  if (expected.Width != actual.Width || expected.Height != actual.Height) return 256;
+  int largest = 0;
+  for (size_t i = 0; i < expected.Rgb.size(); ++i) largest = std::max(largest, std::abs(expected.Rgb[i] - actual.Rgb[i]));
+  return largest;
 }
 
 }  // namespace kolbrix::test

@@ -32,10 +32,17 @@ struct TRgbImage {
 TRgbImage ReadPnm(const std::string& fileName);
 // Decodes any file with ImageMagick (alpha dropped) as the oracle.
 TRgbImage DecodeWithImageMagick(const std::string& fileName);
+// Decodes any file with Debian's Python PIL (converted to RGB) as a second oracle.
+TRgbImage DecodeWithPil(const std::string& fileName);
+// Writes a binary PPM.
+void WritePpm(const std::string& fileName, const TRgbImage& image);
 TRgbImage ToRgb(const formats::TBitmap& bitmap);
 void WriteFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& fileName);
 // The first place where two images differ, for assertion messages; empty when equal.
 std::string FirstDifference(const TRgbImage& expected, const TRgbImage& actual);
+// The largest difference of one channel between two images of the same size (256 when the sizes
+// differ).
+int MaxChannelDifference(const TRgbImage& expected, const TRgbImage& actual);
 
 }  // namespace kolbrix::test
