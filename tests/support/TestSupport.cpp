@@ -79,9 +79,9 @@ TRgbImage ReadPnm(const std::string& fileName) {
   return image;
 }
 
-TRgbImage DecodeWithImageMagick(const std::string& fileName) {
+TRgbImage DecodeWithImageMagick(const std::string& fileName, const std::string& options) {
   const std::string out = TempPath("oracle-" + std::to_string(getpid()) + ".ppm");
-  if (Run("/usr/bin/convert '" + fileName + "[0]' -alpha off -depth 8 ppm:'" + out + "' 2>/dev/null") != 0)
+  if (Run("/usr/bin/convert '" + fileName + "[0]' " + options + " -alpha off -depth 8 ppm:'" + out + "' 2>/dev/null") != 0)
     throw std::runtime_error("ImageMagick cannot decode " + fileName);
   TRgbImage image = ReadPnm(out);
   std::remove(out.c_str());

@@ -30,8 +30,9 @@ struct TRgbImage {
 
 // Reads a binary PPM or PGM (P5/P6, maximum value 255).
 TRgbImage ReadPnm(const std::string& fileName);
-// Decodes any file with ImageMagick (alpha dropped) as the oracle.
-TRgbImage DecodeWithImageMagick(const std::string& fileName);
+// Decodes any file with ImageMagick (alpha dropped) as the oracle; options go before the output
+// (for example "-auto-orient").
+TRgbImage DecodeWithImageMagick(const std::string& fileName, const std::string& options = "");
 // Decodes any file with Debian's Python PIL (converted to RGB) as a second oracle.
 TRgbImage DecodeWithPil(const std::string& fileName);
 // Writes a binary PPM.
