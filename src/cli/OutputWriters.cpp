@@ -1,9 +1,11 @@
 #include "cli/OutputWriters.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 
 #include "formats/Bitmap.h"
+#include "formats/TargaCodec.h"
 #include "formats/TiffWriter.h"
 
 namespace kolbrix::cli {
@@ -20,10 +22,22 @@ void WriteTiff(const TBitmap& image, const std::string& fileName, const TConvert
   formats::SaveGraphicAsTiff(fileName, image);
 }
 
+// Targa has no 1- or 4-bit pictures: the converter answers the question OK and says so.
+void WriteTarga(const TBitmap& image, const std::string& fileName, const TConvertOptions&) {
+  formats::SetTargaConvertQuestion([](const std::string& question) {
+    std::fprintf(stderr, "kolbrix-convert: %s OK\n", question.c_str());
+    return true;
+  });
+  formats::TTargaGraphic targa;
+  targa.Assign(image);
+  targa.SaveToFile(fileName);
+}
+
 // One row per extension the converter writes.
 const TOutputWriter kOutputWriters[] = {
     {"bmp", WriteBitmap},
     {"dib", WriteBitmap},
+    {"tga", WriteTarga},
     {"tif", WriteTiff},
     {"tiff", WriteTiff},
 };

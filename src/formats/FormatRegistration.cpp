@@ -2,6 +2,7 @@
 
 #include "formats/Bitmap.h"
 #include "formats/FileFormats.h"
+#include "formats/TargaCodec.h"
 #include "formats/TiffReader.h"
 
 namespace kolbrix::formats {
@@ -12,9 +13,14 @@ void RegisterFileFormats() {
   static bool registered = false;
   if (registered) return;
   registered = true;
+  RegisterFileFormat("win", "Truevision images", TTargaGraphic::ClassInfo());
+  RegisterFileFormat("vst", "Truevision images", TTargaGraphic::ClassInfo());
+  RegisterFileFormat("vda", "Truevision images", TTargaGraphic::ClassInfo());
   RegisterFileFormat("tiff", "TIFF images", TTIFFGraphic::ClassInfo());
   RegisterFileFormat("tif", "TIFF images", TTIFFGraphic::ClassInfo());
+  RegisterFileFormat("tga", "Truevision images", TTargaGraphic::ClassInfo());
   RegisterFileFormat("rle", "Windows bitmap", TBitmap::ClassInfo());
+  RegisterFileFormat("icb", "Truevision images", TTargaGraphic::ClassInfo());
   RegisterFileFormat("dib", "Windows bitmap", TBitmap::ClassInfo());
 }
 

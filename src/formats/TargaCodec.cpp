@@ -202,14 +202,14 @@ void WriteChecked(TStream& stream, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-std::optional<TBitmap> TTargaGraphic::SavableImage() const {
-  if (Empty()) return std::nullopt;
-  std::optional<TBitmap> image(std::in_place);
+std::unique_ptr<TBitmap> TTargaGraphic::SavableImage() const {
+  if (Empty()) return nullptr;
+  auto image = std::make_unique<TBitmap>();
   image->Assign(*this);
   switch (PixelFormat()) {
     case pf1bit:
     case pf4bit:
-      if (ConvertQuestion() && !ConvertQuestion()(kTargaConvertQuestion)) return std::nullopt;
+      if (ConvertQuestion() && !ConvertQuestion()(kTargaConvertQuestion)) return nullptr;
       image->SetPixelFormat(pf8bit);
       break;
     case pf8bit:
@@ -251,11 +251,11 @@ void TTargaGraphic::WriteImage(TStream& stream, const TBitmap& image) const {
 }
 
 void TTargaGraphic::SaveToStream(TStream& stream) const {
-  if (const std::optional<TBitmap> image = SavableImage()) WriteImage(stream, *image);
+  if (const std::unique_ptr<TBitmap> image = SavableImage()) WriteImage(stream, *image);
 }
 
 void TTargaGraphic::SaveToFile(const std::string& fileName) const {
-  const std::optional<TBitmap> image = SavableImage();
+  const std::unique_ptr<TBitmap> image = SavableImage();
   if (!image) return;
   TSafeFileWriter writer(fileName);
   WriteImage(writer.Stream(), *image);

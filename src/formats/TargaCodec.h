@@ -1,7 +1,7 @@
 #pragma once
 
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 
 #include "formats/Bitmap.h"
@@ -34,7 +34,7 @@ class TTargaGraphic : public TBitmap {
 
  private:
   // The picture in a depth Targa stores, or none when there is nothing to write.
-  std::optional<TBitmap> SavableImage() const;
+  std::unique_ptr<TBitmap> SavableImage() const;
   void WriteImage(TStream& stream, const TBitmap& image) const;
 
   std::string imageId_;
