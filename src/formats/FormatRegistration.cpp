@@ -2,6 +2,7 @@
 
 #include "formats/Bitmap.h"
 #include "formats/FileFormats.h"
+#include "formats/PcxReader.h"
 #include "formats/TargaCodec.h"
 #include "formats/TiffReader.h"
 
@@ -19,7 +20,10 @@ void RegisterFileFormats() {
   RegisterFileFormat("tiff", "TIFF images", TTIFFGraphic::ClassInfo());
   RegisterFileFormat("tif", "TIFF images", TTIFFGraphic::ClassInfo());
   RegisterFileFormat("tga", "Truevision images", TTargaGraphic::ClassInfo());
+  RegisterFileFormat("scr", "Word 5.x screen capture images", TPCXGraphic::ClassInfo());
   RegisterFileFormat("rle", "Windows bitmap", TBitmap::ClassInfo());
+  RegisterFileFormat("pcx", "ZSoft PCX images", TPCXGraphic::ClassInfo());
+  RegisterFileFormat("pcc", "ZSoft PCC images", TPCXGraphic::ClassInfo());
   RegisterFileFormat("icb", "Truevision images", TTargaGraphic::ClassInfo());
   RegisterFileFormat("dib", "Windows bitmap", TBitmap::ClassInfo());
 }

@@ -217,13 +217,7 @@ TEST(TargaReader, RefusesWhatItCannotRead) {
       {"header cut short", {0, 0, 2, 0}, "Erreur de lecture du flux"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    try {
-      LoadBytes(c.Bytes);
-      ADD_FAILURE() << "no error";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), c.Message);
-    }
+    EXPECT_EQ(test::ErrorOf([&] { LoadBytes(c.Bytes); }), c.Message) << c.Name;
   }
 }
 
@@ -338,6 +332,26 @@ TEST(TargaWriter, OneOrFourBitPictureAsksBeforeConverting) {
     EXPECT_EQ(bytes[2], 9);
     EXPECT_EQ(bytes[16], 8);
     EXPECT_EQ(test::ToRgb(*LoadBytes(bytes)), test::ToRgb(targa));
+  }
+}
+
+TEST(TargaConverter, ReadsEveryTargaExtensionAndAnswersTheDepthQuestionOk) {
+  const std::string pcx = test::TempPath("mono.pcx");
+  ASSERT_EQ(test::Run("/usr/bin/convert -size 9x3 pattern:gray50 -monochrome pbm:- | ppmtopcx > " + pcx + " 2>/dev/null"), 0);
+  const std::string tga = test::TempPath("mono.tga");
+  const std::string errors = test::Output(std::string(KOLBRIX_CONVERT) + " " + pcx + " " + tga + " 2>&1");
+  EXPECT_NE(errors.find("Targa image: 1 or 4 bit color depth not allowed. Convert to 256 colors? OK"),
+            std::string::npos)
+      << errors;
+  const std::vector<uint8_t> bytes = test::ReadFile(tga);
+  ASSERT_GT(bytes.size(), 18u);
+  EXPECT_EQ(bytes[2], 9);
+  EXPECT_EQ(test::FirstDifference(test::DecodeWithPil(pcx), DecodeWithImageMagick(tga)), "");
+  for (const char* extension : {"icb", "vda", "vst", "win"}) {
+    const std::string renamed = test::TempPath(std::string("mono.") + extension);
+    std::filesystem::copy_file(tga, renamed, std::filesystem::copy_options::overwrite_existing);
+    EXPECT_NE(test::Output(std::string(KOLBRIX_CONVERT) + " --info " + renamed).find("TTargaGraphic 9x3"),
+              std::string::npos);
   }
 }
 

@@ -144,6 +144,15 @@ std::string FirstDifference(const TRgbImage& expected, const TRgbImage& actual) 
   return {};
 }
 
+std::string ErrorOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
 int MaxChannelDifference(const TRgbImage& expected, const TRgbImage& actual) {
   if (expected.Width != actual.Width || expected.Height != actual.Height) return 256;
   int largest = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ void WriteFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& fileName);
 // The first place where two images differ, for assertion messages; empty when equal.
 std::string FirstDifference(const TRgbImage& expected, const TRgbImage& actual);
+// The message of the exception action raises, or "no error".
+std::string ErrorOf(const std::function<void()>& action);
 // The largest difference of one channel between two images of the same size (256 when the sizes
 // differ).
 int MaxChannelDifference(const TRgbImage& expected, const TRgbImage& actual);
