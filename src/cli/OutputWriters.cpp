@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "formats/Bitmap.h"
+#include "formats/JpegImage.h"
 #include "formats/TargaCodec.h"
 #include "formats/TiffWriter.h"
 
@@ -33,10 +34,21 @@ void WriteTarga(const TBitmap& image, const std::string& fileName, const TConver
   targa.SaveToFile(fileName);
 }
 
+// As the program's save commands do: a colour JPEG of the chosen quality.
+void WriteJpeg(const TBitmap& image, const std::string& fileName, const TConvertOptions& options) {
+  formats::TJPEGImage jpeg;
+  jpeg.Assign(image);
+  jpeg.SetCompressionQuality(options.JpegQuality);
+  jpeg.SetGrayscale(false);
+  jpeg.SaveToFile(fileName);
+}
+
 // One row per extension the converter writes.
 const TOutputWriter kOutputWriters[] = {
     {"bmp", WriteBitmap},
     {"dib", WriteBitmap},
+    {"jpg", WriteJpeg},
+    {"jpeg", WriteJpeg},
     {"tga", WriteTarga},
     {"tif", WriteTiff},
     {"tiff", WriteTiff},

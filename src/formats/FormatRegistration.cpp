@@ -2,6 +2,7 @@
 
 #include "formats/Bitmap.h"
 #include "formats/FileFormats.h"
+#include "formats/JpegImage.h"
 #include "formats/PcxReader.h"
 #include "formats/TargaCodec.h"
 #include "formats/TiffReader.h"
@@ -14,6 +15,8 @@ void RegisterFileFormats() {
   static bool registered = false;
   if (registered) return;
   registered = true;
+  RegisterFileFormat("jpeg", "Fichier image JPEG", TJPEGImage::ClassInfo());
+  RegisterFileFormat("jpg", "Fichier image JPEG", TJPEGImage::ClassInfo());
   RegisterFileFormat("win", "Truevision images", TTargaGraphic::ClassInfo());
   RegisterFileFormat("vst", "Truevision images", TTargaGraphic::ClassInfo());
   RegisterFileFormat("vda", "Truevision images", TTargaGraphic::ClassInfo());
