@@ -157,3 +157,84 @@ void TPCXRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packed
 }
 
 }  // namespace kolbrix::formats
+
+namespace kolbrix::formats {
+
+void TSGIRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
+  // Word samples keep their high byte, which comes first; the control word's count is in its low byte.
+  const size_t step = static_cast<size_t>(bytesPerSample_);
+  const size_t countOffset = step - 1;
+  const uint8_t* const end = source + packedSize / step * step;
+  size_t stored = 0;
+  while (end - source >= static_cast<ptrdiff_t>(step) && stored < unpackedSize) {
+    const uint8_t control = source[countOffset];
+    source += step;
+    const size_t count = control & 0x7F;
+    if (count == 0) break;
+    const size_t room = unpackedSize - stored;
+    if (control & 0x80) {
+      const size_t available = static_cast<size_t>(end - source) / step;
+      const size_t taken = std::min(count, available);
+      const size_t kept = std::min(taken, room);
+      if (step == 1) {
+        std::memcpy(target + stored, source, kept);
+      } else {
+        for (size_t k = 0; k < kept; ++k) target[stored + k] = source[k * step];
+      }
+      stored += kept;
+      source += taken * step;
+    } else {
+      if (end - source < static_cast<ptrdiff_t>(step)) break;
+      std::memset(target + stored, source[0], std::min(count, room));
+      stored += std::min(count, room);
+      source += step;
+    }
+  }
+}
+
+void TRLARLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
+  const uint8_t* const end = source + packedSize;
+  size_t stored = 0;
+  while (source < end && stored < unpackedSize) {
+    const int control = static_cast<int8_t>(*source++);
+    const size_t room = unpackedSize - stored;
+    if (control < 0) {
+      const size_t taken = std::min(static_cast<size_t>(-control), static_cast<size_t>(end - source));
+      const size_t kept = std::min(taken, room);
+      std::memcpy(target + stored, source, kept);
+      stored += kept;
+      source += taken;
+    } else {
+      if (source == end) break;
+      const size_t kept = std::min(static_cast<size_t>(control) + 1, room);
+      std::memset(target + stored, *source++, kept);
+      stored += kept;
+    }
+  }
+}
+
+void TCUTRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
+  const uint8_t* const end = source + packedSize;
+  size_t stored = 0;
+  for (;;) {
+    if (source == end) throw EReadError();
+    const uint8_t control = *source++;
+    if (control == 0) return;
+    const size_t count = control & 0x7F;
+    const size_t room = unpackedSize - stored;
+    if (control & 0x80) {
+      if (source == end) throw EReadError();
+      const size_t kept = std::min(count, room);
+      std::memset(target + stored, *source++, kept);
+      stored += kept;
+    } else {
+      if (static_cast<size_t>(end - source) < count) throw EReadError();
+      const size_t kept = std::min(count, room);
+      std::memcpy(target + stored, source, kept);
+      stored += kept;
+      source += count;
+    }
+  }
+}
+
+}  // namespace kolbrix::formats

@@ -71,3 +71,36 @@ class TPCXRLE : public TDecoder {
 };
 
 }  // namespace kolbrix::formats
+
+namespace kolbrix::formats {
+
+// SGI run-length rows: the low 7 bits of a control value count samples; with bit 7 set that many
+// literal samples follow, otherwise the next sample is repeated; a count of 0 ends the row.
+// Samples (and control values) are one byte or 16-bit big-endian words; of a word sample the
+// high byte is stored, so the output has one byte per sample either way.
+class TSGIRLE : public TDecoder {
+ public:
+  explicit TSGIRLE(int bytesPerSample = 1) : bytesPerSample_(bytesPerSample) {}
+  void ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) override;
+
+ private:
+  int bytesPerSample_;
+};
+
+// Wavefront RLA run-length channel rows: a signed control byte c; c < 0 copies -c literal bytes,
+// c >= 0 repeats the next byte c + 1 times.
+class TRLARLE : public TDecoder {
+ public:
+  void ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) override;
+};
+
+// Dr. Halo CUT rows: packets up to a 0 byte; a control byte with bit 7 set repeats the next byte
+// (c and 127) times, otherwise c literal bytes follow. The whole row is consumed, up to and
+// including its 0 byte, even past a full target; a row that ends before its 0 byte raises
+// EReadError.
+class TCUTRLE : public TDecoder {
+ public:
+  void ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) override;
+};
+
+}  // namespace kolbrix::formats
