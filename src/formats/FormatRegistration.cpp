@@ -1,9 +1,14 @@
 #include "formats/FormatRegistration.h"
 
+#include "formats/AutodeskReader.h"
 #include "formats/Bitmap.h"
+#include "formats/CutReader.h"
 #include "formats/FileFormats.h"
 #include "formats/JpegImage.h"
 #include "formats/PcxReader.h"
+#include "formats/PortableMapReader.h"
+#include "formats/RlaReader.h"
+#include "formats/SgiReader.h"
 #include "formats/TargaCodec.h"
 #include "formats/TiffReader.h"
 
@@ -23,12 +28,24 @@ void RegisterFileFormats() {
   RegisterFileFormat("tiff", "TIFF images", TTIFFGraphic::ClassInfo());
   RegisterFileFormat("tif", "TIFF images", TTIFFGraphic::ClassInfo());
   RegisterFileFormat("tga", "Truevision images", TTargaGraphic::ClassInfo());
+  RegisterFileFormat("sgi", "SGI true color images", TSGIGraphic::ClassInfo());
   RegisterFileFormat("scr", "Word 5.x screen capture images", TPCXGraphic::ClassInfo());
+  RegisterFileFormat("rpf", "SGI Wavefront images", TRLAGraphic::ClassInfo());
   RegisterFileFormat("rle", "Windows bitmap", TBitmap::ClassInfo());
+  RegisterFileFormat("rla", "SGI Wavefront images", TRLAGraphic::ClassInfo());
+  RegisterFileFormat("rgba", "SGI true color images", TSGIGraphic::ClassInfo());
+  RegisterFileFormat("rgb", "SGI true color images", TSGIGraphic::ClassInfo());
+  RegisterFileFormat("ppm", "Portable pixel map images", TPPMGraphic::ClassInfo());
+  RegisterFileFormat("pgm", "Portable grayscale images", TPPMGraphic::ClassInfo());
+  RegisterFileFormat("pbm", "Portable b&w images", TPPMGraphic::ClassInfo());
+  RegisterFileFormat("pic", "Autodesk images", TAutodeskGraphic::ClassInfo());
   RegisterFileFormat("pcx", "ZSoft PCX images", TPCXGraphic::ClassInfo());
   RegisterFileFormat("pcc", "ZSoft PCC images", TPCXGraphic::ClassInfo());
   RegisterFileFormat("icb", "Truevision images", TTargaGraphic::ClassInfo());
   RegisterFileFormat("dib", "Windows bitmap", TBitmap::ClassInfo());
+  RegisterFileFormat("cut", "Dr. Halo images", TCUTGraphic::ClassInfo());
+  RegisterFileFormat("cel", "Autodesk images", TAutodeskGraphic::ClassInfo());
+  RegisterFileFormat("bw", "SGI black/white images", TSGIGraphic::ClassInfo());
 }
 
 }  // namespace kolbrix::formats
