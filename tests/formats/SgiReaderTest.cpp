@@ -12,15 +12,17 @@ namespace {
 
 using formats::TSGIGraphic;
 
-// The test pictures: ImageMagick's rose in colour and grey, and a 16-bit colour gradient whose
-// samples have varied low bytes.
+// The test pictures: ImageMagick's rose in colour and grey, a 16-bit colour gradient whose samples
+// have varied low bytes, and small cuts of them.
 const std::string& Sources() {
   static const std::string folder = [] {
     const std::string dir = TempPath("sgi");
     Run("mkdir -p " + dir);
     Run("cd " + dir + " && /usr/bin/convert rose: rose.ppm && /usr/bin/convert rose: -colorspace gray rose.pgm" +
         " && /usr/bin/convert -size 40x24 gradient:'#0a1bff-#f09f01' -depth 16 deep.ppm" +
-        " && /usr/bin/convert deep.ppm -colorspace gray -depth 16 deep.pgm");
+        " && /usr/bin/convert deep.ppm -colorspace gray -depth 16 deep.pgm" +
+        " && /usr/bin/convert rose: -crop 12x8+30+20 +repage small.ppm && ppmtopgm small.ppm > small.pgm" +
+        " && /usr/bin/convert deep.pgm -crop 12x8+10+5 +repage -depth 16 small16.pgm");
     return dir;
   }();
   return folder;
@@ -195,7 +197,7 @@ TEST(SgiReader, RefusesBrokenFilesWithClearErrors) {
 }
 
 TEST(SgiReader, EveryPrefixFails) {
-  for (const char* command : {"pnmtosgi -rle rose.ppm", "pnmtosgi -verbatim rose.pgm", "pnmtosgi -rle deep.pgm"})
+  for (const char* command : {"pnmtosgi -rle small.ppm", "pnmtosgi -verbatim small.pgm", "pnmtosgi -rle small16.pgm"})
     ExpectEveryPrefixFails<TSGIGraphic>(ReadFile(Made("prefix.sgi", command)));
 }
 
