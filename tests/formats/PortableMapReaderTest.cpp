@@ -68,15 +68,15 @@ INSTANTIATE_TEST_SUITE_P(
                     TOracleCase{"netpbm_P6_1000", "pamdepth 1000 rose.ppm", DecodedByNetpbm},
                     TOracleCase{"netpbm_P2_100", "ppmtopgm rose.ppm | pamdepth 100 | pnmtopnm -plain", DecodedByNetpbm},
                     TOracleCase{"netpbm_P5_15", "ppmtopgm rose.ppm | pamdepth 15", DecodedByNetpbm},
-                    TOracleCase{"magick_pbm", "/usr/bin/convert rose: pbm:-", DecodeWithImageMagick},
-                    TOracleCase{"magick_pgm", "/usr/bin/convert rose: pgm:-", DecodeWithImageMagick},
-                    TOracleCase{"magick_ppm", "/usr/bin/convert rose: ppm:-", DecodeWithImageMagick},
+                    TOracleCase{"magick_pbm", "/usr/bin/convert rose: pbm:-", DecodedByImageMagick},
+                    TOracleCase{"magick_pgm", "/usr/bin/convert rose: pgm:-", DecodedByImageMagick},
+                    TOracleCase{"magick_ppm", "/usr/bin/convert rose: ppm:-", DecodedByImageMagick},
                     TOracleCase{"magick_plain_pbm", "/usr/bin/convert rose: -compress none pbm:-",
-                                DecodeWithImageMagick},
+                                DecodedByImageMagick},
                     TOracleCase{"magick_plain_pgm", "/usr/bin/convert rose: -compress none pgm:-",
-                                DecodeWithImageMagick},
+                                DecodedByImageMagick},
                     TOracleCase{"magick_plain_ppm", "/usr/bin/convert rose: -compress none ppm:-",
-                                DecodeWithImageMagick}),
+                                DecodedByImageMagick}),
     [](const testing::TestParamInfo<TOracleCase>& info) { return std::string(info.param.Name); });
 #undef BITMAP
 

@@ -34,6 +34,9 @@ inline std::string RegisteredClass(const std::string& extension) {
   return found ? std::string(found->Name) : std::string();
 }
 
+// ImageMagick's decode, in the shape of the other oracles.
+inline TRgbImage DecodedByImageMagick(const std::string& fileName) { return DecodeWithImageMagick(fileName); }
+
 // What kolbrix-convert makes of a file, as ImageMagick reads the BMP it writes.
 inline TRgbImage ConvertedToBmp(const std::string& fileName) {
   const std::string bmp = fileName + ".converted.bmp";
