@@ -12,23 +12,6 @@ namespace {
 
 using formats::TPPMGraphic;
 
-const std::string& Sources() {
-  static const std::string folder = [] {
-    const std::string dir = TempPath("pnm");
-    Run("mkdir -p " + dir + " && cd " + dir + " && /usr/bin/convert rose: rose.ppm" +
-        " && /usr/bin/convert rose: -crop 12x8+30+20 +repage small.ppm" +
-        " && /usr/bin/convert -size 40x24 gradient:'#0a1bff-#f09f01' -depth 16 deep.ppm");
-    return dir;
-  }();
-  return folder;
-}
-
-std::string Made(const std::string& name, const std::string& command) {
-  const std::string file = Sources() + "/" + name;
-  EXPECT_EQ(Run("cd " + Sources() + " && (" + command + ") > " + name + " 2>/dev/null"), 0) << command;
-  return file;
-}
-
 // netpbm's own reading, brought to 8 bits with its own rounding.
 TRgbImage DecodedByNetpbm(const std::string& fileName) {
   const std::string out = fileName + ".oracle.ppm";
@@ -36,19 +19,11 @@ TRgbImage DecodedByNetpbm(const std::string& fileName) {
   return ReadPnm(out);
 }
 
-struct TOracleCase {
-  const char* Name;
-  const char* Command;
-  TRgbImage (*Oracle)(const std::string&);
-};
-
-void PrintTo(const TOracleCase& c, std::ostream* out) { *out << c.Name; }
-
 class PortableMapOracle : public testing::TestWithParam<TOracleCase> {};
 
 TEST_P(PortableMapOracle, DecodesAsTheToolThatMadeIt) {
   const TOracleCase& c = GetParam();
-  const std::string file = Made(std::string(c.Name) + ".pnm", c.Command);
+  const std::string file = MadeFromSources(std::string(c.Name) + ".pnm", c.Command);
   EXPECT_EQ(FirstDifference(c.Oracle(file), Decode<TPPMGraphic>(ReadFile(file))), "");
 }
 
@@ -77,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 DecodedByImageMagick},
                     TOracleCase{"magick_plain_ppm", "/usr/bin/convert rose: -compress none ppm:-",
                                 DecodedByImageMagick}),
-    [](const testing::TestParamInfo<TOracleCase>& info) { return std::string(info.param.Name); });
+    OracleCaseName);
 #undef BITMAP
 
 std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
@@ -131,10 +106,10 @@ size_t FirstDigitOfLastSample(const std::vector<uint8_t>& text) {
 
 TEST(PortableMapReader, EveryPrefixFails) {
   for (const char* command : {"pnmtopnm small.ppm", "pamdepth 65535 small.ppm | ppmtopgm", "ppmtopgm rose.ppm | pamthreshold | pamtopnm"})
-    ExpectEveryPrefixFails<TPPMGraphic>(ReadFile(Made("prefix.pnm", command)));
+    ExpectEveryPrefixFails<TPPMGraphic>(ReadFile(MadeFromSources("prefix.pnm", command)));
   // A text file loads once the first digit of its last sample is there.
   for (const char* command : {"pnmtopnm -plain small.ppm", "ppmtopgm small.ppm | pamthreshold | pamtopnm | pnmtopnm -plain"}) {
-    const std::vector<uint8_t> bytes = ReadFile(Made("prefix.pnm", command));
+    const std::vector<uint8_t> bytes = ReadFile(MadeFromSources("prefix.pnm", command));
     ExpectEveryPrefixFails<TPPMGraphic>(bytes, FirstDigitOfLastSample(bytes) + 1);
   }
 }
@@ -147,7 +122,7 @@ TEST(PortableMapReader, OpensAndConvertsThroughEveryExtension) {
                {"pgm", "ppmtopgm rose.ppm"},
                {"pbm", "ppmtopgm rose.ppm | pamthreshold | pamtopnm"}};
   for (const auto& c : cases) {
-    const std::string file = Made(std::string("picture.") + c.Extension, c.Command);
+    const std::string file = MadeFromSources(std::string("picture.") + c.Extension, c.Command);
     const TRgbImage expected = DecodedByNetpbm(file);
     std::string className;
     EXPECT_EQ(FirstDifference(expected, OpenThroughRegistry(file, &className)), "") << c.Extension;

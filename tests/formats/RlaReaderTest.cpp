@@ -114,29 +114,26 @@ TEST(RlaReader, KeepsTheMatteAsTheFourthByteAfterEveryColourChannel) {
 }
 
 TEST(RlaReader, RefusesBrokenFilesWithClearErrors) {
-  const auto rows = KnownRows(8, 2);
-  const std::vector<uint8_t> good = RlaFile({0, 1, 3, false}, rows);
+  const std::vector<uint8_t> good = RlaFile({0, 1, 3, false}, KnownRows(8, 2));
   const std::string readError = "Erreur de lecture du flux";
-  std::vector<uint8_t> grey = good;
-  PutBE16(grey, 20, 1);
-  std::vector<uint8_t> rightOfLeft = good;
-  PutBE16(rightOfLeft, 8, 20);
-  std::vector<uint8_t> offsetBeyondEnd = good;
-  PutBE16(offsetBeyondEnd, 742, 60000);
-  std::vector<uint8_t> lengthBeyondEnd = good;
-  PutBE16(lengthBeyondEnd, 748, 60000);
-  std::vector<uint8_t> rowTooShortForWidth = good;
-  PutBE16(rowTooShortForWidth, 10, 999);
-  std::vector<uint8_t> hugeHeight = good;
-  PutBE16(hugeHeight, 12, 0x8000);
-  PutBE16(hugeHeight, 14, 0x7FFF);
-
-  EXPECT_EQ(LoadError<TRLAGraphic>(grey), "RLA: image must be RGB(A).");
-  EXPECT_EQ(LoadError<TRLAGraphic>(rightOfLeft), "RLA: invalid image.");
-  EXPECT_EQ(LoadError<TRLAGraphic>(offsetBeyondEnd), readError);
-  EXPECT_EQ(LoadError<TRLAGraphic>(lengthBeyondEnd), readError);
-  EXPECT_EQ(LoadError<TRLAGraphic>(rowTooShortForWidth), "RLA: invalid image.");
-  EXPECT_EQ(LoadError<TRLAGraphic>(hugeHeight), readError);
+  // Each case sets 16-bit big-endian fields of a good file.
+  const struct {
+    const char* Name;
+    std::vector<std::pair<size_t, unsigned>> Fields;
+    std::string Message;
+  } cases[] = {
+      {"one colour channel", {{20, 1}}, "RLA: image must be RGB(A)."},
+      {"left beyond right", {{8, 20}}, "RLA: invalid image."},
+      {"row offset beyond the end", {{742, 60000}}, readError},
+      {"channel length beyond the end", {{748, 60000}}, readError},
+      {"rows too short for the width", {{10, 999}}, "RLA: invalid image."},
+      {"65536 rows", {{12, 0x8000}, {14, 0x7FFF}}, readError},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> bytes = good;
+    for (const auto& [offset, value] : c.Fields) PutBE16(bytes, offset, value);
+    EXPECT_EQ(LoadError<TRLAGraphic>(bytes), c.Message) << c.Name;
+  }
 }
 
 TEST(RlaReader, EveryPrefixFails) {

@@ -12,28 +12,6 @@ namespace {
 
 using formats::TSGIGraphic;
 
-// The test pictures: ImageMagick's rose in colour and grey, a 16-bit colour gradient whose samples
-// have varied low bytes, and small cuts of them.
-const std::string& Sources() {
-  static const std::string folder = [] {
-    const std::string dir = TempPath("sgi");
-    Run("mkdir -p " + dir);
-    Run("cd " + dir + " && /usr/bin/convert rose: rose.ppm && /usr/bin/convert rose: -colorspace gray rose.pgm" +
-        " && /usr/bin/convert -size 40x24 gradient:'#0a1bff-#f09f01' -depth 16 deep.ppm" +
-        " && /usr/bin/convert deep.ppm -colorspace gray -depth 16 deep.pgm" +
-        " && /usr/bin/convert rose: -crop 12x8+30+20 +repage small.ppm && ppmtopgm small.ppm > small.pgm" +
-        " && /usr/bin/convert deep.pgm -crop 12x8+10+5 +repage -depth 16 small16.pgm");
-    return dir;
-  }();
-  return folder;
-}
-
-std::string Made(const std::string& name, const std::string& command) {
-  const std::string file = Sources() + "/" + name;
-  EXPECT_EQ(Run("cd " + Sources() + " && " + command + " > " + name), 0) << command;
-  return file;
-}
-
 // The high byte of each sample of a 16-bit PPM or PGM.
 TRgbImage HighBytesOfPnm(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
@@ -68,19 +46,11 @@ TRgbImage DecodedByImageMagick16(const std::string& fileName) {
   return HighBytesOfPnm(pnm);
 }
 
-struct TOracleCase {
-  const char* Name;
-  const char* Command;
-  TRgbImage (*Oracle)(const std::string&);
-};
-
-void PrintTo(const TOracleCase& c, std::ostream* out) { *out << c.Name; }
-
 class SgiOracle : public testing::TestWithParam<TOracleCase> {};
 
 TEST_P(SgiOracle, DecodesAsTheToolThatMadeIt) {
   const TOracleCase& c = GetParam();
-  const std::string file = Made(std::string(c.Name) + ".sgi", c.Command);
+  const std::string file = MadeFromSources(std::string(c.Name) + ".sgi", c.Command);
   const TRgbImage actual = OpenThroughRegistry(file);
   EXPECT_EQ(FirstDifference(c.Oracle(file), actual), "");
 }
@@ -104,11 +74,11 @@ INSTANTIATE_TEST_SUITE_P(
                                 DecodedByImageMagick},
                     TOracleCase{"magick_16bit_rgb", "/usr/bin/convert deep.ppm -depth 16 sgi:-",
                                 DecodedByImageMagick16}),
-    [](const testing::TestParamInfo<TOracleCase>& info) { return std::string(info.param.Name); });
+    OracleCaseName);
 
 TEST(SgiReader, KeepsAlphaAsTheFourthByte) {
   const std::string file =
-      Made("alpha.sgi", "/usr/bin/convert rose: -alpha set -channel A -fx i/w +channel -compress RLE sgi:-");
+      MadeFromSources("alpha.sgi", "/usr/bin/convert rose: -alpha set -channel A -fx i/w +channel -compress RLE sgi:-");
   test::Run("/usr/bin/convert '" + file + "' -depth 8 rgba:'" + file + ".rgba'");
   const std::vector<uint8_t> rgba = ReadFile(file + ".rgba");
   TSGIGraphic sgi;
@@ -198,14 +168,14 @@ TEST(SgiReader, RefusesBrokenFilesWithClearErrors) {
 
 TEST(SgiReader, EveryPrefixFails) {
   for (const char* command : {"pnmtosgi -rle small.ppm", "pnmtosgi -verbatim small.pgm", "pnmtosgi -rle small16.pgm"})
-    ExpectEveryPrefixFails<TSGIGraphic>(ReadFile(Made("prefix.sgi", command)));
+    ExpectEveryPrefixFails<TSGIGraphic>(ReadFile(MadeFromSources("prefix.sgi", command)));
 }
 
 TEST(SgiReader, OpensAndConvertsThroughEveryExtension) {
-  const std::string made = Made("any.sgi", "pnmtosgi -rle rose.ppm");
+  const std::string made = MadeFromSources("any.sgi", "pnmtosgi -rle rose.ppm");
   const TRgbImage expected = DecodedByNetpbm(made);
   for (const std::string extension : {"sgi", "rgb", "rgba", "bw"}) {
-    const std::string file = Sources() + "/copy." + extension;
+    const std::string file = SourcePictures() + "/copy." + extension;
     test::Run("cp '" + made + "' '" + file + "'");
     std::string className;
     EXPECT_EQ(FirstDifference(expected, OpenThroughRegistry(file, &className)), "") << extension;

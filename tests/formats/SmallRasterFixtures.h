@@ -18,6 +18,39 @@
 
 namespace kolbrix::test {
 
+// The pictures the oracle tools start from: ImageMagick's rose in colour and grey, a 16-bit
+// colour gradient whose samples have varied low bytes, and small cuts of them for prefix tests.
+inline const std::string& SourcePictures() {
+  static const std::string folder = [] {
+    const std::string dir = TempPath("sources");
+    Run("mkdir -p " + dir + " && cd " + dir +
+        " && /usr/bin/convert rose: rose.ppm && /usr/bin/convert rose: -colorspace gray rose.pgm" +
+        " && /usr/bin/convert -size 40x24 gradient:'#0a1bff-#f09f01' -depth 16 deep.ppm" +
+        " && /usr/bin/convert deep.ppm -colorspace gray -depth 16 deep.pgm" +
+        " && /usr/bin/convert rose: -crop 12x8+30+20 +repage small.ppm && ppmtopgm small.ppm > small.pgm" +
+        " && /usr/bin/convert deep.pgm -crop 12x8+10+5 +repage -depth 16 small16.pgm");
+    return dir;
+  }();
+  return folder;
+}
+
+// The file a shell command run among the source pictures writes on its standard output.
+inline std::string MadeFromSources(const std::string& name, const std::string& command) {
+  const std::string file = SourcePictures() + "/" + name;
+  EXPECT_EQ(Run("cd " + SourcePictures() + " && (" + command + ") > " + name + " 2>/dev/null"), 0) << command;
+  return file;
+}
+
+// A file made by a tool and the decode it must match.
+struct TOracleCase {
+  const char* Name;
+  const char* Command;
+  TRgbImage (*Oracle)(const std::string&);
+};
+
+inline void PrintTo(const TOracleCase& c, std::ostream* out) { *out << c.Name; }
+inline std::string OracleCaseName(const testing::TestParamInfo<TOracleCase>& info) { return info.param.Name; }
+
 // Opens a file the way the program does, through the extension registry.
 inline TRgbImage OpenThroughRegistry(const std::string& fileName, std::string* className = nullptr) {
   formats::RegisterFileFormats();
