@@ -74,31 +74,38 @@ void TCanvas::Rectangle(const TRect& rect) {
 void TCanvas::Ellipse(const TRect& rect) {
   const TRect r = Normalized(rect);
   if (r.IsEmpty()) return;
-  const double cx = (r.Left + r.Right - 1) / 2.0, cy = (r.Top + r.Bottom - 1) / 2.0;
-  const double rx = (r.Width() - 1) / 2.0, ry = (r.Height() - 1) / 2.0;
-  // The span of each row inside the ellipse; the outline is the ends of the spans and the parts
-  // of a span not covered by its neighbours.
-  std::vector<std::pair<int, int>> spans;
-  for (int y = r.Top; y < r.Bottom; ++y) {
+  const double left = r.Left, top = r.Top, right = r.Right, bottom = r.Bottom;
+  const double cx = (left + right - 1) / 2.0, cy = (top + bottom - 1) / 2.0;
+  const double rx = (right - left - 1) / 2.0, ry = (bottom - top - 1) / 2.0;
+  // The span of a row inside the ellipse. Ends far outside the target are pulled in to just
+  // outside it, where clipping drops them anyway, so any rectangle stays cheap and in range.
+  const double outside = target_.Width() + 1.0;
+  const auto spanAt = [&](int64_t y) {
     const double dy = ry > 0 ? (y - cy) / ry : 0;
     const double half = rx * std::sqrt(std::max(0.0, 1 - dy * dy));
-    spans.emplace_back(static_cast<int>(std::lround(cx - half)), static_cast<int>(std::lround(cx + half)) + 1);
-  }
-  for (size_t i = 0; i < spans.size(); ++i) {
-    const int y = r.Top + static_cast<int>(i);
-    if (Brush.Style == bsSolid) HorizontalSpan(spans[i].first, spans[i].second, y, Brush.Color);
+    const auto end = [outside](double x) { return static_cast<int>(std::clamp(std::round(x), -1.0, outside)); };
+    return std::pair<int, int>(end(cx - half), end(cx + half) + 1);
+  };
+  // The outline is the ends of the spans and the parts of a span not covered by its neighbours;
+  // only the rows of the target are drawn.
+  const int64_t firstRow = std::max(r.Top, 0), endRow = std::min(r.Bottom, target_.Height());
+  for (int64_t y = firstRow; y < endRow; ++y) {
+    const std::pair<int, int> span = spanAt(y);
+    const int row = static_cast<int>(y);
+    if (Brush.Style == bsSolid) HorizontalSpan(span.first, span.second, row, Brush.Color);
     if (Pen.Style == psClear) continue;
-    const bool edgeRow = i == 0 || i + 1 == spans.size();
-    int innerLeft = spans[i].first + 1, innerRight = spans[i].second - 1;
+    const bool edgeRow = y == r.Top || y + 1 == r.Bottom;
+    int innerLeft = span.first + 1, innerRight = span.second - 1;
     if (!edgeRow) {
-      innerLeft = std::max(innerLeft, std::max(spans[i - 1].first, spans[i + 1].first));
-      innerRight = std::min(innerRight, std::min(spans[i - 1].second, spans[i + 1].second));
+      const std::pair<int, int> above = spanAt(y - 1), below = spanAt(y + 1);
+      innerLeft = std::max(innerLeft, std::max(above.first, below.first));
+      innerRight = std::min(innerRight, std::min(above.second, below.second));
     }
     if (edgeRow || innerLeft >= innerRight) {
-      HorizontalSpan(spans[i].first, spans[i].second, y, Pen.Color);
+      HorizontalSpan(span.first, span.second, row, Pen.Color);
     } else {
-      HorizontalSpan(spans[i].first, innerLeft, y, Pen.Color);
-      HorizontalSpan(innerRight, spans[i].second, y, Pen.Color);
+      HorizontalSpan(span.first, innerLeft, row, Pen.Color);
+      HorizontalSpan(innerRight, span.second, row, Pen.Color);
     }
   }
 }
