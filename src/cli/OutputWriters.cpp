@@ -6,6 +6,7 @@
 
 #include "formats/Bitmap.h"
 #include "formats/JpegImage.h"
+#include "formats/PcxWriter.h"
 #include "formats/TargaCodec.h"
 #include "formats/TiffWriter.h"
 
@@ -43,12 +44,19 @@ void WriteJpeg(const TBitmap& image, const std::string& fileName, const TConvert
   jpeg.SaveToFile(fileName);
 }
 
+void WritePcx(const TBitmap& image, const std::string& fileName, const TConvertOptions&) {
+  formats::TPCXImage pcx;
+  pcx.Assign(image);
+  pcx.SaveToFile(fileName);
+}
+
 // One row per extension the converter writes.
 const TOutputWriter kOutputWriters[] = {
     {"bmp", WriteBitmap},
     {"dib", WriteBitmap},
     {"jpg", WriteJpeg},
     {"jpeg", WriteJpeg},
+    {"pcx", WritePcx},
     {"tga", WriteTarga},
     {"tif", WriteTiff},
     {"tiff", WriteTiff},

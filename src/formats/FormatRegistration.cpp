@@ -6,6 +6,7 @@
 #include "formats/FileFormats.h"
 #include "formats/JpegImage.h"
 #include "formats/PcxReader.h"
+#include "formats/PcxWriter.h"
 #include "formats/PortableMapReader.h"
 #include "formats/RlaReader.h"
 #include "formats/SgiReader.h"
@@ -20,6 +21,8 @@ void RegisterFileFormats() {
   static bool registered = false;
   if (registered) return;
   registered = true;
+  RegisterFileFormat("PCX", "PCX V3.0+ image", TPCXImage::ClassInfo());
+  RegisterClipboardFormat(RegisterClipboardFormatName(kPCXClipboardFormatName), TPCXImage::ClassInfo());
   RegisterFileFormat("jpeg", "Fichier image JPEG", TJPEGImage::ClassInfo());
   RegisterFileFormat("jpg", "Fichier image JPEG", TJPEGImage::ClassInfo());
   RegisterFileFormat("win", "Truevision images", TTargaGraphic::ClassInfo());
