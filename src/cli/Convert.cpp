@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/EffectOptions.h"
 #include "cli/ImageFiles.h"
 #include "cli/OutputWriters.h"
 #include "formats/Exceptions.h"
@@ -28,12 +29,15 @@ const char* PixelFormatName(TPixelFormat format) {
 void PrintUsage(FILE* out) {
   std::fprintf(out,
                "Usage:\n"
-               "  kolbrix-convert [--quality N] INPUT OUTPUT\n"
+               "  kolbrix-convert [--quality N] [--set NAME=VALUE]... [--apply METHOD[=ARGS]]... INPUT OUTPUT\n"
                "  kolbrix-convert --info FILE...\n"
                "\n"
                "Converts INPUT to OUTPUT: the extension of INPUT chooses the reader, that of OUTPUT\n"
                "the writer (%s). JPEG files are written at quality 80 unless --quality\n"
-               "(1 to 100) says otherwise. --info prints FILE: CLASS WIDTHxHEIGHT PIXELFORMAT.\n",
+               "(1 to 100) says otherwise. --info prints FILE: CLASS WIDTHxHEIGHT PIXELFORMAT.\n"
+               "--set gives one of the view's effect settings (PicBrightness ... PicTile, booleans as 0\n"
+               "or 1) in the order given; the output is the derived picture. --apply then runs one\n"
+               "effect method on it (Effect_Invert, Effect_Sharpen=2, Effect_SpotLight=60,10,10,90,70).\n",
                WritableExtensions().c_str());
 }
 
@@ -65,17 +69,24 @@ int Info(const std::vector<std::string>& files) {
   return status;
 }
 
-int ConvertFile(const std::string& input, const std::string& output, const TConvertOptions& options) {
+int ConvertFile(const std::string& input, const std::string& output, const TConvertOptions& options,
+                const TEffectSteps& effects) {
   const TOutputWriter* writer = FindOutputWriter(output);
   if (!writer) return UsageError("no writer for " + output + " (writable: " + WritableExtensions() + ")");
-  TPicture picture;
+  std::unique_ptr<TBitmap> pixels;
   try {
-    LoadImageFile(input, picture);
+    if (effects.Empty()) {
+      TPicture picture;
+      LoadImageFile(input, picture);
+      pixels = PixelsOf(*picture.Graphic());
+    } else {
+      pixels = LoadWithEffects(input, effects);
+    }
   } catch (const std::exception& e) {
     return FileFailed(input, e.what());
   }
   try {
-    writer->Write(*PixelsOf(*picture.Graphic()), output, options);
+    writer->Write(*pixels, output, options);
   } catch (const std::exception& e) {
     return FileFailed(output, e.what());
   }
@@ -95,6 +106,7 @@ int Main(int argc, char** argv) {
     return Info({args.begin() + 1, args.end()});
   }
   TConvertOptions options;
+  TEffectSteps effects;
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--quality") {
@@ -103,6 +115,11 @@ int Main(int argc, char** argv) {
       const long quality = std::strtol(args[++i].c_str(), &end, 10);
       if (*end != '\0' || quality < 1 || quality > 100) return UsageError("--quality must be 1 to 100");
       options.JpegQuality = static_cast<int>(quality);
+    } else if (args[i] == "--set" || args[i] == "--apply") {
+      if (i + 1 >= args.size()) return UsageError(args[i] + " needs a value");
+      const std::string error = args[i] == "--set" ? AddSetting(args[i + 1], effects) : AddMethod(args[i + 1], effects);
+      ++i;
+      if (!error.empty()) return UsageError(error);
     } else if (args[i].size() > 1 && args[i][0] == '-') {
       return UsageError("unknown option " + args[i]);
     } else {
@@ -110,7 +127,7 @@ int Main(int argc, char** argv) {
     }
   }
   if (files.size() != 2) return UsageError("expected INPUT and OUTPUT");
-  return ConvertFile(files[0], files[1], options);
+  return ConvertFile(files[0], files[1], options, effects);
 }
 
 }  // namespace

@@ -1,0 +1,75 @@
+#include "cli/EffectOptions.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#include "cli/ImageFiles.h"
+#include "view/ColorizerPipeline.h"
+#include "view/ColorizerSettings.h"
+#include "view/EffectOperations.h"
+
+namespace kolbrix::cli {
+
+namespace {
+
+bool ParseInteger(const std::string& text, int& value) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  errno = 0;
+  const long long number = std::strtoll(text.c_str(), &end, 10);
+  if (*end != '\0' || errno == ERANGE || number < INT_MIN || number > INT_MAX) return false;
+  value = static_cast<int>(number);
+  return true;
+}
+
+bool ParseIntegers(const std::string& text, std::vector<int>& values) {
+  size_t start = 0;
+  while (true) {
+    const size_t comma = text.find(',', start);
+    int value;
+    if (!ParseInteger(text.substr(start, comma - start), value)) return false;
+    values.push_back(value);
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
+}  // namespace
+
+std::string AddSetting(const std::string& text, TEffectSteps& steps) {
+  const size_t equals = text.find('=');
+  const std::string name = text.substr(0, equals);
+  const view::TColorizerSetting* setting = view::FindColorizerSetting(name);
+  if (!setting) return "unknown setting " + name;
+  int value;
+  if (equals == std::string::npos || !ParseInteger(text.substr(equals + 1), value))
+    return "--set " + name + " needs an integer value";
+  if (setting->Boolean && value != 0 && value != 1) return name + " takes 0 or 1";
+  steps.Settings.push_back({setting, value});
+  return {};
+}
+
+std::string AddMethod(const std::string& text, TEffectSteps& steps) {
+  const size_t equals = text.find('=');
+  const std::string name = text.substr(0, equals);
+  const view::TEffectMethod* method = view::FindEffectMethod(name);
+  if (!method) return "unknown method " + name;
+  std::vector<int> arguments;
+  if (equals != std::string::npos && !ParseIntegers(text.substr(equals + 1), arguments))
+    return name + " takes integer arguments separated by commas";
+  if (static_cast<int>(arguments.size()) != method->ArgumentCount)
+    return name + " takes " + std::to_string(method->ArgumentCount) + " argument(s)";
+  steps.Methods.push_back({method, std::move(arguments)});
+  return {};
+}
+
+std::unique_ptr<formats::TBitmap> LoadWithEffects(const std::string& fileName, const TEffectSteps& steps) {
+  view::TColorizerPipeline pipeline;
+  LoadImageFile(fileName, pipeline.PictureOriginal());
+  for (const TEffectSteps::TSetting& step : steps.Settings) step.Setting->Set(pipeline, step.Value);
+  for (const TEffectSteps::TMethod& step : steps.Methods) step.Method->Run(pipeline.Picture(), step.Arguments);
+  return PixelsOf(pipeline.Picture().Bitmap());
+}
+
+}  // namespace kolbrix::cli
