@@ -15,6 +15,7 @@ constexpr int kFirstFreeCode = 258;
 constexpr int kMaxCodeSize = 12;
 
 [[noreturn]] void InvalidLzwCode() { throw Exception("TIF LZW: invalid opcode."); }
+[[noreturn]] void InvalidGifCode() { InvalidGifCode(); }
 
 }  // namespace
 
@@ -154,6 +155,98 @@ void TPCXRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packed
     std::memset(target + produced, *source++, count);
     produced += count;
   }
+}
+
+void TGIFLZW::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
+  reachedEndCode_ = false;
+  ranOutOfData_ = false;
+  produced_ = 0;
+  if (initialCodeSize_ < 0 || initialCodeSize_ > 11) InvalidGifCode();
+
+  const uint32_t clearCode = 1u << initialCodeSize_;
+  const uint32_t endCode = clearCode + 1;
+  for (uint32_t i = 0; i < clearCode; ++i) {
+    prefix_[i] = 0;
+    suffix_[i] = static_cast<uint8_t>(i);
+  }
+  int codeSize = initialCodeSize_ + 1;
+  uint32_t codeMask = (1u << codeSize) - 1;
+  uint32_t nextFree = clearCode + 2;
+  bool havePrevious = false;
+  uint32_t previous = 0;
+  uint8_t firstByte = 0;
+
+  const uint8_t* in = source;
+  const uint8_t* const inEnd = source + packedSize;
+  uint32_t bitBuffer = 0;
+  int bitCount = 0;
+  size_t out = 0;
+
+  while (out < unpackedSize) {
+    while (bitCount < codeSize) {
+      if (in == inEnd) {
+        ranOutOfData_ = true;
+        goto done;
+      }
+      bitBuffer |= static_cast<uint32_t>(*in++) << bitCount;
+      bitCount += 8;
+    }
+    uint32_t code = bitBuffer & codeMask;
+    bitBuffer >>= codeSize;
+    bitCount -= codeSize;
+
+    if (code == endCode) {
+      reachedEndCode_ = true;
+      break;
+    }
+    if (code == clearCode) {
+      codeSize = initialCodeSize_ + 1;
+      codeMask = (1u << codeSize) - 1;
+      nextFree = clearCode + 2;
+      havePrevious = false;
+      continue;
+    }
+    if (code > nextFree) InvalidGifCode();
+    if (!havePrevious) {
+      firstByte = suffix_[code];
+      target[out++] = firstByte;
+      previous = code;
+      havePrevious = true;
+      continue;
+    }
+
+    const uint32_t incoming = code;
+    size_t top = 0;
+    if (code == nextFree) {
+      stack_[top++] = firstByte;
+      code = previous;
+    }
+    while (code > clearCode) {
+      // A well-formed table always leads back to a literal well within its size; a longer chain
+      // is an entry that refers to itself.
+      if (top >= kTableSize) InvalidGifCode();
+      stack_[top++] = suffix_[code];
+      code = prefix_[code];
+    }
+    firstByte = suffix_[code];
+    stack_[top++] = firstByte;
+
+    // Once all 4096 entries are defined the table stays as it is until the next clear code.
+    if (nextFree < kTableSize) {
+      prefix_[nextFree] = static_cast<uint16_t>(previous);
+      suffix_[nextFree] = firstByte;
+      if (nextFree == codeMask && codeSize < 12) {
+        ++codeSize;
+        codeMask = (1u << codeSize) - 1;
+      }
+      ++nextFree;
+    }
+    previous = incoming;
+    while (top > 0 && out < unpackedSize) target[out++] = stack_[--top];
+  }
+done:
+  source = in;
+  produced_ = out;
 }
 
 }  // namespace kolbrix::formats

@@ -70,6 +70,30 @@ class TPCXRLE : public TDecoder {
   void ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) override;
 };
 
+// The LZW variant of GIF image data: variable code widths from the minimum code size + 1 up to 12
+// bits, codes packed least significant bit first. Target bytes that the data do not reach are left
+// as the caller filled them.
+class TGIFLZW : public TDecoder {
+ public:
+  explicit TGIFLZW(int minimumCodeSize) : initialCodeSize_(minimumCodeSize) {}
+  void ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) override;
+
+  // How the last block ended: at the end code, or with the packed data exhausted first.
+  bool ReachedEndCode() const { return reachedEndCode_; }
+  bool RanOutOfData() const { return ranOutOfData_; }
+  size_t Produced() const { return produced_; }
+
+ private:
+  static constexpr int kTableSize = 4096;
+  int initialCodeSize_;
+  std::array<uint16_t, kTableSize> prefix_{};
+  std::array<uint8_t, kTableSize> suffix_{};
+  std::array<uint8_t, kTableSize + 1> stack_{};
+  bool reachedEndCode_ = false;
+  bool ranOutOfData_ = false;
+  size_t produced_ = 0;
+};
+
 }  // namespace kolbrix::formats
 
 namespace kolbrix::formats {
