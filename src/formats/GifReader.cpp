@@ -1,0 +1,95 @@
+#include "formats/GifReader.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "formats/CheckedMath.h"
+#include "formats/Decompressors.h"
+#include "formats/GifBlocks.h"
+#include "formats/Streams.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+constexpr uint8_t kExtensionIntroducer = '!';
+constexpr uint8_t kImageSeparator = ',';
+constexpr uint8_t kTrailer = ';';
+constexpr uint8_t kColorTableFlag = 0x80;
+constexpr uint8_t kInterlacedFlag = 0x40;
+
+bool IsGifSignature(const uint8_t* signature) {
+  return std::toupper(signature[0]) == 'G' && std::toupper(signature[1]) == 'I' && std::toupper(signature[2]) == 'F';
+}
+
+TPalette ReadColorTable(TStream& stream, uint8_t flags) {
+  const int count = 2 << (flags & 7);
+  uint8_t bytes[256 * 3];
+  stream.ReadBuffer(bytes, count * 3);
+  TPalette palette(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) palette[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2], 0};
+  return palette;
+}
+
+void SkipExtension(TStream& stream) {
+  stream.ReadByte();  // label
+  for (uint8_t size = stream.ReadByte(); size != 0; size = stream.ReadByte()) {
+    if (stream.Remaining() < size) throw EReadError();
+    stream.Seek(size, soCurrent);
+  }
+}
+
+// Moves past extensions and stray bytes to the first image; false at the trailer.
+bool FindImage(TStream& stream) {
+  for (;;) {
+    const uint8_t block = stream.ReadByte();
+    if (block == kImageSeparator) return true;
+    if (block == kTrailer) return false;
+    if (block == kExtensionIntroducer) SkipExtension(stream);
+  }
+}
+
+uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
+
+}  // namespace
+
+const TGraphicClass& TGIFGraphic::ClassInfo() {
+  static const TGraphicClass info = MakeGraphicClass<TGIFGraphic>("TGIFGraphic", TBitmap::ClassInfo());
+  return info;
+}
+
+void TGIFGraphic::LoadFromStream(TStream& stream) {
+  SetSize(0, 0);
+  SetPixelFormat(pf8bit);
+
+  uint8_t signature[6];
+  stream.ReadBuffer(signature, sizeof signature);
+  if (!IsGifSignature(signature)) throw Exception("Not a valid GIF file.");
+  uint8_t screen[7];
+  stream.ReadBuffer(screen, sizeof screen);
+  TPalette palette;
+  if (screen[4] & kColorTableFlag) palette = ReadColorTable(stream, screen[4]);
+  if (!FindImage(stream)) return;
+
+  uint8_t descriptor[9];
+  stream.ReadBuffer(descriptor, sizeof descriptor);
+  const int width = Word(descriptor + 4) ? Word(descriptor + 4) : Word(screen);
+  const int height = Word(descriptor + 6) ? Word(descriptor + 6) : Word(screen + 2);
+  if (descriptor[8] & kColorTableFlag) palette = ReadColorTable(stream, descriptor[8]);
+  const int minimumCodeSize = stream.ReadByte();
+  const TGifSubBlockData data = ReadSubBlocks(stream);
+
+  const uint64_t pixelCount = CheckedMul(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
+  if (!GifDataCanFill(pixelCount, data.Bytes.size(), minimumCodeSize)) throw EReadError();
+  std::vector<uint8_t> pixels(pixelCount, 0);
+  const uint8_t* packed = data.Bytes.data();
+  TGIFLZW(minimumCodeSize).ExpandBlock(packed, pixels.data(), data.Bytes.size(), pixels.size());
+
+  if (!palette.empty()) SetPalette(palette);
+  SetSize(width, height);
+  const std::vector<int> rows = GifRowOrder(height, descriptor[8] & kInterlacedFlag);
+  for (int i = 0; i < height; ++i)
+    std::memcpy(ScanLine(rows[i]), pixels.data() + static_cast<size_t>(i) * width, static_cast<size_t>(width));
+}
+
+}  // namespace kolbrix::formats
