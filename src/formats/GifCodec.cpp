@@ -38,23 +38,23 @@ TPalette BitmapPalette(const TGIFColorMap& map) {
 }
 
 // A bitmap from any graphic: its own conversion first, drawing it when that fails.
-TBitmap GraphicToBitmap(const TGraphic& source) {
-  TBitmap bitmap;
+std::unique_ptr<TBitmap> GraphicToBitmap(const TGraphic& source) {
+  auto bitmap = std::make_unique<TBitmap>();
   try {
-    bitmap.Assign(source);
+    bitmap->Assign(source);
   } catch (const Exception&) {
-    bitmap = TBitmap(source.Width(), source.Height(), pf24bit);
-    bitmap.Canvas().Draw(0, 0, source);
+    bitmap = std::make_unique<TBitmap>(source.Width(), source.Height(), pf24bit);
+    bitmap->Canvas().Draw(0, 0, source);
   }
   return bitmap;
 }
 
 // 1 where the bitmap shows its transparent colour, 0 elsewhere.
-TBitmap TransparencyMask(const TBitmap& source) {
-  TBitmap mask(source.Width(), source.Height(), pf8bit);
+std::unique_ptr<TBitmap> TransparencyMask(const TBitmap& source) {
+  auto mask = std::make_unique<TBitmap>(source.Width(), source.Height(), pf8bit);
   const TColor transparent = source.TransparentColor() & 0xFFFFFF;
   for (int y = 0; y < source.Height(); ++y) {
-    uint8_t* row = mask.ScanLine(y);
+    uint8_t* row = mask->ScanLine(y);
     for (int x = 0; x < source.Width(); ++x) row[x] = (source.GetPixelColor(x, y) & 0xFFFFFF) == transparent;
   }
   return mask;
@@ -247,7 +247,7 @@ void TGIFSubImage::Assign(const TGraphic& source) {
     Clear();
     return;
   }
-  AssignBitmap(GraphicToBitmap(source));
+  AssignBitmap(*GraphicToBitmap(source));
 }
 
 void TGIFSubImage::Assign(const TGIFSubImage& source) {
@@ -274,7 +274,7 @@ void TGIFSubImage::AssignBitmap(const TBitmap& source) {
     const TGIFImage& image = *Image();
     Import(*ReduceToPalette(source, image.PaletteReduction(), image.DitherKind(), nullptr, image.PaletteBits()));
   }
-  if (source.Transparent()) ApplyTransparencyMask(TransparencyMask(source));
+  if (source.Transparent()) ApplyTransparencyMask(*TransparencyMask(source));
 }
 
 void TGIFSubImage::Import(const TBitmap& working) {
@@ -347,8 +347,6 @@ void TGIFSubImage::ApplyTransparencyMask(const TBitmap& mask) {
   auto control = std::make_unique<TGIFGraphicControlExtension>(*this);
   control->SetTransparent(true);
   control->SetTransparentColorIndex(index);
-  if (!graphicControl_) graphicControl_ = control.get();
-  transparent_ = true;
   extensions_.Add(std::move(control));
 }
 
