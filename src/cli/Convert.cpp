@@ -29,12 +29,15 @@ const char* PixelFormatName(TPixelFormat format) {
 void PrintUsage(FILE* out) {
   std::fprintf(out,
                "Usage:\n"
-               "  kolbrix-convert [--quality N] [--set NAME=VALUE]... [--apply METHOD[=ARGS]]... INPUT OUTPUT\n"
+               "  kolbrix-convert [--quality N] [--gif-reduction N] [--gif-dither N] [--set NAME=VALUE]...\n"
+               "                  [--apply METHOD[=ARGS]]... INPUT OUTPUT\n"
                "  kolbrix-convert --info FILE...\n"
                "\n"
                "Converts INPUT to OUTPUT: the extension of INPUT chooses the reader, that of OUTPUT\n"
                "the writer (%s). JPEG files are written at quality 80 unless --quality\n"
-               "(1 to 100) says otherwise. --info prints FILE: CLASS WIDTHxHEIGHT PIXELFORMAT.\n"
+               "(1 to 100) says otherwise. GIF files are reduced to 256 colours with an octree palette\n"
+               "that keeps the 20 system colours (--gif-reduction 8, 0 to 9) and Floyd-Steinberg\n"
+               "dithering (--gif-dither 1, 0 to 6). --info prints FILE: CLASS WIDTHxHEIGHT PIXELFORMAT.\n"
                "--set gives one of the view's effect settings (PicBrightness ... PicTile, booleans as 0\n"
                "or 1) in the order given; the output is the derived picture. --apply then runs one\n"
                "effect method on it (Effect_Invert, Effect_Sharpen=2, Effect_SpotLight=60,10,10,90,70).\n",
@@ -93,6 +96,16 @@ int ConvertFile(const std::string& input, const std::string& output, const TConv
   return kExitOk;
 }
 
+// Reads the value of an integer option in first ... last.
+bool ReadIntOption(const std::vector<std::string>& args, size_t& i, int first, int last, int& value) {
+  if (i + 1 >= args.size()) return false;
+  char* end = nullptr;
+  const long number = std::strtol(args[++i].c_str(), &end, 10);
+  if (*end != '\0' || args[i].empty() || number < first || number > last) return false;
+  value = static_cast<int>(number);
+  return true;
+}
+
 int Main(int argc, char** argv) {
   RegisterFileFormats();
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -110,11 +123,11 @@ int Main(int argc, char** argv) {
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--quality") {
-      if (i + 1 >= args.size()) return UsageError("--quality needs a value");
-      char* end = nullptr;
-      const long quality = std::strtol(args[++i].c_str(), &end, 10);
-      if (*end != '\0' || quality < 1 || quality > 100) return UsageError("--quality must be 1 to 100");
-      options.JpegQuality = static_cast<int>(quality);
+      if (!ReadIntOption(args, i, 1, 100, options.JpegQuality)) return UsageError("--quality must be 1 to 100");
+    } else if (args[i] == "--gif-reduction") {
+      if (!ReadIntOption(args, i, 0, 9, options.GifReduction)) return UsageError("--gif-reduction must be 0 to 9");
+    } else if (args[i] == "--gif-dither") {
+      if (!ReadIntOption(args, i, 0, 6, options.GifDither)) return UsageError("--gif-dither must be 0 to 6");
     } else if (args[i] == "--set" || args[i] == "--apply") {
       if (i + 1 >= args.size()) return UsageError(args[i] + " needs a value");
       const std::string error = args[i] == "--set" ? AddSetting(args[i + 1], effects) : AddMethod(args[i + 1], effects);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "formats/Bitmap.h"
+#include "formats/GifCodec.h"
 #include "formats/JpegImage.h"
 #include "formats/PcxWriter.h"
 #include "formats/TargaCodec.h"
@@ -22,6 +23,14 @@ void WriteBitmap(const TBitmap& image, const std::string& fileName, const TConve
 
 void WriteTiff(const TBitmap& image, const std::string& fileName, const TConvertOptions&) {
   formats::SaveGraphicAsTiff(fileName, image);
+}
+
+void WriteGif(const TBitmap& image, const std::string& fileName, const TConvertOptions& options) {
+  formats::TGIFImage gif;
+  gif.SetPaletteReduction(static_cast<formats::TPaletteReduction>(options.GifReduction));
+  gif.SetDitherKind(static_cast<formats::TDitherKind>(options.GifDither));
+  gif.Assign(image);
+  gif.SaveToFile(fileName);
 }
 
 // Targa has no 1- or 4-bit pictures: the converter answers the question OK and says so.
@@ -54,6 +63,7 @@ void WritePcx(const TBitmap& image, const std::string& fileName, const TConvertO
 const TOutputWriter kOutputWriters[] = {
     {"bmp", WriteBitmap},
     {"dib", WriteBitmap},
+    {"gif", WriteGif},
     {"jpg", WriteJpeg},
     {"jpeg", WriteJpeg},
     {"pcx", WritePcx},

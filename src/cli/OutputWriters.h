@@ -10,6 +10,10 @@ namespace kolbrix::cli {
 
 struct TConvertOptions {
   int JpegQuality = 80;
+  // GIF colour reduction and dithering, as the program's save command sets them: octree with
+  // the system colours, Floyd-Steinberg.
+  int GifReduction = 8;
+  int GifDither = 1;
 };
 
 using TWriteFunction = void (*)(const formats::TBitmap& image, const std::string& fileName,

@@ -4,6 +4,8 @@
 #include "formats/Bitmap.h"
 #include "formats/CutReader.h"
 #include "formats/FileFormats.h"
+#include "formats/GifCodec.h"
+#include "formats/GifReader.h"
 #include "formats/JpegImage.h"
 #include "formats/PcxReader.h"
 #include "formats/PcxWriter.h"
@@ -23,6 +25,8 @@ void RegisterFileFormats() {
   registered = true;
   RegisterFileFormat("PCX", "PCX V3.0+ image", TPCXImage::ClassInfo());
   RegisterClipboardFormat(RegisterClipboardFormatName(kPCXClipboardFormatName), TPCXImage::ClassInfo());
+  RegisterFileFormat("GIF", "GIF Image", TGIFImage::ClassInfo());
+  RegisterClipboardFormat(CF_GIF(), TGIFImage::ClassInfo());
   RegisterFileFormat("jpeg", "Fichier image JPEG", TJPEGImage::ClassInfo());
   RegisterFileFormat("jpg", "Fichier image JPEG", TJPEGImage::ClassInfo());
   RegisterFileFormat("win", "Truevision images", TTargaGraphic::ClassInfo());
@@ -45,6 +49,7 @@ void RegisterFileFormats() {
   RegisterFileFormat("pcx", "ZSoft PCX images", TPCXGraphic::ClassInfo());
   RegisterFileFormat("pcc", "ZSoft PCC images", TPCXGraphic::ClassInfo());
   RegisterFileFormat("icb", "Truevision images", TTargaGraphic::ClassInfo());
+  RegisterFileFormat("gif", "CompuServe images", TGIFGraphic::ClassInfo());
   RegisterFileFormat("dib", "Windows bitmap", TBitmap::ClassInfo());
   RegisterFileFormat("cut", "Dr. Halo images", TCUTGraphic::ClassInfo());
   RegisterFileFormat("cel", "Autodesk images", TAutodeskGraphic::ClassInfo());
