@@ -15,7 +15,7 @@ constexpr int kFirstFreeCode = 258;
 constexpr int kMaxCodeSize = 12;
 
 [[noreturn]] void InvalidLzwCode() { throw Exception("TIF LZW: invalid opcode."); }
-[[noreturn]] void InvalidGifCode() { InvalidGifCode(); }
+[[noreturn]] void InvalidGifCode() { throw Exception("GIF LZW: invalid opcode."); }
 
 }  // namespace
 

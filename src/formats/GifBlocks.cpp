@@ -1,10 +1,15 @@
 #include "formats/GifBlocks.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "formats/Streams.h"
 
 namespace kolbrix::formats {
+
+bool IsGifSignature(const uint8_t* signature) {
+  return std::toupper(signature[0]) == 'G' && std::toupper(signature[1]) == 'I' && std::toupper(signature[2]) == 'F';
+}
 
 TGifSubBlockData ReadSubBlocks(TStream& stream) {
   TGifSubBlockData data;

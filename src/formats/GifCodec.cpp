@@ -18,13 +18,8 @@ namespace kolbrix::formats {
 
 namespace {
 
-constexpr uint8_t kImageSeparator = ',';
-constexpr uint8_t kExtensionIntroducer = '!';
-constexpr uint8_t kTrailer = ';';
 constexpr int kMaxDimension = 0xFFFF;
 constexpr int kProgressRows = 32;
-
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 void PutWord(uint8_t* bytes, int value) {
   bytes[0] = static_cast<uint8_t>(value);
@@ -161,7 +156,7 @@ void TGIFSubImage::SaveToStream(TStream& stream) const {
   extensions_.SaveToStream(stream);
   if (Empty()) return;
   const uint8_t packed = PreparedPacked();
-  uint8_t descriptor[10] = {kImageSeparator};
+  uint8_t descriptor[10] = {kGifImageSeparator};
   PutWord(descriptor + 1, left_);
   PutWord(descriptor + 3, top_);
   PutWord(descriptor + 5, width_);
@@ -179,12 +174,12 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
     extensions_.LoadFromStream(stream, *this);
     uint8_t block = 0;
     if (stream.Read(&block, 1) != 1) return;
-    if (block == kImageSeparator) {
+    if (block == kGifImageSeparator) {
       ReadImage(stream);
       return;
     }
     if (block == 0) continue;
-    if (block != kTrailer) Warning(gsWarning, sGIFInvalidIntroducer);
+    if (block != kGifTrailer) Warning(gsWarning, sGIFInvalidIntroducer);
     stream.Seek(-1, soCurrent);
     return;
   }
@@ -193,8 +188,8 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
 void TGIFSubImage::ReadImage(TStream& stream) {
   uint8_t descriptor[9];
   ReadGifBytes(stream, descriptor, sizeof descriptor);
-  int width = Word(descriptor + 4);
-  int height = Word(descriptor + 6);
+  int width = GifWord(descriptor + 4);
+  int height = GifWord(descriptor + 6);
   if (width == 0 || height == 0) {
     Warning(gsWarning, sGIFExceedsScreen);
     if (width == 0) width = Image()->Header().Width();
@@ -212,8 +207,8 @@ void TGIFSubImage::ReadImage(TStream& stream) {
   const uint64_t pixelCount = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   if (!GifDataCanFill(pixelCount, data.Bytes.size(), minimumCodeSize)) throw GIFException(sGIFPrematureEnd);
 
-  left_ = Word(descriptor);
-  top_ = Word(descriptor + 2);
+  left_ = GifWord(descriptor);
+  top_ = GifWord(descriptor + 2);
   packed_ = packed;
   SetSize(width, height);
   const uint8_t background = transparent_ && graphicControl_ ? graphicControl_->TransparentColorIndex() : 0;
@@ -386,8 +381,8 @@ void TGIFImageList::LoadFromStream(TStream& stream, TGIFImage& parent) {
   while (stream.Read(&block, 1) == 1) {
     if (block == 0) continue;
     stream.Seek(-1, soCurrent);
-    if (block == kTrailer) break;
-    if (block != kExtensionIntroducer && block != kImageSeparator) {
+    if (block == kGifTrailer) break;
+    if (block != kGifExtensionIntroducer && block != kGifImageSeparator) {
       Warning(gsWarning, sGIFUnknownBlock);
       break;
     }

@@ -1,7 +1,6 @@
 #include "formats/GifModel.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "formats/GifBlocks.h"
 #include "formats/GifCodec.h"
@@ -11,8 +10,6 @@ namespace kolbrix::formats {
 
 namespace {
 
-constexpr uint8_t kExtensionIntroducer = '!';
-constexpr uint8_t kTrailer = ';';
 constexpr uint8_t kNoCollapse = 0x04;
 
 TGIFColor ToGifColor(TColor color) { return {GetRValue(color), GetGValue(color), GetBValue(color)}; }
@@ -48,8 +45,6 @@ void SkipSubBlocks(TStream& stream) {
     stream.Seek(size, soCurrent);
   }
 }
-
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 template <typename TExtension>
 std::unique_ptr<TGIFExtension> Make(TGIFSubImage& frame, TStream&) {
@@ -313,19 +308,16 @@ void TGIFHeader::LoadFromStream(TStream& stream) {
   Clear();
   const int64_t start = stream.Position();
   uint8_t signature[6];
-  auto isGif = [&signature] {
-    return std::toupper(signature[0]) == 'G' && std::toupper(signature[1]) == 'I' && std::toupper(signature[2]) == 'F';
-  };
   ReadGifBytes(stream, signature, 6);
-  if (!isGif()) {
+  if (!IsGifSignature(signature)) {
     stream.SetPosition(start + 4);
     ReadGifBytes(stream, signature, 6);
-    if (!isGif()) throw GIFException(sGIFInvalidSignature);
+    if (!IsGifSignature(signature)) throw GIFException(sGIFInvalidSignature);
   }
   uint8_t descriptor[7];
   ReadGifBytes(stream, descriptor, 7);
-  width_ = Word(descriptor);
-  height_ = Word(descriptor + 2);
+  width_ = GifWord(descriptor);
+  height_ = GifWord(descriptor + 2);
   packed_ = descriptor[4];
   background_ = descriptor[5];
   aspect_ = descriptor[6];
@@ -350,11 +342,11 @@ void TGIFHeader::Assign(const TGIFHeader& source) {
   colorMap_.Assign(source.colorMap_);
 }
 
-void TGIFTrailer::SaveToStream(TStream& stream) const { stream.WriteByte(kTrailer); }
+void TGIFTrailer::SaveToStream(TStream& stream) const { stream.WriteByte(kGifTrailer); }
 
 void TGIFTrailer::LoadFromStream(TStream& stream) {
   uint8_t value = 0;
-  if (stream.Read(&value, 1) != 1 || value != kTrailer) Warning(gsWarning, sGIFInvalidTrailer);
+  if (stream.Read(&value, 1) != 1 || value != kGifTrailer) Warning(gsWarning, sGIFInvalidTrailer);
 }
 
 // ---- extensions
@@ -362,7 +354,7 @@ void TGIFTrailer::LoadFromStream(TStream& stream) {
 TGIFExtension::TGIFExtension(TGIFSubImage& frame) : TGIFItem(frame.Image()), frame_(frame) {}
 
 void TGIFExtension::SaveToStream(TStream& stream) const {
-  const uint8_t head[2] = {kExtensionIntroducer, ExtensionType()};
+  const uint8_t head[2] = {kGifExtensionIntroducer, ExtensionType()};
   stream.WriteBuffer(head, 2);
   SaveBody(stream);
 }
@@ -423,7 +415,7 @@ void TGIFGraphicControlExtension::LoadBody(TStream& stream) {
   if (blockSize_ < 4) Warning(gsWarning, sGIFPrematureEnd);
   SkipSubBlocks(stream);
   packed_ = fields[0];
-  delay_ = Word(fields + 1);
+  delay_ = GifWord(fields + 1);
   SetTransparent(packed_ & 0x01);
   // Stored as read: the frame's own table follows the extension.
   transparentIndex_ = fields[3];
@@ -443,10 +435,10 @@ void TGIFTextExtension::SaveBody(TStream& stream) const {
 void TGIFTextExtension::LoadBody(TStream& stream) {
   uint8_t fields[12] = {};
   ReadFixedBlock(stream, ReadGifByte(stream), fields, sizeof fields);
-  Left = Word(fields);
-  Top = Word(fields + 2);
-  GridWidth = Word(fields + 4);
-  GridHeight = Word(fields + 6);
+  Left = GifWord(fields);
+  Top = GifWord(fields + 2);
+  GridWidth = GifWord(fields + 4);
+  GridHeight = GifWord(fields + 6);
   CellWidth = fields[8];
   CellHeight = fields[9];
   ForegroundColorIndex = fields[10];
@@ -497,7 +489,7 @@ void TGIFAppExtNSLoop::LoadData(TStream& stream) {
     std::vector<uint8_t> block(size);
     ReadGifBytes(stream, block.data(), size);
     if (size < 3) throw GIFException(sGIFInvalidData);
-    if (block[0] == 1) Loops = Word(block.data() + 1);
+    if (block[0] == 1) Loops = GifWord(block.data() + 1);
     if (block[0] == 2 && size >= 5)
       BufferSize = block[1] | block[2] << 8 | block[3] << 16 | static_cast<uint32_t>(block[4]) << 24;
   }
@@ -540,7 +532,7 @@ TGIFExtensionList::TGIFExtensionList(TGIFSubImage& frame) : TGIFList(frame.Image
 void TGIFExtensionList::LoadFromStream(TStream& stream, TGIFSubImage& parent) {
   uint8_t introducer = 0;
   while (stream.Read(&introducer, 1) == 1) {
-    if (introducer != kExtensionIntroducer) {
+    if (introducer != kGifExtensionIntroducer) {
       stream.Seek(-1, soCurrent);
       return;
     }

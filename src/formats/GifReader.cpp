@@ -1,6 +1,5 @@
 #include "formats/GifReader.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "formats/CheckedMath.h"
@@ -12,15 +11,8 @@ namespace kolbrix::formats {
 
 namespace {
 
-constexpr uint8_t kExtensionIntroducer = '!';
-constexpr uint8_t kImageSeparator = ',';
-constexpr uint8_t kTrailer = ';';
 constexpr uint8_t kColorTableFlag = 0x80;
 constexpr uint8_t kInterlacedFlag = 0x40;
-
-bool IsGifSignature(const uint8_t* signature) {
-  return std::toupper(signature[0]) == 'G' && std::toupper(signature[1]) == 'I' && std::toupper(signature[2]) == 'F';
-}
 
 TPalette ReadColorTable(TStream& stream, uint8_t flags) {
   const int count = 2 << (flags & 7);
@@ -43,13 +35,11 @@ void SkipExtension(TStream& stream) {
 bool FindImage(TStream& stream) {
   for (;;) {
     const uint8_t block = stream.ReadByte();
-    if (block == kImageSeparator) return true;
-    if (block == kTrailer) return false;
-    if (block == kExtensionIntroducer) SkipExtension(stream);
+    if (block == kGifImageSeparator) return true;
+    if (block == kGifTrailer) return false;
+    if (block == kGifExtensionIntroducer) SkipExtension(stream);
   }
 }
-
-uint16_t Word(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 }  // namespace
 
@@ -73,8 +63,8 @@ void TGIFGraphic::LoadFromStream(TStream& stream) {
 
   uint8_t descriptor[9];
   stream.ReadBuffer(descriptor, sizeof descriptor);
-  const int width = Word(descriptor + 4) ? Word(descriptor + 4) : Word(screen);
-  const int height = Word(descriptor + 6) ? Word(descriptor + 6) : Word(screen + 2);
+  const int width = GifWord(descriptor + 4) ? GifWord(descriptor + 4) : GifWord(screen);
+  const int height = GifWord(descriptor + 6) ? GifWord(descriptor + 6) : GifWord(screen + 2);
   if (descriptor[8] & kColorTableFlag) palette = ReadColorTable(stream, descriptor[8]);
   const int minimumCodeSize = stream.ReadByte();
   const TGifSubBlockData data = ReadSubBlocks(stream);
