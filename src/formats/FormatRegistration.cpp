@@ -7,6 +7,7 @@
 #include "formats/GifCodec.h"
 #include "formats/GifReader.h"
 #include "formats/JpegImage.h"
+#include "formats/PcdReader.h"
 #include "formats/PcxReader.h"
 #include "formats/PcxWriter.h"
 #include "formats/PortableMapReader.h"
@@ -47,6 +48,7 @@ void RegisterFileFormats() {
   RegisterFileFormat("pbm", "Portable b&w images", TPPMGraphic::ClassInfo());
   RegisterFileFormat("pic", "Autodesk images", TAutodeskGraphic::ClassInfo());
   RegisterFileFormat("pcx", "ZSoft PCX images", TPCXGraphic::ClassInfo());
+  RegisterFileFormat("pcd", "Kodak Photo-CD images", TPCDGraphic::ClassInfo());
   RegisterFileFormat("pcc", "ZSoft PCC images", TPCXGraphic::ClassInfo());
   RegisterFileFormat("icb", "Truevision images", TTargaGraphic::ClassInfo());
   RegisterFileFormat("gif", "CompuServe images", TGIFGraphic::ClassInfo());
