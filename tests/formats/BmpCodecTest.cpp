@@ -13,6 +13,7 @@ namespace kolbrix::formats {
 namespace {
 
 using test::DecodeWithImageMagick;
+using test::DecodeWithPil;
 using test::FirstDifference;
 using test::TempPath;
 using test::ToRgb;
@@ -34,13 +35,6 @@ std::vector<uint8_t> BmpBytes(const TBitmap& bitmap) {
   TMemoryStream stream;
   WriteBmp(bitmap, stream);
   return stream.TakeBytes();
-}
-
-test::TRgbImage DecodeWithPil(const std::string& fileName) {
-  const std::string out = fileName + ".pil.ppm";
-  const std::string script = "from PIL import Image; Image.open('" + fileName + "').convert('RGB').save('" + out + "')";
-  if (test::Run("/usr/bin/python3 -c \"" + script + "\"") != 0) throw std::runtime_error("PIL cannot read " + fileName);
-  return test::ReadPnm(out);
 }
 
 void PutLe16(std::vector<uint8_t>& bytes, size_t at, uint16_t v) {
