@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "formats/Bitmap.h"
+#include "formats/ByteOrder.h"
 #include "formats/CheckedMath.h"
 #include "formats/Exceptions.h"
 #include "formats/Palettes.h"
@@ -28,9 +29,6 @@ constexpr uint32_t kAlphaMaskInHeaderSize = 56;
 enum TCompression : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6 };
 
 [[noreturn]] void Invalid() { throw EInvalidGraphic(kInvalidBitmap); }
-
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Le32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
 // The bytes left in the stream.
 uint64_t Held(TStream& stream) { return static_cast<uint64_t>(std::max<int64_t>(stream.Remaining(), 0)); }
@@ -319,7 +317,8 @@ class TDibDecoder {
 
 // Reads the header, colour table and pixels of a device-independent bitmap. pixelOffset is where
 // the pixels start counted from the header (BMP files say so), or 0 when they follow the table.
-void ReadDibFrom(TStream& stream, uint64_t pixelOffset, TBitmap& bitmap) {
+// Returns where the pixels end, counted from the header.
+uint64_t ReadDibFrom(TStream& stream, uint64_t pixelOffset, TBitmap& bitmap) {
   const int64_t headerStart = stream.Position();
   const TDibHeader header = ReadDibHeader(stream);
   const TPlan plan = PlanPixels(header);
@@ -348,6 +347,7 @@ void ReadDibFrom(TStream& stream, uint64_t pixelOffset, TBitmap& bitmap) {
     }
   }
   bitmap.Assign(result);
+  return static_cast<uint64_t>(stream.Position() - headerStart);
 }
 
 // What a written bitmap looks like in the file.
@@ -421,9 +421,9 @@ void WriteBmp(const TBitmap& bitmap, TStream& stream) {
   WriteDibTo(bitmap, layout, stream);
 }
 
-void ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap) {
+size_t ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap) {
   TMemoryStream stream(data, size);
-  ReadDibFrom(stream, 0, bitmap);
+  return static_cast<size_t>(ReadDibFrom(stream, 0, bitmap));
 }
 
 std::vector<uint8_t> WriteDib(const TBitmap& bitmap) {

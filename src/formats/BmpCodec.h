@@ -12,8 +12,9 @@ class TStream;
 // Windows BMP files: the bitmap's own reading and writing.
 void ReadBmp(TStream& stream, TBitmap& bitmap);
 void WriteBmp(const TBitmap& bitmap, TStream& stream);
-// The clipboard's device-independent bitmap: a BMP file without its file header.
-void ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap);
+// The clipboard's device-independent bitmap: a BMP file without its file header. Returns the
+// number of bytes its header, colour table and pixels took (an icon's mask follows them).
+size_t ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap);
 std::vector<uint8_t> WriteDib(const TBitmap& bitmap);
 
 }  // namespace kolbrix::formats
