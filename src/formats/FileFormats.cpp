@@ -5,6 +5,7 @@
 
 #include "formats/Bitmap.h"
 #include "formats/Exceptions.h"
+#include "formats/IconGraphic.h"
 
 namespace kolbrix::formats {
 
@@ -31,7 +32,10 @@ TFileFormatsList& TFileFormatsList::Instance() {
 }
 
 // The platform's own entries come first (the metafile entries are left out: no metafile class).
-TFileFormatsList::TFileFormatsList() { Add("bmp", "Bitmaps", TBitmap::ClassInfo()); }
+TFileFormatsList::TFileFormatsList() {
+  Add("ico", "Icônes", TIcon::ClassInfo());
+  Add("bmp", "Bitmaps", TBitmap::ClassInfo());
+}
 
 void TFileFormatsList::Add(const std::string& extension, const std::string& description,
                            const TGraphicClass& graphicClass) {
