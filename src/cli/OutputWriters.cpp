@@ -8,6 +8,7 @@
 #include "formats/GifCodec.h"
 #include "formats/JpegImage.h"
 #include "formats/PcxWriter.h"
+#include "formats/PngCodec.h"
 #include "formats/TargaCodec.h"
 #include "formats/TiffWriter.h"
 
@@ -31,6 +32,12 @@ void WriteGif(const TBitmap& image, const std::string& fileName, const TConvertO
   gif.SetDitherKind(static_cast<formats::TDitherKind>(options.GifDither));
   gif.Assign(image);
   gif.SaveToFile(fileName);
+}
+
+void WritePng(const TBitmap& image, const std::string& fileName, const TConvertOptions&) {
+  formats::TPNGObject png;
+  png.Assign(image);
+  png.SaveToFile(fileName);
 }
 
 // Targa has no 1- or 4-bit pictures: the converter answers the question OK and says so.
@@ -67,6 +74,7 @@ const TOutputWriter kOutputWriters[] = {
     {"jpg", WriteJpeg},
     {"jpeg", WriteJpeg},
     {"pcx", WritePcx},
+    {"png", WritePng},
     {"tga", WriteTarga},
     {"tif", WriteTiff},
     {"tiff", WriteTiff},

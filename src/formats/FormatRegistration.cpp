@@ -10,6 +10,7 @@
 #include "formats/PcdReader.h"
 #include "formats/PcxReader.h"
 #include "formats/PcxWriter.h"
+#include "formats/PngCodec.h"
 #include "formats/PortableMapReader.h"
 #include "formats/RlaReader.h"
 #include "formats/SgiReader.h"
@@ -28,6 +29,7 @@ void RegisterFileFormats() {
   RegisterClipboardFormat(RegisterClipboardFormatName(kPCXClipboardFormatName), TPCXImage::ClassInfo());
   RegisterFileFormat("GIF", "GIF Image", TGIFImage::ClassInfo());
   RegisterClipboardFormat(CF_GIF(), TGIFImage::ClassInfo());
+  RegisterFileFormat("PNG", "Portable Network Graphics", TPNGObject::ClassInfo());
   RegisterFileFormat("jpeg", "Fichier image JPEG", TJPEGImage::ClassInfo());
   RegisterFileFormat("jpg", "Fichier image JPEG", TJPEGImage::ClassInfo());
   RegisterFileFormat("win", "Truevision images", TTargaGraphic::ClassInfo());

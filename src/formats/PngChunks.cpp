@@ -59,7 +59,7 @@ bool InflateText(const uint8_t* data, size_t size, std::string& text) {
     text.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
     if (text.size() > TChunkzTXt::kMaxTextLength) {
       inflateEnd(&z);
-      throw EPNGTextTooLarge();
+      throw EPNGDecompressionBomb();
     }
   }
   inflateEnd(&z);
@@ -115,6 +115,8 @@ void ReadAndCheckPngCrc(TStream& stream, uint32_t crc) {
 }
 
 uint32_t UpdateCrc(uint32_t crc, const uint8_t* data, size_t length) {
+  // zlib answers a null buffer with the initial value, so empty data must not reach it
+  if (length == 0) return crc;
   return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(length)));
 }
 
@@ -396,7 +398,7 @@ TRowEncoder FindEncoder(uint8_t colorType, uint8_t bitDepth) {
     case 416: return EncodeSamples<2, 2>;
     case 608: return EncodeSamples<4, 1>;
     case 616: return EncodeSamples<4, 2>;
-    default: throw EPNGHeaderNotPresent();
+    default: throw EPngInvalidIHDR();
   }
 }
 
@@ -439,10 +441,26 @@ class TImageDataReader {
     }
   }
 
-  // Passes over what is left of the current chunk, which may hold the end of the compressed
-  // stream, and checks its CRC.
-  void Finish() {
-    while (chunkLeft_ > 0) ReadBlock();
+  // Passes over what is left of the current chunk, which usually holds the end of the compressed
+  // stream, and checks its CRC. What the rest inflates to is counted, not kept: far more than the
+  // image needs is refused as a bomb.
+  void Finish(uint64_t imageBytes) {
+    const uint64_t allowed = imageBytes + kInputBlock;
+    uint64_t extra = 0;
+    std::vector<uint8_t> scratch(kInputBlock);
+    for (;;) {
+      while (!ended_ && z_.avail_in > 0) {
+        z_.next_out = scratch.data();
+        z_.avail_out = static_cast<uInt>(scratch.size());
+        const int code = inflate(&z_, Z_NO_FLUSH);
+        extra += scratch.size() - z_.avail_out;
+        if (extra > allowed) throw EPNGDecompressionBomb();
+        // damage after the last row costs no pixel: the rest is only checked by its CRC
+        if (code != Z_OK) ended_ = true;
+      }
+      if (chunkLeft_ == 0) break;
+      ReadBlock();
+    }
     ReadAndCheckPngCrc(stream_, crc_);
   }
 
@@ -546,7 +564,8 @@ class TRowGroup {
   size_t rowsPerGroup_ = 1;
 };
 
-void DecodeRows(TImageDataReader& reader, TChunkIHDR& header, const TGammaTable& gamma) {
+// Decodes every row into the planes; returns the number of bytes inflated.
+uint64_t DecodeRows(TImageDataReader& reader, TChunkIHDR& header, const TGammaTable& gamma) {
   const TRowDecoder decode = FindDecoder(header.ColorType, header.BitDepth);
   const int bitsPerPixel = BitsPerPixel(header.ColorType, header.BitDepth);
   const size_t step = FilterStep(bitsPerPixel);
@@ -554,6 +573,7 @@ void DecodeRows(TImageDataReader& reader, TChunkIHDR& header, const TGammaTable&
   TRowGroup group(maxRowBytes);
   std::vector<uint8_t> zeros(maxRowBytes, 0);
   std::vector<uint8_t> previous(maxRowBytes);
+  uint64_t inflated = 0;
   for (const TPass& pass : Passes(header.InterlaceMethod == 1)) {
     const uint32_t width = PassSize(header.Width, pass.ColumnStart, pass.ColumnStep);
     const uint32_t height = PassSize(header.Height, pass.RowStart, pass.RowStep);
@@ -564,6 +584,7 @@ void DecodeRows(TImageDataReader& reader, TChunkIHDR& header, const TGammaTable&
     for (uint32_t done = 0; done < height;) {
       const uint32_t rows = std::min(group.RowsPerGroup(), height - done);
       reader.Inflate(group.Row(0), group.Bytes(rows));
+      inflated += group.Bytes(rows);
       for (uint32_t r = 0; r < rows; ++r) {
         uint8_t* row = group.Row(r);
         Unfilter(row[0], row + 1, above, rowBytes, step);
@@ -576,6 +597,7 @@ void DecodeRows(TImageDataReader& reader, TChunkIHDR& header, const TGammaTable&
       done += rows;
     }
   }
+  return inflated;
 }
 
 void EncodeRows(TImageDataWriter& writer, const TChunkIHDR& header, const TGammaTable& inverse, TFilters filters,
@@ -824,8 +846,7 @@ bool TChunkIDAT::LoadFromStream(TStream& stream, const TChunkName& name, uint32_
   if (header.ColorType == 0 || header.ColorType == 4)
     header.ColorPlane().SetPalette(GreyRamp(header.ColorPlaneBits(), Owner().GammaTable()));
   TImageDataReader reader(stream, length);
-  DecodeRows(reader, header, Owner().GammaTable());
-  reader.Finish();
+  reader.Finish(DecodeRows(reader, header, Owner().GammaTable()));
   return true;
 }
 

@@ -53,9 +53,9 @@ EPNGInvalidNewSize::EPNGInvalidNewSize() : Exception("The new size provided for 
 EPNGOutMemory::EPNGOutMemory()
     : Exception("Some operation could not be performed because the system is out of resources. Close some "
                 "windows and try again.") {}
-EPNGTextTooLarge::EPNGTextTooLarge()
-    : Exception("This \"Portable Network Graphics\" image contains a compressed text that expands beyond 8 MB; "
-                "it was not decoded.") {}
+EPNGDecompressionBomb::EPNGDecompressionBomb()
+    : Exception("This \"Portable Network Graphics\" image contains compressed data that expand far beyond what "
+                "the image needs; it was not loaded.") {}
 
 EPNGZLIBError::EPNGZLIBError(int zlibCode)
     : Exception("Could not decompress the image because it contains invalid compressed data.\r\n Description: " +
@@ -99,9 +99,9 @@ TPixelFormat AssignedPixelFormat(const TChunkIHDR& header, TPNGTransparency mode
   throw Exception("This \"Portable Network Graphics\" image cannot be converted to a bitmap.");
 }
 
-// The index of a pixel of an indexed colour plane.
-unsigned PlaneIndex(const TChunkIHDR& header, uint32_t x, uint32_t y) {
-  return PackedSample(header.ColorPlane().ScanLine(static_cast<int>(y)), x, header.ColorPlaneBits());
+TPalette FullPalette(TPalette palette) {
+  palette.resize(256);
+  return palette;
 }
 
 // What drawing needs to know of one image pixel: its colour and how opaque it is.
@@ -115,14 +115,13 @@ class TPixelSampler {
   TPixelSampler(const TPNGObject& image, TPNGTransparency mode)
       : header_(*image.Header()),
         mode_(mode),
-        palette_(header_.ColorPlane().GetPalette()),
+        palette_(FullPalette(header_.ColorPlane().GetPalette())),
         bits_(header_.ColorPlaneBits()) {
     if (const TChunktRNS* trns = image.FindChunk<TChunktRNS>()) trns_ = trns->AlphaTable;
     if (mode == ptKeyColor) PrepareKey(image.GammaTable());
   }
 
   void SetRow(uint32_t y) {
-    y_ = y;
     color_ = header_.ColorPlane().ScanLine(static_cast<int>(y));
     alpha_ = header_.HasAlphaPlane() ? header_.AlphaRow(y) : nullptr;
     low_ = header_.HasLowBytePlane() ? header_.LowByteRow(y) : nullptr;
@@ -191,7 +190,6 @@ class TPixelSampler {
   unsigned keySample_[1] = {0};
   uint8_t keyHigh_[3] = {0, 0, 0};
   uint8_t keyLow_[3] = {0, 0, 0};
-  uint32_t y_ = 0;
   const uint8_t* color_ = nullptr;
   const uint8_t* alpha_ = nullptr;
   const uint8_t* low_ = nullptr;

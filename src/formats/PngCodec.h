@@ -32,8 +32,8 @@ class EPNGNoImageData : public Exception { public: EPNGNoImageData(); };
 class EPNGHeaderNotPresent : public Exception { public: EPNGHeaderNotPresent(); };
 class EPNGInvalidNewSize : public Exception { public: EPNGInvalidNewSize(); };
 class EPNGOutMemory : public Exception { public: EPNGOutMemory(); };
-// A compressed text that expands beyond what any real text needs: refused before it fills memory.
-class EPNGTextTooLarge : public Exception { public: EPNGTextTooLarge(); };
+// Compressed data that expand far beyond what the image needs: refused before they fill memory.
+class EPNGDecompressionBomb : public Exception { public: EPNGDecompressionBomb(); };
 class EPNGZLIBError : public Exception {
  public:
   // zlibCode is a zlib return code; the message ends with its description.
