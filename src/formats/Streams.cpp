@@ -122,9 +122,12 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 void TMemoryStream::LoadFromFile(const std::string& fileName) {
   TFileStream file(fileName, fmOpenRead);
-  const int64_t size = file.Size();
-  data_.resize(static_cast<size_t>(size));
-  file.ReadBuffer(data_.data(), size);
+  LoadFromStream(file);
+}
+
+void TMemoryStream::LoadFromStream(TStream& source) {
+  data_.resize(static_cast<size_t>(std::max<int64_t>(source.Remaining(), 0)));
+  source.ReadBuffer(data_.data(), static_cast<int64_t>(data_.size()));
   position_ = 0;
 }
 

@@ -57,6 +57,8 @@ class TMemoryStream : public TStream {
   const uint8_t* Memory() const { return data_.data(); }
   void Clear() { data_.clear(); position_ = 0; }
   void LoadFromFile(const std::string& fileName);
+  // Holds the bytes of source from its position to its end, read in one piece; position 0.
+  void LoadFromStream(TStream& source);
   void SaveToFile(const std::string& fileName) const;
 
  private:
