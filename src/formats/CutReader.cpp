@@ -65,7 +65,7 @@ void TCUTGraphic::LoadFromStream(TStream& stream) {
   const TPalette palette = hasPalette ? ReadPaletteFile(paletteFileName_) : GreyPalette(kMaxColors);
 
   TMemoryStream rows;
-  rows.CopyFrom(stream, 0);
+  rows.LoadFromStream(stream);
   const uint64_t rowBytes = kRowOverhead + 2 * ((static_cast<uint64_t>(width) + kMaxRunLength - 1) / kMaxRunLength);
   if (CheckedMul(rowBytes, height) > static_cast<uint64_t>(rows.Size())) throw EReadError();
 

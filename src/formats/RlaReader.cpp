@@ -90,8 +90,7 @@ const TGraphicClass& TRLAGraphic::ClassInfo() {
 void TRLAGraphic::LoadFromStream(TStream& stream) {
   SetSize(0, 0);
   TMemoryStream file;
-  file.CopyFrom(stream, 0);
-  file.SetPosition(0);
+  file.LoadFromStream(stream);
   const TRlaHeader header = ReadHeader(file);
   const int channelsRead = header.HasMatte ? 4 : 3;
   const std::vector<TPackedChannel> packed = LocateChannelRows(file, header, channelsRead);

@@ -123,8 +123,7 @@ const TGraphicClass& TSGIGraphic::ClassInfo() {
 void TSGIGraphic::LoadFromStream(TStream& stream) {
   SetSize(0, 0);
   TMemoryStream file;
-  file.CopyFrom(stream, 0);
-  file.SetPosition(0);
+  file.LoadFromStream(stream);
   const TSgiHeader header = ReadHeader(file);
   TChannelRows rows(file, header);
 
