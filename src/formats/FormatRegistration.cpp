@@ -12,6 +12,7 @@
 #include "formats/PcxWriter.h"
 #include "formats/PngCodec.h"
 #include "formats/PortableMapReader.h"
+#include "formats/PsdReader.h"
 #include "formats/RlaReader.h"
 #include "formats/SgiReader.h"
 #include "formats/TargaCodec.h"
@@ -45,11 +46,13 @@ void RegisterFileFormats() {
   RegisterFileFormat("rla", "SGI Wavefront images", TRLAGraphic::ClassInfo());
   RegisterFileFormat("rgba", "SGI true color images", TSGIGraphic::ClassInfo());
   RegisterFileFormat("rgb", "SGI true color images", TSGIGraphic::ClassInfo());
+  RegisterFileFormat("psd", "Photoshop images", TPSDGraphic::ClassInfo());
   RegisterFileFormat("ppm", "Portable pixel map images", TPPMGraphic::ClassInfo());
   RegisterFileFormat("pgm", "Portable grayscale images", TPPMGraphic::ClassInfo());
   RegisterFileFormat("pbm", "Portable b&w images", TPPMGraphic::ClassInfo());
   RegisterFileFormat("pic", "Autodesk images", TAutodeskGraphic::ClassInfo());
   RegisterFileFormat("pcx", "ZSoft PCX images", TPCXGraphic::ClassInfo());
+  RegisterFileFormat("pdd", "Photoshop images", TPSDGraphic::ClassInfo());
   RegisterFileFormat("pcd", "Kodak Photo-CD images", TPCDGraphic::ClassInfo());
   RegisterFileFormat("pcc", "ZSoft PCC images", TPCXGraphic::ClassInfo());
   RegisterFileFormat("icb", "Truevision images", TTargaGraphic::ClassInfo());
