@@ -6,8 +6,13 @@
 namespace kolbrix::view {
 
 uint8_t GrayLevelAtHalf(int r, int g, int b) {
+  // The extended-precision sum lies at or next to whole + 1/2; rounding it is comparing with that.
   const long double sum = 0.3L * r + 0.59L * g + 0.11L * b;
-  return static_cast<uint8_t>(std::nearbyintl(sum));
+  const int whole = (30 * r + 59 * g + 11 * b) / 100;
+  const long double half = whole + 0.5L;
+  if (sum > half) return static_cast<uint8_t>(whole + 1);
+  if (sum < half) return static_cast<uint8_t>(whole);
+  return static_cast<uint8_t>(whole % 2 == 0 ? whole : whole + 1);
 }
 
 int64_t PosterizedLevel(int v, int64_t step) {

@@ -20,9 +20,12 @@ inline int64_t ContrastTerm(int64_t amount, int64_t v) {
 inline int64_t LightnessTerm(int64_t amount, int64_t v) { return amount * (255 - v) / 255; }
 inline int64_t DarknessTerm(int64_t amount, int64_t v) { return -(v * amount) / 255; }
 
-// A channel moved away from the pixel's mean m by amount (saturation), clamped.
+// How far saturation moves a channel that lies difference away from the pixel's mean.
+inline int64_t SaturationOffset(int64_t amount, int64_t difference) { return difference * (amount + 255) / 255; }
+
+// A channel moved away from the pixel's mean by amount (saturation), clamped.
 inline uint8_t SaturatedChannel(int64_t amount, int64_t v, int64_t mean) {
-  return ClampChannel((v - mean) * (amount + 255) / 255 + mean);
+  return ClampChannel(SaturationOffset(amount, v - mean) + mean);
 }
 
 inline int MeanOfChannels(int r, int g, int b) { return (r + g + b) / 3; }

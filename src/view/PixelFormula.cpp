@@ -1,6 +1,9 @@
 #include "view/PixelFormula.h"
 
 #include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
 
 #include "view/PixelArithmetic.h"
 #include "view/PixelRows.h"
@@ -36,62 +39,108 @@ struct TChannelTables {
     solorizeFromSum = !s.Posterize && s.Solorize ? 3 * (256 - s.Solorize) : 3 * 256;
     invertMask = s.Invert ? 255 : 0;
   }
+
+  // True when quantisation and tone leave every channel as it is.
+  bool Neutral() const {
+    if (solorizeFromSum <= 3 * 255) return false;
+    for (int v = 0; v < 256; ++v)
+      if (plainLevel[v] != v) return false;
+    return true;
+  }
 };
 
-enum class TColourStep { None, Gray, Saturation };
+// The grey (or inverted grey) of a row. Pixels go in blocks
+// through loops without branches that the compiler turns into vector code (one build for
+// processors with AVX2, one for the others); the rare exact halves are settled afterwards.
+[[gnu::target_clones("avx2", "default")]] void GrayRow(const uint8_t* source, int width, uint8_t invertMask,
+                                                         uint8_t* target) {
+  constexpr int kBlock = 64;
+  int x = 0;
+  for (; x + kBlock <= width; x += kBlock) {
+    const uint8_t* from = source + 3 * x;
+    uint8_t* to = target + 3 * x;
+    uint8_t blue[kBlock], green[kBlock], red[kBlock], level[kBlock], half[kBlock];
+    for (int i = 0; i < kBlock; ++i) blue[i] = from[3 * i], green[i] = from[3 * i + 1], red[i] = from[3 * i + 2];
+    for (int i = 0; i < kBlock; ++i) {
+      const uint16_t scaled = static_cast<uint16_t>(11 * blue[i] + 59 * green[i] + 30 * red[i]);
+      const uint16_t whole = static_cast<uint16_t>((uint32_t{scaled} * 41944u) >> 22);  // scaled / 100
+      const uint16_t rest = static_cast<uint16_t>(scaled - 100 * whole);
+      half[i] = rest == 50;
+      level[i] = static_cast<uint8_t>((whole + (rest > 50)) ^ invertMask);
+    }
+    // The halves, found eight flags at a time.
+    for (int i = 0; i < kBlock; i += 8) {
+      uint64_t flags;
+      std::memcpy(&flags, half + i, 8);
+      for (; flags; flags &= flags - 1) {
+        const int at = i + std::countr_zero(flags) / 8;
+        level[at] = static_cast<uint8_t>(GrayLevelAtHalf(red[at], green[at], blue[at]) ^ invertMask);
+      }
+    }
+    for (int i = 0; i < kBlock; ++i) to[3 * i] = to[3 * i + 1] = to[3 * i + 2] = level[i];
+  }
+  for (; x < width; ++x) {
+    const uint8_t* p = source + 3 * x;
+    target[3 * x] = target[3 * x + 1] = target[3 * x + 2] = static_cast<uint8_t>(GrayLevel(p[2], p[1], p[0]) ^ invertMask);
+  }
+}
 
-// No noise (kOffsets 0), mono noise (1) or colour noise (3) with offsets of type TOffset.
-template <int kOffsets, typename TOffset, TColourStep kColour>
-void FormulaRow(const uint8_t* source, const TOffset* noise, int width, const TChannelTables& t, int saturation,
-                uint8_t* target) {
+// Inversion (or a plain copy) of a row.
+void InvertRow(const uint8_t* source, int width, uint8_t invertMask, uint8_t* target) {
+  for (int i = 0; i < 3 * width; ++i) target[i] = static_cast<uint8_t>(source[i] ^ invertMask);
+}
+
+// ((v - m) * (amount + 255)) div 255 for every difference v - m of a channel from its mean.
+struct TSaturationTable {
+  std::array<int64_t, 511> offset;
+  explicit TSaturationTable(int amount) {
+    for (int difference = -255; difference <= 255; ++difference)
+      offset[difference + 255] = SaturationOffset(amount, difference);
+  }
+};
+
+void SaturationRow(const uint8_t* source, int width, const TSaturationTable& table, uint8_t invertMask,
+                   uint8_t* target) {
+  for (int x = 0; x < width; ++x, source += 3, target += 3) {
+    const int mean = MeanOfChannels(source[0], source[1], source[2]);
+    for (int c = 0; c < 3; ++c)
+      target[c] = static_cast<uint8_t>(ClampChannel(table.offset[source[c] - mean + 255] + mean) ^ invertMask);
+  }
+}
+
+// The per-channel steps of a row (quantisation, offsets with the clamp, split light): no noise
+// (kOffsets 0), mono noise (1) or colour noise (3, red, green, blue) with offsets of type TOffset.
+template <int kOffsets, typename TOffset>
+void ToneRow(const uint8_t* source, const TOffset* noise, int width, const TChannelTables& t, uint8_t* target) {
   for (int x = 0; x < width; ++x, source += 3, target += 3) {
     const int b = source[0], g = source[1], r = source[2];
     const bool solorized = r + g + b >= t.solorizeFromSum;
-    int red, green, blue;
     if constexpr (kOffsets == 0) {
       const auto& level = solorized ? t.solorizedLevel : t.plainLevel;
-      red = level[r], green = level[g], blue = level[b];
+      target[0] = level[b], target[1] = level[g], target[2] = level[r];
     } else {
       const auto& sum = solorized ? t.solorizedSum : t.plainSum;
       const int64_t nr = noise[0], ng = noise[kOffsets == 3 ? 1 : 0], nb = noise[kOffsets == 3 ? 2 : 0];
       noise += kOffsets;
-      red = t.split.Level[ClampChannel(sum[r] + nr)];
-      green = t.split.Level[ClampChannel(sum[g] + ng)];
-      blue = t.split.Level[ClampChannel(sum[b] + nb)];
+      target[0] = t.split.Level[ClampChannel(sum[b] + nb)];
+      target[1] = t.split.Level[ClampChannel(sum[g] + ng)];
+      target[2] = t.split.Level[ClampChannel(sum[r] + nr)];
     }
-    if constexpr (kColour == TColourStep::Gray) {
-      red = green = blue = GrayLevel(red, green, blue);
-    } else if constexpr (kColour == TColourStep::Saturation) {
-      const int mean = MeanOfChannels(red, green, blue);
-      red = SaturatedChannel(saturation, red, mean);
-      green = SaturatedChannel(saturation, green, mean);
-      blue = SaturatedChannel(saturation, blue, mean);
-    }
-    target[0] = static_cast<uint8_t>(blue ^ t.invertMask);
-    target[1] = static_cast<uint8_t>(green ^ t.invertMask);
-    target[2] = static_cast<uint8_t>(red ^ t.invertMask);
   }
 }
 
-template <TColourStep kColour>
-void FormulaRows(const TConstPixelRows& from, const TNoiseLayer* noise, const TChannelTables& tables, int saturation,
-                 const TPixelRows& to) {
-  const int width = from.Width();
-  for (int y = 0; y < from.Height(); ++y) {
-    if (!noise) {
-      FormulaRow<0, int16_t, kColour>(from[y], nullptr, width, tables, saturation, to[y]);
-    } else if (noise->Kind() == TNoiseKind::Color) {
-      if (noise->Wide())
-        FormulaRow<3, int32_t, kColour>(from[y], noise->WideRow(y), width, tables, saturation, to[y]);
-      else
-        FormulaRow<3, int16_t, kColour>(from[y], noise->NarrowRow(y), width, tables, saturation, to[y]);
-    } else {
-      if (noise->Wide())
-        FormulaRow<1, int32_t, kColour>(from[y], noise->WideRow(y), width, tables, saturation, to[y]);
-      else
-        FormulaRow<1, int16_t, kColour>(from[y], noise->NarrowRow(y), width, tables, saturation, to[y]);
-    }
-  }
+void ToneRow(const uint8_t* source, const TNoiseLayer* noise, int y, int width, const TChannelTables& tables,
+             uint8_t* target) {
+  if (!noise)
+    ToneRow<0, int16_t>(source, nullptr, width, tables, target);
+  else if (noise->Kind() == TNoiseKind::Color && noise->Wide())
+    ToneRow<3>(source, noise->WideRow(y), width, tables, target);
+  else if (noise->Kind() == TNoiseKind::Color)
+    ToneRow<3>(source, noise->NarrowRow(y), width, tables, target);
+  else if (noise->Wide())
+    ToneRow<1>(source, noise->WideRow(y), width, tables, target);
+  else
+    ToneRow<1>(source, noise->NarrowRow(y), width, tables, target);
 }
 
 }  // namespace
@@ -101,12 +150,23 @@ void ApplyPixelFormula(const formats::TBitmap& source, const TNoiseLayer* noise,
   const TChannelTables tables(settings);
   const TConstPixelRows from(source);
   const TPixelRows to(target);
-  if (settings.GrayScale)
-    FormulaRows<TColourStep::Gray>(from, noise, tables, 0, to);
-  else if (settings.Saturation)
-    FormulaRows<TColourStep::Saturation>(from, noise, tables, settings.Saturation, to);
-  else
-    FormulaRows<TColourStep::None>(from, noise, tables, 0, to);
+  const int width = from.Width();
+  const bool toned = noise || !tables.Neutral();
+  std::vector<uint8_t> tonedRow(toned ? 3 * static_cast<size_t>(width) : 0);
+  const TSaturationTable saturation(settings.Saturation);
+  for (int y = 0; y < from.Height(); ++y) {
+    const uint8_t* row = from[y];
+    if (toned) {
+      ToneRow(row, noise, y, width, tables, tonedRow.data());
+      row = tonedRow.data();
+    }
+    if (settings.GrayScale)
+      GrayRow(row, width, tables.invertMask, to[y]);
+    else if (settings.Saturation)
+      SaturationRow(row, width, saturation, tables.invertMask, to[y]);
+    else
+      InvertRow(row, width, tables.invertMask, to[y]);
+  }
 }
 
 }  // namespace kolbrix::view
