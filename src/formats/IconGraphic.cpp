@@ -11,6 +11,8 @@
 #include "formats/Canvas.h"
 #include "formats/Exceptions.h"
 #include "formats/Palettes.h"
+#include "formats/PngChunks.h"
+#include "formats/PngCodec.h"
 #include "formats/Streams.h"
 
 namespace kolbrix::formats {
@@ -78,8 +80,21 @@ struct TIcon::TImage {
 namespace {
 
 // PNG-compressed images (the large ones of recent icons) are read by the PNG unit.
-[[noreturn]] void DecodePngEntry(const TIconEntry&, TBitmap&, TBitmap&) {
-  throw EInvalidGraphic("Icône incorrecte : les images compressées en PNG ne sont pas lues");
+void DecodePngEntry(const TIconEntry& entry, TBitmap& colour, TBitmap& opacity) {
+  TPNGObject png;
+  try {
+    TMemoryStream stream(entry.Data, entry.Size);
+    png.LoadFromStream(stream);
+  } catch (const Exception&) {
+    Invalid();
+  }
+  png.GetOpacity(opacity);
+  colour.Assign(png.Header()->ColorPlane());
+  colour.SetPixelFormat(pf24bit);
+  // as in alpha icons: the colour under full transparency means nothing
+  for (int y = 0; y < colour.Height(); ++y)
+    for (int x = 0; x < colour.Width(); ++x)
+      if (opacity.ScanLine(y)[x] == 0) std::memset(colour.ScanLine(y) + 3 * x, 0, 3);
 }
 
 // A device-independent bitmap twice the image's height: the colours, then a 1-bit mask whose set

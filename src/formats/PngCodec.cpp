@@ -99,6 +99,12 @@ TPixelFormat AssignedPixelFormat(const TChunkIHDR& header, TPNGTransparency mode
   throw Exception("This \"Portable Network Graphics\" image cannot be converted to a bitmap.");
 }
 
+std::array<uint8_t, 256> FullyOpaque() {
+  std::array<uint8_t, 256> alpha;
+  alpha.fill(255);
+  return alpha;
+}
+
 TPalette FullPalette(TPalette palette) {
   palette.resize(256);
   return palette;
@@ -186,7 +192,7 @@ class TPixelSampler {
   const TPNGTransparency mode_;
   const TPalette palette_;
   const int bits_;
-  std::array<uint8_t, 256> trns_;
+  std::array<uint8_t, 256> trns_ = FullyOpaque();
   unsigned keySample_[1] = {0};
   uint8_t keyHigh_[3] = {0, 0, 0};
   uint8_t keyLow_[3] = {0, 0, 0};
@@ -472,6 +478,18 @@ void TPNGObject::Draw(TCanvas& canvas, const TRect& rect) const {
     }
   }
   canvas.CopyRect(visible, work.Canvas(), workRect);
+}
+
+void TPNGObject::GetOpacity(TBitmap& opacity) const {
+  RequireHeader();
+  opacity.Assign(TBitmap(GetWidth(), GetHeight(), pf8bit));
+  opacity.SetPalette(GreyPalette(256));
+  TPixelSampler sampler(*this, TransparencyMode());
+  for (int y = 0; y < GetHeight(); ++y) {
+    sampler.SetRow(static_cast<uint32_t>(y));
+    uint8_t* out = opacity.ScanLine(y);
+    for (int x = 0; x < GetWidth(); ++x) out[x] = sampler.At(static_cast<uint32_t>(x)).Alpha;
+  }
 }
 
 TPalette TPNGObject::GetPalette() const { return Header() ? Header()->ColorPlane().GetPalette() : TPalette{}; }

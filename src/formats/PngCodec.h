@@ -122,6 +122,8 @@ class TPNGObject : public TGraphic {
   TChunk& AddChunk(std::unique_ptr<TChunk> chunk);
 
   TPNGTransparency TransparencyMode() const;
+  // How opaque drawing makes each pixel (255 opaque, 0 left out), as an 8-bit grey bitmap.
+  void GetOpacity(TBitmap& opacity) const;
   // The key colour of a ptKeyColor image; clNone otherwise.
   TColor KeyColor() const;
 

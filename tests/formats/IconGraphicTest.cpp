@@ -138,14 +138,14 @@ TEST(IconGraphicTest, TheClipboardTakesNoIcons) {
             "Le Presse-papiers ne supporte pas les icônes");
 }
 
-TEST(IconGraphicTest, PngImagesAreRefusedClearly) {
+TEST(IconGraphicTest, PngImagesOpenThroughThePngUnit) {
   // PIL writes every image of an icon as PNG.
   const std::string file = MakeIcon("png", "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys; "
                                            "from PIL import Image; Image.open(sys.stdin.buffer).save('%s')\"");
   TIcon icon;
-  EXPECT_EQ(ErrorOf([&] { icon.LoadFromFile(file); }),
-            "Icône incorrecte : les images compressées en PNG ne sont pas lues");
-  EXPECT_TRUE(icon.Empty());
+  icon.LoadFromFile(file);
+  EXPECT_EQ(icon.Width(), 32);  // the rose keeps its proportions
+  EXPECT_FALSE(icon.Empty());
 }
 
 TEST(IconGraphicTest, EveryPrefixAndGarbageAreRefused) {
