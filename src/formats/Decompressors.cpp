@@ -278,8 +278,9 @@ void TSGIRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packed
       source += taken * step;
     } else {
       if (end - source < static_cast<ptrdiff_t>(step)) break;
-      std::memset(target + stored, source[0], std::min(count, room));
-      stored += std::min(count, room);
+      const size_t kept = std::min(count, room);
+      std::memset(target + stored, source[0], kept);
+      stored += kept;
       source += step;
     }
   }

@@ -10,7 +10,6 @@
 
 #include "formats/Bitmap.h"
 #include "formats/Exceptions.h"
-#include "formats/FileFormats.h"
 #include "formats/FormatRegistration.h"
 #include "formats/Picture.h"
 #include "formats/Streams.h"
@@ -58,13 +57,6 @@ inline TRgbImage OpenThroughRegistry(const std::string& fileName, std::string* c
   picture.LoadFromFile(fileName);
   if (className) *className = std::string(picture.Graphic()->ClassName());
   return ToRgb(dynamic_cast<const formats::TBitmap&>(*picture.Graphic()));
-}
-
-// The class the registry picks for an extension.
-inline std::string RegisteredClass(const std::string& extension) {
-  formats::RegisterFileFormats();
-  const formats::TGraphicClass* found = formats::TFileFormatsList::Instance().FindExt(extension);
-  return found ? std::string(found->Name) : std::string();
 }
 
 // ImageMagick's decode, in the shape of the other oracles.
