@@ -199,8 +199,10 @@ void TPPMGraphic::LoadFromStream(TStream& stream) {
   if (layout.Format == pf1bit) SetPalette(BitmapPalette());
   if (layout.Format == pf8bit) SetPalette(GreyPalette(256));
   SetSize(width, height);
+  if (Empty()) return;
 
-  std::vector<uint8_t> wide(scale.TwoBytes() ? static_cast<size_t>(rawRowBytes) : 0);
+  // Within the file's size now that there is at least one row.
+  std::vector<uint8_t> wide(layout.Raw && scale.TwoBytes() ? static_cast<size_t>(rawRowBytes) : 0);
   for (int y = 0; y < height; ++y) {
     uint8_t* line = ScanLine(y);
     if (layout.Format == pf1bit && layout.Raw)

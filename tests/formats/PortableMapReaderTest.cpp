@@ -95,6 +95,14 @@ TEST(PortableMapReader, RefusesBrokenFilesWithClearErrors) {
   for (const auto& c : cases) EXPECT_EQ(LoadError<TPPMGraphic>(Bytes(c.Text)), c.Message) << c.Text;
 }
 
+TEST(PortableMapReader, ReadsMapsWithoutRowsAsEmpty) {
+  for (const char* text : {"P6 2000000000 0 65535\n", "P3 2000000000 0 65535\n"}) {
+    TPPMGraphic map;
+    Load(map, Bytes(text));
+    EXPECT_TRUE(map.Empty()) << text;
+  }
+}
+
 // In a text bitmap every digit is a sample; elsewhere a sample is a run of digits.
 size_t FirstDigitOfLastSample(const std::vector<uint8_t>& text) {
   size_t at = text.size() - 1;
