@@ -19,54 +19,64 @@ constexpr int kMaxCodeSize = 12;
 
 }  // namespace
 
-void TTIFFLZW::ResetTable() {
-  for (int i = 0; i < 256; ++i) {
-    prefix_[i] = 0;
-    suffix_[i] = first_[i] = static_cast<uint8_t>(i);
-    length_[i] = 1;
-  }
-  codeSize_ = 9;
-  codeMask_ = 511;
-  nextCode_ = kFirstFreeCode;
+TTIFFLZW::TTIFFLZW() {
+  for (int i = 0; i < 256; ++i) table_[i] = {0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
 }
 
 size_t TTIFFLZW::WriteString(int code, uint8_t* target, size_t written, size_t unpackedSize) const {
-  const size_t length = length_[code];
+  const size_t length = table_[code].Length;
   const size_t stored = std::min(length, unpackedSize - written);
   // The string is walked from its last byte back to its first; bytes beyond the room are skipped.
-  for (size_t skipped = length - stored; skipped > 0; --skipped) code = prefix_[code];
-  for (uint8_t* out = target + written + stored; out != target + written;) {
-    *--out = suffix_[code];
-    code = prefix_[code];
-  }
+  for (size_t skipped = length - stored; skipped > 0; --skipped) code = table_[code].Prefix;
+  uint8_t* out = target + written + stored;
+  do {
+    *--out = table_[code].Last;
+    code = table_[code].Prefix;
+  } while (out != target + written);
   return stored;
 }
 
 void TTIFFLZW::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
-  ResetTable();
+  // Every block starts as after a clear code.
+  int codeSize = 9;
+  int codeMask = 511;
+  int nextCode = kFirstFreeCode;
   const uint8_t* in = source;
   const uint8_t* const end = source + packedSize;
-  uint32_t bits = 0;  // pending bits, from the top down
+  uint64_t bits = 0;  // pending bits, from the top down
   int bitCount = 0;
   int previous = -1;
   size_t written = 0;
   while (written < unpackedSize) {
-    while (bitCount < codeSize_ && in != end) {
-      bits |= static_cast<uint32_t>(*in++) << (24 - bitCount);
-      bitCount += 8;
+    if (bitCount < codeSize) {
+      if (end - in >= 8) {
+        // Eight bytes at once; the bits of a partly taken byte are or-ed in again next time.
+        uint64_t word;
+        std::memcpy(&word, in, 8);
+        bits |= __builtin_bswap64(word) >> bitCount;
+        in += (63 - bitCount) >> 3;
+        bitCount |= 56;
+      } else {
+        while (bitCount <= 56 && in != end) {
+          bits |= static_cast<uint64_t>(*in++) << (56 - bitCount);
+          bitCount += 8;
+        }
+        if (bitCount < codeSize) break;
+      }
     }
-    if (bitCount < codeSize_) break;
-    const int code = static_cast<int>(bits >> (32 - codeSize_));
-    bits <<= codeSize_;
-    bitCount -= codeSize_;
+    const int code = static_cast<int>(bits >> (64 - codeSize));
+    bits <<= codeSize;
+    bitCount -= codeSize;
 
     if (code == kEndCode) break;
     if (code == kClearCode) {
-      ResetTable();
+      codeSize = 9;
+      codeMask = 511;
+      nextCode = kFirstFreeCode;
       previous = -1;
       continue;
     }
-    if (code > nextCode_) InvalidLzwCode();
+    if (code > nextCode) InvalidLzwCode();
     if (previous < 0) {
       // Right after a clear only single-byte codes are defined.
       if (code >= kClearCode) InvalidLzwCode();
@@ -74,22 +84,24 @@ void TTIFFLZW::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packe
       previous = code;
       continue;
     }
-    if (nextCode_ < kTableSize) {
-      const uint8_t firstByte = code == nextCode_ ? first_[previous] : first_[code];
-      prefix_[nextCode_] = static_cast<uint16_t>(previous);
-      suffix_[nextCode_] = firstByte;
-      first_[nextCode_] = first_[previous];
-      length_[nextCode_] = static_cast<uint16_t>(length_[previous] + 1);
+    if (nextCode < kTableSize) {
+      const TString& before = table_[previous];
+      TString& added = table_[nextCode];
+      added.Last = code == nextCode ? before.First : table_[code].First;
+      added.First = before.First;
+      added.Prefix = static_cast<uint16_t>(previous);
+      added.Length = static_cast<uint16_t>(before.Length + 1);
+      ++nextCode;
+      if (nextCode == codeMask && codeSize < kMaxCodeSize) {
+        ++codeSize;
+        codeMask = (1 << codeSize) - 1;
+      }
     }
     written += WriteString(code, target, written, unpackedSize);
-    if (nextCode_ < kTableSize) ++nextCode_;
-    if (nextCode_ == codeMask_ && codeSize_ < kMaxCodeSize) {
-      ++codeSize_;
-      codeMask_ = (1 << codeSize_) - 1;
-    }
     previous = code;
   }
-  source = in;
+  // Bytes taken into the bit buffer but not used are given back.
+  source = std::max(in - bitCount / 8, source);
 }
 
 void TPackbitsRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {

@@ -21,22 +21,25 @@ class TDecoder {
 // early. Every block starts with fresh tables, so a strip decodes even without a leading clear code.
 class TTIFFLZW : public TDecoder {
  public:
+  TTIFFLZW();
   void ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) override;
 
  private:
   static constexpr int kTableSize = 4096;
 
-  void ResetTable();
-  // Writes the string of code at target[written ...], as far as room allows; returns its length.
+  // A string of the table: its last byte and the code of the string before it.
+  struct TString {
+    uint16_t Prefix;
+    uint16_t Length;
+    uint8_t Last;
+    uint8_t First;
+  };
+
+  // Writes the string of code at target[written ...], as far as room allows; returns the bytes stored.
   size_t WriteString(int code, uint8_t* target, size_t written, size_t unpackedSize) const;
 
-  std::array<uint16_t, kTableSize> prefix_{};
-  std::array<uint8_t, kTableSize> suffix_{};
-  std::array<uint8_t, kTableSize> first_{};     // first byte of each code's string
-  std::array<uint16_t, kTableSize> length_{};   // length of each code's string
-  int codeSize_ = 9;
-  int codeMask_ = 511;
-  int nextCode_ = 258;
+  // Codes 0 to 255 stand for their own byte; the codes from 258 on are made while decoding.
+  std::array<TString, kTableSize> table_{};
 };
 
 // Apple's PackBits run-length scheme as TIFF uses it (compression 32773).
