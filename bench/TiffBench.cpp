@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/Bitmap.h"
+#include "formats/Streams.h"
 #include "formats/TiffReader.h"
 #include "formats/TiffWriter.h"
 
@@ -98,15 +99,36 @@ void DecodeLibtiff(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
+const TBitmap& PictureBitmap() {
+  static const TBitmap& bitmap = *[] {
+    auto* picture = new TBitmap(kWidth, kHeight, kolbrix::formats::pf24bit);
+    const std::vector<uint8_t>& rgb = PictureRgb();
+    for (int y = 0; y < kHeight; ++y) {
+      uint8_t* row = picture->ScanLine(y);
+      const uint8_t* source = rgb.data() + size_t{kWidth} * 3 * y;
+      for (int x = 0; x < kWidth * 3; x += 3) row[x] = source[x + 2], row[x + 1] = source[x + 1], row[x + 2] = source[x];
+    }
+    return picture;
+  }();
+  return bitmap;
+}
+
+// Writing into a file stream, as libtiff writes its file.
 void EncodeKolbrix(benchmark::State& state) {
-  TBitmap bitmap(kWidth, kHeight, kolbrix::formats::pf24bit);
-  const std::vector<uint8_t>& rgb = PictureRgb();
-  for (int y = 0; y < kHeight; ++y) {
-    uint8_t* row = bitmap.ScanLine(y);
-    const uint8_t* source = rgb.data() + size_t{kWidth} * 3 * y;
-    for (int x = 0; x < kWidth * 3; x += 3) row[x] = source[x + 2], row[x + 1] = source[x + 1], row[x + 2] = source[x];
-  }
+  const TBitmap& bitmap = PictureBitmap();
   const std::string file = BenchPath("written-kolbrix.tif");
+  for (auto _ : state) {
+    kolbrix::formats::TFileStream stream(file, kolbrix::formats::fmCreate);
+    kolbrix::formats::WriteGraphicAsTiff(stream, bitmap);
+  }
+  unlink(file.c_str());
+  state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
+}
+
+// The save command's way: beside the target, flushed to the disk, then renamed over it.
+void SaveKolbrix(benchmark::State& state) {
+  const TBitmap& bitmap = PictureBitmap();
+  const std::string file = BenchPath("saved-kolbrix.tif");
   for (auto _ : state) kolbrix::formats::SaveGraphicAsTiff(file, bitmap);
   unlink(file.c_str());
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
@@ -123,6 +145,7 @@ void EncodeLibtiff(benchmark::State& state) {
 BENCHMARK(DecodeKolbrix)->Name("TiffDecodeLzw24MP/kolbrix")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeLibtiff)->Name("TiffDecodeLzw24MP/libtiff")->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeKolbrix)->Name("TiffEncodeNone24MP/kolbrix")->Unit(benchmark::kMillisecond);
+BENCHMARK(SaveKolbrix)->Name("TiffEncodeNone24MP/kolbrix-safe-save")->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeLibtiff)->Name("TiffEncodeNone24MP/libtiff")->Unit(benchmark::kMillisecond);
 
 // The files made for the decoding runs go when the program ends.

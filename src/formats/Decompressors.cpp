@@ -17,23 +17,17 @@ constexpr int kMaxCodeSize = 12;
 [[noreturn]] void InvalidLzwCode() { throw Exception("TIF LZW: invalid opcode."); }
 [[noreturn]] void InvalidGifCode() { throw Exception("GIF LZW: invalid opcode."); }
 
+// Each byte value once, and room for whole-word copies beyond the last.
+constexpr std::array<uint8_t, 256 + 16> kByteValues = [] {
+  std::array<uint8_t, 256 + 16> values{};
+  for (int i = 0; i < 256; ++i) values[i] = static_cast<uint8_t>(i);
+  return values;
+}();
+
 }  // namespace
 
 TTIFFLZW::TTIFFLZW() {
-  for (int i = 0; i < 256; ++i) table_[i] = {0, 1, static_cast<uint8_t>(i), static_cast<uint8_t>(i)};
-}
-
-size_t TTIFFLZW::WriteString(int code, uint8_t* target, size_t written, size_t unpackedSize) const {
-  const size_t length = table_[code].Length;
-  const size_t stored = std::min(length, unpackedSize - written);
-  // The string is walked from its last byte back to its first; bytes beyond the room are skipped.
-  for (size_t skipped = length - stored; skipped > 0; --skipped) code = table_[code].Prefix;
-  uint8_t* out = target + written + stored;
-  do {
-    *--out = table_[code].Last;
-    code = table_[code].Prefix;
-  } while (out != target + written);
-  return stored;
+  for (int i = 0; i < 256; ++i) table_[i] = {&kByteValues[i], 1};
 }
 
 void TTIFFLZW::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
@@ -45,9 +39,11 @@ void TTIFFLZW::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packe
   const uint8_t* const end = source + packedSize;
   uint64_t bits = 0;  // pending bits, from the top down
   int bitCount = 0;
-  int previous = -1;
-  size_t written = 0;
-  while (written < unpackedSize) {
+  bool afterClear = true;
+  TString previous{};  // where the previous code's string was written
+  uint8_t* out = target;
+  uint8_t* const outEnd = target + unpackedSize;
+  while (out != outEnd) {
     if (bitCount < codeSize) {
       if (end - in >= 8) {
         // Eight bytes at once; the bits of a partly taken byte are or-ed in again next time.
@@ -73,35 +69,39 @@ void TTIFFLZW::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packe
       codeSize = 9;
       codeMask = 511;
       nextCode = kFirstFreeCode;
-      previous = -1;
+      afterClear = true;
       continue;
     }
-    if (code > nextCode) InvalidLzwCode();
-    if (previous < 0) {
-      // Right after a clear only single-byte codes are defined.
-      if (code >= kClearCode) InvalidLzwCode();
-      target[written++] = static_cast<uint8_t>(code);
-      previous = code;
-      continue;
-    }
-    if (nextCode < kTableSize) {
-      const TString& before = table_[previous];
-      TString& added = table_[nextCode];
-      added.Last = code == nextCode ? before.First : table_[code].First;
-      added.First = before.First;
-      added.Prefix = static_cast<uint16_t>(previous);
-      added.Length = static_cast<uint16_t>(before.Length + 1);
+    if (code > nextCode || (afterClear && code >= kClearCode)) InvalidLzwCode();
+    // A code defined by itself: the previous string and its own first byte, overlapping its output.
+    const bool selfDefined = code == nextCode;
+    if (!afterClear && nextCode < kTableSize) {
+      // The new string: the previous one and the byte written next, the first of this code's.
+      table_[nextCode] = {previous.Bytes, previous.Length + 1};
       ++nextCode;
       if (nextCode == codeMask && codeSize < kMaxCodeSize) {
         ++codeSize;
         codeMask = (1 << codeSize) - 1;
       }
     }
-    written += WriteString(code, target, written, unpackedSize);
-    previous = code;
+    afterClear = false;
+    const TString string = table_[code];
+    const size_t length = std::min<size_t>(string.Length, outEnd - out);
+    if (length <= 16 && outEnd - out >= 16 && !selfDefined) {
+      // The most frequent, short strings as two whole words; the bytes beyond are written over next.
+      uint64_t words[2];
+      std::memcpy(words, string.Bytes, 16);
+      std::memcpy(out, words, 16);
+    } else if (!selfDefined) {
+      std::memcpy(out, string.Bytes, length);
+    } else {
+      for (size_t i = 0; i < length; ++i) out[i] = string.Bytes[i];
+    }
+    previous = {out, string.Length};
+    out += length;
   }
   // Bytes taken into the bit buffer but not used are given back.
-  source = std::max(in - bitCount / 8, source);
+  source = in - bitCount / 8;
 }
 
 void TPackbitsRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {

@@ -27,18 +27,14 @@ class TTIFFLZW : public TDecoder {
  private:
   static constexpr int kTableSize = 4096;
 
-  // A string of the table: its last byte and the code of the string before it.
+  // A string of the table. Codes 0 to 255 point at their own byte in a constant table. Every
+  // later string is the string of the code before it plus the first byte of the string after, so
+  // it stands in the output already written.
   struct TString {
-    uint16_t Prefix;
-    uint16_t Length;
-    uint8_t Last;
-    uint8_t First;
+    const uint8_t* Bytes;
+    size_t Length;
   };
 
-  // Writes the string of code at target[written ...], as far as room allows; returns the bytes stored.
-  size_t WriteString(int code, uint8_t* target, size_t written, size_t unpackedSize) const;
-
-  // Codes 0 to 255 stand for their own byte; the codes from 258 on are made while decoding.
   std::array<TString, kTableSize> table_{};
 };
 

@@ -337,16 +337,25 @@ void Put16(uint8_t* bytes, uint16_t value, bool bigEndian) {
 
 // Undoes horizontal differencing sample by sample: each sample was stored as its difference to
 // the same sample of the pixel before.
+template <size_t kStep>
+void UndoByteDifferencing(uint8_t* row, size_t count) {
+  for (size_t i = kStep; i < count; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - kStep]);
+}
+
 void UndoDifferencing(uint8_t* row, const TLayout& layout, bool bigEndian) {
   const size_t step = layout.Samples;
   const size_t count = size_t{layout.Width} * step;
-  if (layout.BitsPerSample == 8) {
+  if (layout.BitsPerSample == 16) {
+    for (size_t i = step; i < count; ++i)
+      Put16(row + 2 * i, static_cast<uint16_t>(Get16(row + 2 * i, bigEndian) + Get16(row + 2 * (i - step), bigEndian)),
+            bigEndian);
+  } else if (step == 3) {
+    UndoByteDifferencing<3>(row, count);
+  } else if (step == 4) {
+    UndoByteDifferencing<4>(row, count);
+  } else {
     for (size_t i = step; i < count; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - step]);
-    return;
   }
-  for (size_t i = step; i < count; ++i)
-    Put16(row + 2 * i, static_cast<uint16_t>(Get16(row + 2 * i, bigEndian) + Get16(row + 2 * (i - step), bigEndian)),
-          bigEndian);
 }
 
 // Converts file rows into bitmap rows. Samples of 16 bits give their high byte.
@@ -355,26 +364,36 @@ class TRowConverter {
   TRowConverter(const TLayout& layout, bool bigEndian)
       : layout_(layout),
         bigEndian_(bigEndian),
-        sampleBytes_(layout.BitsPerSample == 16 ? 2 : 1),
         highByte_(layout.BitsPerSample == 16 && !bigEndian ? 1 : 0),
-        pixelBytes_(static_cast<size_t>(layout.Samples) * sampleBytes_) {}
+        pixelBytes_(static_cast<size_t>(layout.Samples) * (layout.BitsPerSample == 16 ? 2 : 1)) {}
 
   void Convert(const uint8_t* source, uint8_t* target) const {
+    if (layout_.BitsPerSample == 16)
+      ConvertSamples<2>(source, target);
+    else
+      ConvertSamples<1>(source, target);
+  }
+
+ private:
+  template <int kSampleBytes>
+  void ConvertSamples(const uint8_t* source, uint8_t* target) const {
+    const int high = kSampleBytes == 2 ? highByte_ : 0;
+    auto sample = [high](const uint8_t* pixel, int index) { return pixel[index * kSampleBytes + high]; };
     switch (layout_.Kind) {
       case rkIndices:
         std::memcpy(target, source, layout_.RowSize);
         break;
       case rkGrey:
-        ForEachPixel(source, target, 1, [&](const uint8_t* in, uint8_t* out) { out[0] = High(in, 0); });
+        ForEachPixel(source, target, 1, [&](const uint8_t* in, uint8_t* out) { out[0] = sample(in, 0); });
         break;
       case rkBgr:
         ForEachPixel(source, target, 3, [&](const uint8_t* in, uint8_t* out) {
-          out[0] = High(in, 2), out[1] = High(in, 1), out[2] = High(in, 0);
+          out[0] = sample(in, 2), out[1] = sample(in, 1), out[2] = sample(in, 0);
         });
         break;
       case rkBgra:
         ForEachPixel(source, target, 4, [&](const uint8_t* in, uint8_t* out) {
-          out[0] = High(in, 2), out[1] = High(in, 1), out[2] = High(in, 0), out[3] = High(in, 3);
+          out[0] = sample(in, 2), out[1] = sample(in, 1), out[2] = sample(in, 0), out[3] = sample(in, 3);
         });
         break;
       case rkLab:
@@ -383,7 +402,7 @@ class TRowConverter {
         });
         break;
       case rkCmyk:
-        if (sampleBytes_ == 1)
+        if (kSampleBytes == 1)
           ForEachPixel(source, target, 3,
                        [](const uint8_t* in, uint8_t* out) { StoreBgr(out, CmykToRgb8(in[0], in[1], in[2], in[3])); });
         else
@@ -395,8 +414,6 @@ class TRowConverter {
     }
   }
 
- private:
-  uint8_t High(const uint8_t* pixel, int sample) const { return pixel[sample * sampleBytes_ + highByte_]; }
   static void StoreBgr(uint8_t* out, const TRgb& rgb) { out[0] = rgb.Blue, out[1] = rgb.Green, out[2] = rgb.Red; }
 
   template <typename TPixelFunction>
@@ -406,7 +423,6 @@ class TRowConverter {
 
   const TLayout& layout_;
   const bool bigEndian_;
-  const int sampleBytes_;
   const int highByte_;
   const size_t pixelBytes_;
 };

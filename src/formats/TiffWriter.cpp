@@ -1,6 +1,9 @@
 #include "formats/TiffWriter.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <vector>
@@ -81,6 +84,31 @@ class TTiffOutput {
   const int64_t start_;
 };
 
+// Gathers pixel rows into writes of about a megabyte.
+class TRowBuffer {
+ public:
+  TRowBuffer(TTiffOutput& out, size_t rowBytes)
+      : out_(out), rowBytes_(rowBytes), rowsPerWrite_(std::max<size_t>(1, (size_t{1} << 20) / std::max<size_t>(rowBytes, 1))) {
+    buffer_.resize(rowBytes_ * rowsPerWrite_);
+  }
+
+  uint8_t* NextRow() {
+    if (rows_ == rowsPerWrite_) Flush();
+    return buffer_.data() + rowBytes_ * rows_++;
+  }
+  void Flush() {
+    out_.PutBytes(buffer_.data(), rowBytes_ * rows_);
+    rows_ = 0;
+  }
+
+ private:
+  TTiffOutput& out_;
+  const size_t rowBytes_;
+  const size_t rowsPerWrite_;
+  std::vector<uint8_t> buffer_;
+  size_t rows_ = 0;
+};
+
 // Sides above 65535 do not fit the usual SHORT fields.
 uint16_t SideType(int side) { return side > 0xFFFF ? kLong : kShort; }
 
@@ -116,15 +144,16 @@ void WritePaletteImage(TTiffOutput& out, const TBitmap& bitmap) {
   const uint32_t yResolution = out.Resolution();
   const uint32_t software = out.SoftwareName();
   const uint32_t pixels = out.Offset();
-  std::vector<uint8_t> row(rowBytes);
+  TRowBuffer rows(out, rowBytes);
   for (int y = 0; y < height; ++y) {
     const uint8_t* source = bitmap.ScanLine(y);
+    uint8_t* row = rows.NextRow();
     if (bits == sourceBits)
-      std::copy_n(source, rowBytes, row.begin());
+      std::copy_n(source, rowBytes, row);
     else
       for (int x = 0; x < width; ++x) row[x] = static_cast<uint8_t>(PixelIndex(source, x, sourceBits));
-    out.PutBytes(row.data(), rowBytes);
   }
+  rows.Flush();
   out.Directory({{{254, kLong, 1, 0},
                   {256, SideType(width), 1, static_cast<uint32_t>(width)},
                   {257, SideType(height), 1, static_cast<uint32_t>(height)},
@@ -142,6 +171,27 @@ void WritePaletteImage(TTiffOutput& out, const TBitmap& bitmap) {
                   {320, kShort, 3u * colors, 8}}});
 }
 
+// Blue, green, red pixels 3 or 4 bytes apart to packed red, green, blue.
+void BgrToRgb(const uint8_t* source, uint8_t* target, int width, int pixelBytes) {
+  int x = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // A word at a time: B G R x read as a number, byte-swapped and shifted, is stored as R G B 0, and
+    // the next pixel writes over the 0. The last pixel is left to the plain loop: its word would
+    // reach beyond the row.
+    for (; x + 1 < width; ++x, source += pixelBytes, target += 3) {
+      uint32_t pixel;
+      std::memcpy(&pixel, source, 4);
+      pixel = __builtin_bswap32(pixel) >> 8;
+      std::memcpy(target, &pixel, 4);
+    }
+  }
+  for (; x < width; ++x, source += pixelBytes, target += 3) {
+    target[0] = source[2];
+    target[1] = source[1];
+    target[2] = source[0];
+  }
+}
+
 // 24 and 32-bit bitmaps as 8-bit RGB; the fourth byte of 32-bit pixels is dropped.
 void WriteRgbImage(TTiffOutput& out, const TBitmap& bitmap) {
   const int width = bitmap.Width();
@@ -157,17 +207,12 @@ void WriteRgbImage(TTiffOutput& out, const TBitmap& bitmap) {
   for (int i = 0; i < 3; ++i) out.Put16(8);
   const uint32_t software = out.SoftwareName();
   const uint32_t pixels = out.Offset();
-  std::vector<uint8_t> row(rowBytes);
+  TRowBuffer rows(out, rowBytes);
   for (int y = 0; y < height; ++y) {
     const uint8_t* source = bitmap.ScanLine(y);
-    uint8_t* target = row.data();
-    for (int x = 0; x < width; ++x, source += pixelBytes, target += 3) {
-      target[0] = source[2];
-      target[1] = source[1];
-      target[2] = source[0];
-    }
-    out.PutBytes(row.data(), row.size());
+    BgrToRgb(source, rows.NextRow(), width, pixelBytes);
   }
+  rows.Flush();
   out.Directory({{{254, kLong, 1, 0},
                   {256, SideType(width), 1, static_cast<uint32_t>(width)},
                   {257, SideType(height), 1, static_cast<uint32_t>(height)},
