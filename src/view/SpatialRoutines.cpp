@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -82,7 +83,23 @@ namespace {
 inline int NearCorner(int i, int64_t d) { return i - d >= 0 ? static_cast<int>(i - d) : i; }
 inline int FarCorner(int i, int64_t d, int n) { return i + d < n ? static_cast<int>(i + d) : std::min(n - i, n - 1); }
 
-// One pass; returns whether any byte changed.
+// Blurs the bytes [begin, end) of a row whose four corners lie in two other rows, at byte offsets
+// -shift and +shift: nothing read is written, so the loop runs on many bytes at once.
+[[gnu::target_clones("avx2", "default")]] bool SplitBlurSpan(const uint8_t* __restrict up,
+                                                              const uint8_t* __restrict down, uint8_t* __restrict row,
+                                                              int64_t begin, int64_t end, int64_t shift) {
+  unsigned changed = 0;
+  for (int64_t i = begin; i < end; ++i) {
+    const uint8_t value =
+        static_cast<uint8_t>((up[i - shift] + down[i - shift] + up[i + shift] + down[i + shift]) >> 2);
+    changed |= value != row[i];
+    row[i] = value;
+  }
+  return changed;
+}
+
+// One pass; returns whether any byte changed. Rows and columns far enough from the edges take the
+// straight corners; the others follow the fall-backs, pixel by pixel in visiting order.
 bool SplitBlurPass(TPixelRows& rows, int64_t distance) {
   const int width = rows.Width(), height = rows.Height();
   std::vector<int> left(width), right(width);
@@ -90,12 +107,9 @@ bool SplitBlurPass(TPixelRows& rows, int64_t distance) {
     left[x] = 3 * NearCorner(x, distance);
     right[x] = 3 * FarCorner(x, distance, width);
   }
-  bool changed = false;
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* up = rows[NearCorner(y, distance)];
-    const uint8_t* down = rows[FarCorner(y, distance, height)];
-    uint8_t* row = rows[y];
-    for (int x = 0; x < width; ++x) {
+  const auto blurPixels = [&](const uint8_t* up, const uint8_t* down, uint8_t* row, int from, int to) {
+    bool changed = false;
+    for (int x = from; x < to; ++x) {
       const int l = left[x], r = right[x];
       for (int c = 0; c < 3; ++c) {
         const uint8_t value = static_cast<uint8_t>((up[l + c] + down[l + c] + up[r + c] + down[r + c]) >> 2);
@@ -103,6 +117,23 @@ bool SplitBlurPass(TPixelRows& rows, int64_t distance) {
         row[3 * x + c] = value;
       }
     }
+    return changed;
+  };
+  // Columns with both corners straight: distance <= x < width - distance.
+  const int firstStraight = static_cast<int>(std::min<int64_t>(distance, width));
+  const int endStraight = static_cast<int>(std::max<int64_t>(firstStraight, width - distance));
+  bool changed = false;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* up = rows[NearCorner(y, distance)];
+    const uint8_t* down = rows[FarCorner(y, distance, height)];
+    uint8_t* row = rows[y];
+    if (up == row || down == row) {
+      changed |= blurPixels(up, down, row, 0, width);
+      continue;
+    }
+    changed |= blurPixels(up, down, row, 0, firstStraight);
+    changed |= SplitBlurSpan(up, down, row, 3 * int64_t{firstStraight}, 3 * int64_t{endStraight}, 3 * distance);
+    changed |= blurPixels(up, down, row, endStraight, width);
   }
   return changed;
 }
@@ -124,6 +155,17 @@ void GaussianBlurBitmap(TBitmap& bitmap, int amount) {
     if (!SplitBlurPass(rows, 3)) break;
 }
 
+namespace {
+
+[[gnu::target_clones("avx2", "default")]] void SumNeighbours(const uint8_t* __restrict up,
+                                                              const uint8_t* __restrict down,
+                                                              const uint8_t* __restrict right,
+                                                              uint16_t* __restrict sum, size_t count) {
+  for (size_t i = 0; i < count; ++i) sum[i] = static_cast<uint16_t>(up[i] + down[i] + right[i]);
+}
+
+}  // namespace
+
 void AntiAliasRect(TBitmap& bitmap, int x1, int y1, int x2, int y2) {
   EnsureTrueColor(bitmap);
   if (x2 < x1) std::swap(x1, x2);
@@ -134,75 +176,106 @@ void AntiAliasRect(TBitmap& bitmap, int x1, int y1, int x2, int y2) {
   x2 = std::min(rows.Width() - 2, x2);
   y2 = std::min(rows.Height() - 2, y2);
   if (x1 > x2 || y1 > y2) return;
+  // Per row: the three neighbours that are not the pixel to the left are summed first, many at a
+  // time; the left neighbour, already replaced, then follows along the row.
+  std::vector<uint16_t> partial(3 * static_cast<size_t>(x2 - x1 + 1));
   for (int y = y1; y <= y2; ++y) {
-    const uint8_t* up = rows[y - 1];
-    const uint8_t* down = rows[y + 1];
-    uint8_t* row = rows[y];
-    for (int i = 3 * x1; i < 3 * (x2 + 1); ++i)
-      row[i] = static_cast<uint8_t>((up[i] + down[i] + row[i - 3] + row[i + 3]) >> 2);
+    const uint8_t* up = rows[y - 1] + 3 * x1;
+    const uint8_t* down = rows[y + 1] + 3 * x1;
+    uint8_t* row = rows[y] + 3 * x1;
+    SumNeighbours(up, down, row + 3, partial.data(), partial.size());
+    unsigned blue = row[-3], green = row[-2], red = row[-1];
+    for (size_t i = 0; i < partial.size(); i += 3) {
+      row[i] = static_cast<uint8_t>(blue = (partial[i] + blue) >> 2);
+      row[i + 1] = static_cast<uint8_t>(green = (partial[i + 1] + green) >> 2);
+      row[i + 2] = static_cast<uint8_t>(red = (partial[i + 2] + red) >> 2);
+    }
   }
 }
 
 namespace {
 
-// The fixed trace palette: 8 levels of red and green and 4 of blue, evenly spread from 0 to 255.
-// On such a grid the nearest colour is the nearest level of each channel on its own.
-struct TTracePalette {
-  std::array<uint8_t, 256> red, green, blue;
-
-  TTracePalette() {
-    FillLevels(red, 8, 5);
-    FillLevels(green, 8, 2);
-    FillLevels(blue, 4, 0);
+// The fixed trace palette: 8 levels of red and of green (16, 48, ... 240) and 4 of blue (32, 96,
+// 160, 224). On such a grid the nearest colour is the nearest level of each channel on its own,
+// and the nearest level (the lower one on a tie) is (v - 1) >> 5, or >> 6 for blue.
+[[gnu::target_clones("avx2", "default")]] void IndexRow(const uint8_t* __restrict bgr, uint8_t* __restrict index,
+                                                         int count) {
+  for (int x = 0; x < count; ++x) {
+    const auto level = [](unsigned v, int shift) { return (v - (v != 0)) >> shift; };
+    index[x] = static_cast<uint8_t>(level(bgr[3 * x + 2], 5) << 5 | level(bgr[3 * x + 1], 5) << 2 |
+                                    level(bgr[3 * x], 6));
   }
+}
 
-  static void FillLevels(std::array<uint8_t, 256>& table, int levels, int shift) {
-    for (int v = 0; v < 256; ++v) {
-      int best = 0;
-      for (int i = 1; i < levels; ++i)
-        if (std::abs(v - Level(i, levels)) < std::abs(v - Level(best, levels))) best = i;
-      table[v] = static_cast<uint8_t>(best << shift);
-    }
-  }
-  static int Level(int i, int levels) { return (i * 255 * 2 + (levels - 1)) / (2 * (levels - 1)); }
-
-  uint8_t Index(const uint8_t* bgr) const { return red[bgr[2]] | green[bgr[1]] | blue[bgr[0]]; }
-};
+[[gnu::target_clones("avx2", "default")]] void MarkRow(const uint8_t* __restrict own, const uint8_t* __restrict side,
+                                                        const uint8_t* __restrict across, uint8_t* __restrict marks,
+                                                        int count) {
+  for (int i = 0; i < count; ++i) marks[i] = static_cast<uint8_t>((own[i] != side[i]) | ((own[i] != across[i]) << 1));
+}
 
 class TTracer {
  public:
   explicit TTracer(TPixelRows& rows) : rows_(rows), width_(rows.Width()), height_(rows.Height()) {
-    static const TTracePalette palette;
     indices_.resize(static_cast<size_t>(width_) * height_);
-    for (int y = 0; y < height_; ++y)
-      for (int x = 0; x < width_; ++x) indices_[Offset(x, y)] = palette.Index(rows.Pixel(x, y));
+    for (int y = 0; y < height_; ++y) IndexRow(rows[y], &indices_[Offset(0, y)], width_);
   }
 
-  // Returns whether the scan blackened a pixel that was not black, or changed the reference.
+  // Returns whether the scan blackened a pixel that was not black, or changed the reference. Each
+  // row first marks where a pixel differs from its neighbours (many pixels at a time); only those
+  // pixels are then compared, in scan order.
   bool ForwardScan() {
     changed_ = false;
-    const int lastX = width_ == 2 ? 0 : width_ - 3;
-    for (int y = 0; y + 1 < height_; ++y)
-      for (int x = 0; x <= lastX; ++x) {
-        Compare(x, y, x + 1, y);
-        Compare(x, y, x, y + 1);
-      }
+    const int count = width_ == 2 ? 1 : width_ - 2;  // x = 0 ... count - 1
+    for (int y = 0; y + 1 < height_; ++y) {
+      const uint8_t* own = &indices_[Offset(0, y)];
+      MarkDifferences(own, own + 1, own + width_, count);
+      ForEachMark(count, false, [&](int x, uint8_t mark) {
+        if (mark & 1) Compare(x, y, x + 1, y);
+        if (mark & 2) Compare(x, y, x, y + 1);
+      });
+    }
     return changed_;
   }
 
   bool BackwardScan() {
     changed_ = false;
-    const int lastX = width_ == 2 ? 1 : 2;
-    for (int y = height_ - 1; y >= 1; --y)
-      for (int x = width_ - 1; x >= lastX; --x) {
-        Compare(x, y, x - 1, y);
-        Compare(x, y, x, y - 1);
-      }
+    const int first = width_ == 2 ? 1 : 2;  // x = width - 1 down to first
+    const int count = width_ - first;
+    for (int y = height_ - 1; y >= 1; --y) {
+      const uint8_t* own = &indices_[Offset(first, y)];
+      MarkDifferences(own, own - 1, own - width_, count);
+      ForEachMark(count, true, [&](int i, uint8_t mark) {
+        if (mark & 1) Compare(first + i, y, first + i - 1, y);
+        if (mark & 2) Compare(first + i, y, first + i, y - 1);
+      });
+    }
     return changed_;
   }
 
  private:
   size_t Offset(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
+
+  // marks_[i]: bit 0 when own[i] differs from side[i], bit 1 when it differs from across[i].
+  void MarkDifferences(const uint8_t* own, const uint8_t* side, const uint8_t* across, int count) {
+    marks_.assign((count + 7) / 8 * 8, 0);
+    MarkRow(own, side, across, marks_.data(), count);
+  }
+
+  // Calls visit(i, mark) for every marked i, ascending or descending, eight marks at a time.
+  template <typename TVisit>
+  void ForEachMark(int count, bool descending, TVisit visit) {
+    const int words = (count + 7) / 8;
+    for (int n = 0; n < words; ++n) {
+      const int w = descending ? words - 1 - n : n;
+      uint64_t word;
+      std::memcpy(&word, marks_.data() + 8 * w, 8);
+      while (word) {
+        const int byte = descending ? 7 - std::countl_zero(word) / 8 : std::countr_zero(word) / 8;
+        visit(8 * w + byte, static_cast<uint8_t>(word >> (8 * byte)));
+        word &= ~(uint64_t{0xFF} << (8 * byte));
+      }
+    }
+  }
 
   void Compare(int x, int y, int nx, int ny) {
     const uint8_t own = indices_[Offset(x, y)], other = indices_[Offset(nx, ny)];
@@ -228,6 +301,7 @@ class TTracer {
   TPixelRows& rows_;
   int width_, height_;
   std::vector<uint8_t> indices_;
+  std::vector<uint8_t> marks_;
   bool seen_ = false;
   bool changed_ = false;
   uint8_t reference_ = 0;
@@ -266,27 +340,32 @@ void ResampleBilinear(const TBitmap& source, TBitmap& target) {
   if (sourceWidth == 0 || sourceHeight == 0 || targetWidth == 0 || targetHeight == 0) return;
   const int64_t stepX = (sourceWidth - 1) * 32768 / targetWidth;
   const int64_t stepY = (sourceHeight - 1) * 32768 / targetHeight;
+  // Per column: the byte offsets of the two source columns and the horizontal fraction.
+  std::vector<uint32_t> left(targetWidth), right(targetWidth), fractionX(targetWidth);
+  for (int x = 0; x < targetWidth; ++x) {
+    const int64_t sx = x * stepX;
+    const int64_t x0 = sx >> 15;
+    left[x] = static_cast<uint32_t>(3 * x0);
+    right[x] = static_cast<uint32_t>(3 * std::min(x0 + 1, sourceWidth - 1));
+    fractionX[x] = static_cast<uint32_t>(sx & 32767);
+  }
+  std::vector<uint32_t> topRight(targetWidth), bottomRight(targetWidth);
   for (int y = 0; y < targetHeight; ++y) {
     const int64_t sy = y * stepY;
     const int y0 = static_cast<int>(sy >> 15);
-    const int y1 = std::min<int64_t>(y0 + 1, sourceHeight - 1);
-    const int64_t fy = sy & 32767;
+    const int y1 = static_cast<int>(std::min<int64_t>(y0 + 1, sourceHeight - 1));
+    const uint32_t fy = static_cast<uint32_t>(sy & 32767);
+    for (int x = 0; x < targetWidth; ++x) {
+      topRight[x] = (fractionX[x] * (32768 - fy)) >> 15;
+      bottomRight[x] = (fractionX[x] * fy) >> 15;
+    }
     const uint8_t* top = from[y0];
     const uint8_t* bottom = from[y1];
     uint8_t* out = to[y];
-    for (int x = 0; x < targetWidth; ++x) {
-      const int64_t sx = x * stepX;
-      const int64_t x0 = sx >> 15;
-      const int64_t x1 = std::min(x0 + 1, sourceWidth - 1);
-      const int64_t fx = sx & 32767;
-      const int64_t topRight = (fx * (32768 - fy)) >> 15;
-      const int64_t topLeft = (32768 - fy) - topRight;
-      const int64_t bottomRight = (fx * fy) >> 15;
-      const int64_t bottomLeft = fy - bottomRight;
-      for (int c = 0; c < 3; ++c)
-        out[3 * x + c] = static_cast<uint8_t>((top[3 * x0 + c] * topLeft + top[3 * x1 + c] * topRight +
-                                               bottom[3 * x0 + c] * bottomLeft + bottom[3 * x1 + c] * bottomRight) >>
-                                              15);
+    for (int x = 0; x < targetWidth; ++x, out += 3) {
+      const uint32_t wtr = topRight[x], wtl = (32768 - fy) - wtr, wbr = bottomRight[x], wbl = fy - wbr;
+      const uint8_t *tl = top + left[x], *tr = top + right[x], *bl = bottom + left[x], *br = bottom + right[x];
+      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((tl[c] * wtl + tr[c] * wtr + bl[c] * wbl + br[c] * wbr) >> 15);
     }
   }
 }

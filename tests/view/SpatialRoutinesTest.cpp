@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <vector>
 
 #include "formats/Exceptions.h"
 #include "support/TestSupport.h"
@@ -143,6 +144,48 @@ TEST(TraceBitmap, LaterPassesAddTheBackwardScan) {
   auto many = halves();
   TraceBitmap(*many, INT_MAX);
   EXPECT_EQ(test::ToRgb(*many), test::ToRgb(*twice));
+}
+
+// The scans written out plainly over colours that the trace palette keeps apart, on pictures wide
+// enough for the row marks to span several words.
+TEST(TraceBitmap, AgreesWithThePlainScans) {
+  const TRgb colours[] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 255, 255}, {0, 0, 0}};
+  auto original = test::PatternBitmap(21, 9, [&colours](int x, int y) {
+    return colours[(x / 3 + y / 2 + (x * y) % 7 / 5) % 5];
+  });
+  for (int intensity : {1, 2, 3}) {
+    std::vector<TRgb> pixels(21 * 9);
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 21; ++x) pixels[y * 21 + x] = PixelAt(*original, x, y);
+    const std::vector<TRgb> colour = pixels;
+    bool seen = false;
+    TRgb reference{};
+    const auto compare = [&](int x, int y, int nx, int ny) {
+      const TRgb own = colour[y * 21 + x], other = colour[ny * 21 + nx];
+      if (own == other) return;
+      if (!seen) {
+        pixels[y * 21 + x] = {0, 0, 0};
+        reference = other;
+        seen = true;
+      } else if (own == reference) {
+        pixels[ny * 21 + nx] = {0, 0, 0};
+      } else {
+        pixels[y * 21 + x] = {0, 0, 0};
+      }
+    };
+    for (int pass = 1; pass <= intensity; ++pass) {
+      if (pass > 1)
+        for (int y = 8; y >= 1; --y)
+          for (int x = 20; x >= 2; --x) compare(x, y, x - 1, y), compare(x, y, x, y - 1);
+      for (int y = 0; y <= 7; ++y)
+        for (int x = 0; x <= 18; ++x) compare(x, y, x + 1, y), compare(x, y, x, y + 1);
+    }
+    TBitmap traced;
+    traced.Assign(*original);
+    TraceBitmap(traced, intensity);
+    for (int y = 0; y < 9; ++y)
+      for (int x = 0; x < 21; ++x) ASSERT_EQ(PixelAt(traced, x, y), pixels[y * 21 + x]) << intensity << ": " << x << ", " << y;
+  }
 }
 
 TEST(ResampleBilinear, StepsInFifteenBitFixedPoint) {
