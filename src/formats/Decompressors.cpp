@@ -125,31 +125,46 @@ void TPackbitsRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t p
   source = in;
 }
 
-void TTargaRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
-  if (bytesPerPixel_ < 1 || bytesPerPixel_ > 4) return;
-  const size_t pixelSize = static_cast<size_t>(bytesPerPixel_);
+namespace {
+
+// Targa packets of pixels of PixelSize bytes; the size is fixed at compile time so that the pixel
+// copies become plain moves.
+template <size_t PixelSize>
+void ExpandTargaPackets(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
   const uint8_t* const end = source + packedSize;
   size_t produced = 0;
   while (produced < unpackedSize && source < end) {
     const uint8_t header = *source++;
     const size_t count = (header & 127u) + 1;
-    const size_t room = (unpackedSize - produced) / pixelSize;
-    const size_t stored = std::min(count, room);
+    const size_t stored = std::min(count, (unpackedSize - produced) / PixelSize);
     if (header & 128u) {
-      if (static_cast<size_t>(end - source) < pixelSize) break;
-      for (size_t i = 0; i < stored; ++i) std::memcpy(target + produced + i * pixelSize, source, pixelSize);
-      source += pixelSize;
+      if (static_cast<size_t>(end - source) < PixelSize) break;
+      uint8_t* out = target + produced;
+      for (size_t i = 0; i < stored; ++i, out += PixelSize) std::memcpy(out, source, PixelSize);
+      source += PixelSize;
     } else {
-      const size_t available = static_cast<size_t>(end - source) / pixelSize;
-      std::memcpy(target + produced, source, std::min(stored, available) * pixelSize);
+      const size_t available = static_cast<size_t>(end - source) / PixelSize;
+      std::memcpy(target + produced, source, std::min(stored, available) * PixelSize);
       if (available < count) {
         source = end;
         break;
       }
-      source += count * pixelSize;
+      source += count * PixelSize;
     }
-    produced += stored * pixelSize;
+    produced += stored * PixelSize;
     if (stored < count) break;
+  }
+}
+
+}  // namespace
+
+void TTargaRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
+  switch (bytesPerPixel_) {
+    case 1: ExpandTargaPackets<1>(source, target, packedSize, unpackedSize); break;
+    case 2: ExpandTargaPackets<2>(source, target, packedSize, unpackedSize); break;
+    case 3: ExpandTargaPackets<3>(source, target, packedSize, unpackedSize); break;
+    case 4: ExpandTargaPackets<4>(source, target, packedSize, unpackedSize); break;
+    default: break;
   }
 }
 
@@ -157,6 +172,16 @@ void TPCXRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packed
   const uint8_t* const end = source + packedSize;
   size_t produced = 0;
   while (produced < unpackedSize && source < end) {
+    // Eight bytes below 192 (no count among them) stand for themselves.
+    while (end - source >= 8 && unpackedSize - produced >= 8) {
+      uint64_t bytes;
+      std::memcpy(&bytes, source, 8);
+      if (bytes & (bytes << 1) & 0x8080808080808080) break;
+      std::memcpy(target + produced, source, 8);
+      source += 8;
+      produced += 8;
+    }
+    if (produced == unpackedSize || source == end) break;
     const uint8_t value = *source++;
     if (value < 192) {
       target[produced++] = value;

@@ -1,6 +1,7 @@
 #include "formats/PcxWriter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "formats/Canvas.h"
 #include "formats/Exceptions.h"
@@ -17,12 +18,31 @@ constexpr int kMaxRun = 63;
 constexpr uint8_t kCountFlag = 192;
 constexpr int kMaxReadableWidth = 4096;
 
-void AppendRun(uint8_t value, int count, std::vector<uint8_t>& out) {
-  for (; count > kMaxRun; count -= kMaxRun) out.insert(out.end(), {kCountFlag + kMaxRun, value});
-  if (count == 1 && value < kCountFlag)
-    out.push_back(value);
-  else
-    out.insert(out.end(), {static_cast<uint8_t>(kCountFlag + count), value});
+constexpr uint64_t kEveryByte = 0x0101010101010101;
+constexpr uint64_t kHighBits = 0x8080808080808080;
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+bool AnyZeroByte(uint64_t v) { return ((v - kEveryByte) & ~v & kHighBits) != 0; }
+
+// True when none of the eight bytes at p equals the byte after it or reaches 192 (both top bits set).
+bool StandAlone(const uint8_t* p) {
+  const uint64_t bytes = Load8(p);
+  return !AnyZeroByte(bytes ^ Load8(p + 1)) && (bytes & (bytes << 1) & kHighBits) == 0;
+}
+
+uint8_t* PutRun(uint8_t value, size_t count, uint8_t* out) {
+  for (; count > kMaxRun; count -= kMaxRun) {
+    *out++ = kCountFlag + kMaxRun;
+    *out++ = value;
+  }
+  if (count > 1 || value >= kCountFlag) *out++ = static_cast<uint8_t>(kCountFlag + count);
+  *out++ = value;
+  return out;
 }
 
 TPCXHeader HeaderFor(const TBitmap& bitmap) {
@@ -46,8 +66,11 @@ TPCXHeader HeaderFor(const TBitmap& bitmap) {
 }
 
 void WriteSinglePlane(TStream& stream, const TBitmap& bitmap, const TPCXHeader& header) {
-  std::vector<uint8_t> out;
-  for (int y = 0; y < bitmap.Height(); ++y) EncodePCXLine(bitmap.ScanLine(y), header.BytesPerLine, out);
+  std::vector<uint8_t> out(2 * size_t{header.BytesPerLine});
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* end = EncodePCXLine(bitmap.ScanLine(y), header.BytesPerLine, out.data());
+    stream.WriteBuffer(out.data(), end - out.data());
+  }
   std::vector<uint8_t> block(kPCXPaletteBlockSize);
   block[0] = kPCXPaletteMarker;
   const TPalette palette = bitmap.GetPalette();
@@ -56,8 +79,7 @@ void WriteSinglePlane(TStream& stream, const TBitmap& bitmap, const TPCXHeader& 
     block[2 + 3 * i] = palette[i].peGreen;
     block[3 + 3 * i] = palette[i].peBlue;
   }
-  out.insert(out.end(), block.begin(), block.end());
-  stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+  stream.WriteBuffer(block.data(), kPCXPaletteBlockSize);
 }
 
 // Each row as a red, a green and a blue line.
@@ -66,8 +88,7 @@ void WriteThreePlanes(TStream& stream, const TBitmap& source) {
   bitmap.Assign(source);
   bitmap.SetPixelFormat(pf24bit);
   const size_t width = static_cast<size_t>(bitmap.Width());
-  std::vector<uint8_t> planes(3 * width), out;
-  out.reserve(6 * width);
+  std::vector<uint8_t> planes(3 * width), out(6 * width);
   for (int y = 0; y < bitmap.Height(); ++y) {
     const uint8_t* pixel = bitmap.ScanLine(y);
     for (size_t x = 0; x < width; ++x, pixel += 3) {
@@ -75,9 +96,9 @@ void WriteThreePlanes(TStream& stream, const TBitmap& source) {
       planes[width + x] = pixel[1];
       planes[2 * width + x] = pixel[0];
     }
-    out.clear();
-    for (int plane = 0; plane < 3; ++plane) EncodePCXLine(&planes[plane * width], width, out);
-    stream.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+    uint8_t* end = out.data();
+    for (int plane = 0; plane < 3; ++plane) end = EncodePCXLine(&planes[plane * width], width, end);
+    stream.WriteBuffer(out.data(), end - out.data());
   }
 }
 
@@ -94,13 +115,18 @@ uint16_t PCXClipboardFormat() { return RegisterClipboardFormatName(kPCXClipboard
 
 }  // namespace
 
-void EncodePCXLine(const uint8_t* line, size_t length, std::vector<uint8_t>& out) {
+uint8_t* EncodePCXLine(const uint8_t* line, size_t length, uint8_t* out) {
   for (size_t x = 0; x < length;) {
+    // Eight bytes at a time while each differs from its right neighbour and stays below 192: they
+    // are written as they are.
+    for (; x + 9 <= length && StandAlone(line + x); x += 8, out += 8) std::memcpy(out, line + x, 8);
+    if (x == length) break;
     size_t run = 1;
     while (x + run < length && line[x + run] == line[x]) ++run;
-    AppendRun(line[x], static_cast<int>(run), out);
+    out = PutRun(line[x], run, out);
     x += run;
   }
+  return out;
 }
 
 const TGraphicClass& TPCXImage::ClassInfo() {

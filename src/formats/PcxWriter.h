@@ -52,9 +52,9 @@ class TPCXImage : public TGraphic {
   TBitmap bitmap_;
 };
 
-// Appends one line run-length encoded: runs of 2 to 63 equal bytes as 192 + count and the value,
+// Writes one line run-length encoded: runs of 2 to 63 equal bytes as 192 + count and the value,
 // longer runs cut into runs of 63, single bytes of 192 or more as 193 and the value, others as
-// they are.
-void EncodePCXLine(const uint8_t* line, size_t length, std::vector<uint8_t>& out);
+// they are. out has room for 2 × length bytes; returns the end of what was written.
+uint8_t* EncodePCXLine(const uint8_t* line, size_t length, uint8_t* out);
 
 }  // namespace kolbrix::formats

@@ -169,10 +169,12 @@ void TTargaGraphic::LoadFromStream(TStream& stream) {
 
 namespace {
 
-// The packets of one row of pixels of pixelSize bytes: raw packets for pixels that differ from
-// their right neighbour, runs for equal neighbours, 128 pixels at most each.
-void EncodeRow(const uint8_t* row, int width, int pixelSize, std::vector<uint8_t>& out) {
-  auto same = [&](int a, int b) { return std::memcmp(row + a * pixelSize, row + b * pixelSize, pixelSize) == 0; };
+// The packets of one row of pixels of PixelSize bytes: raw packets for pixels that differ from
+// their right neighbour, runs for equal neighbours, 128 pixels at most each. out has room for the
+// worst case; returns the end of what was written.
+template <int PixelSize>
+uint8_t* EncodeRow(const uint8_t* row, int width, uint8_t* out) {
+  auto same = [row](int a, int b) { return std::memcmp(row + a * PixelSize, row + b * PixelSize, PixelSize) == 0; };
   int x = 0;
   while (x < width) {
     int differing = 1;
@@ -182,22 +184,37 @@ void EncodeRow(const uint8_t* row, int width, int pixelSize, std::vector<uint8_t
         ++differing;
     }
     if (differing > 0) {
-      out.push_back(static_cast<uint8_t>(differing - 1));
-      out.insert(out.end(), row + x * pixelSize, row + (x + differing) * pixelSize);
+      *out++ = static_cast<uint8_t>(differing - 1);
+      std::memcpy(out, row + x * PixelSize, differing * PixelSize);
+      out += differing * PixelSize;
       x += differing;
       continue;
     }
     int run = 1;
     while (x + run < width && run < kMaxPacketPixels && same(x, x + run)) ++run;
-    out.push_back(static_cast<uint8_t>(128 + run - 1));
-    out.insert(out.end(), row + x * pixelSize, row + (x + 1) * pixelSize);
+    *out++ = static_cast<uint8_t>(128 + run - 1);
+    std::memcpy(out, row + x * PixelSize, PixelSize);
+    out += PixelSize;
     x += run;
+  }
+  return out;
+}
+
+uint8_t* EncodeRow(const uint8_t* row, int width, int pixelSize, uint8_t* out) {
+  switch (pixelSize) {
+    case 1: return EncodeRow<1>(row, width, out);
+    case 2: return EncodeRow<2>(row, width, out);
+    case 3: return EncodeRow<3>(row, width, out);
+    default: return EncodeRow<4>(row, width, out);
   }
 }
 
+void WriteChecked(TStream& stream, const uint8_t* bytes, int64_t count) {
+  if (stream.Write(bytes, count) != count) throw Exception("Targa: could not write image data");
+}
+
 void WriteChecked(TStream& stream, const std::vector<uint8_t>& bytes) {
-  if (stream.Write(bytes.data(), static_cast<int64_t>(bytes.size())) != static_cast<int64_t>(bytes.size()))
-    throw Exception("Targa: could not write image data");
+  WriteChecked(stream, bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 }  // namespace
@@ -243,10 +260,11 @@ void TTargaGraphic::WriteImage(TStream& stream, const TBitmap& image) const {
     for (const TPaletteEntry& e : palette) out.insert(out.end(), {e.peBlue, e.peGreen, e.peRed});
   }
   WriteChecked(stream, out);
+  // A row never takes more than twice its size (one-pixel packets of one-byte pixels).
+  out.resize(2 * size_t{width} * pixelSize);
   for (int y = 0; y < image.Height(); ++y) {
-    out.clear();
-    EncodeRow(image.ScanLine(y), image.Width(), pixelSize, out);
-    WriteChecked(stream, out);
+    const uint8_t* end = EncodeRow(image.ScanLine(y), image.Width(), pixelSize, out.data());
+    WriteChecked(stream, out.data(), end - out.data());
   }
 }
 

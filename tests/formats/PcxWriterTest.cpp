@@ -60,8 +60,8 @@ TEST(PcxWriter, LinesAreEncodedByTheRunRules) {
       {"different bytes", {0, 191, 255}, {0, 191, 0xC1, 255}},
   };
   for (const auto& c : cases) {
-    std::vector<uint8_t> encoded;
-    EncodePCXLine(c.Line.data(), c.Line.size(), encoded);
+    std::vector<uint8_t> encoded(2 * c.Line.size());
+    encoded.resize(EncodePCXLine(c.Line.data(), c.Line.size(), encoded.data()) - encoded.data());
     EXPECT_EQ(encoded, c.Encoded) << c.Name;
   }
 }
