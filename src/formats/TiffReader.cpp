@@ -41,14 +41,21 @@ enum TFieldType : uint16_t { kByte = 1, kShort = 3, kLong = 4, kSByte = 6, kSSho
 constexpr uint32_t kNoCompression = 1;
 constexpr uint32_t kLzwCompression = 5;
 constexpr uint32_t kPackBitsCompression = 32773;
-// The most bytes one packed byte can expand to: a 9-bit LZW code stands for at most 4096 bytes,
-// a PackBits pair for 128.
-constexpr uint64_t kLzwMaxExpansion = 4096;
+// A PackBits pair of bytes stands for at most 128 bytes.
 constexpr uint64_t kPackBitsMaxExpansion = 64;
 // Larger sides overflow the bitmap's row arithmetic.
 constexpr uint32_t kMaxSide = 1u << 25;
 
 enum TPhotometric { kMinIsWhite = 0, kMinIsBlack = 1, kRgb = 2, kPaletteColor = 3, kSeparated = 5, kYCbCr = 6, kCieLab = 8 };
+
+// The most bytes an LZW strip can expand to: its codes have at least 9 bits, and the i-th code
+// stands for at most i bytes, never more than the longest string of the table.
+uint64_t LzwMaxOutput(uint64_t packedBytes) {
+  const uint64_t codes = packedBytes * 8 / 9 + 1;
+  constexpr uint64_t kLongest = 4096 - 257;
+  if (codes <= kLongest) return codes * (codes + 1) / 2;
+  return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
+}
 
 [[noreturn]] void InvalidFile() { throw Exception("Invalid TIFF file."); }
 [[noreturn]] void Refuse(const std::string& reason) { throw Exception("TIFF: " + reason); }
@@ -306,7 +313,6 @@ std::vector<TStrip> ReadStrips(TTiffFile& file, const TLayout& layout) {
   const bool compressed = layout.Compression != kNoCompression;
   const std::vector<uint32_t> byteCounts = compressed ? file.Values(kStripByteCounts) : std::vector<uint32_t>{};
   if (compressed && byteCounts.size() < offsets.size()) Refuse("the strip byte counts are missing");
-  const uint64_t expansion = layout.Compression == kLzwCompression ? kLzwMaxExpansion : kPackBitsMaxExpansion;
 
   std::vector<TStrip> strips;
   uint32_t rowsLeft = layout.Height;
@@ -317,7 +323,9 @@ std::vector<TStrip> ReadStrips(TTiffFile& file, const TLayout& layout) {
     const uint64_t unpacked = CheckedMul(strip.Rows, layout.RowSize);
     strip.ByteCount = compressed ? byteCounts[k] : unpacked;
     if (!file.Holds(strip.Offset, strip.ByteCount)) throw EReadError();
-    if (compressed && unpacked > strip.ByteCount * expansion)
+    const uint64_t mostUnpacked = layout.Compression == kLzwCompression ? LzwMaxOutput(strip.ByteCount)
+                                                                       : strip.ByteCount * kPackBitsMaxExpansion;
+    if (compressed && unpacked > mostUnpacked)
       Refuse(FormatText("strip %zu holds too few bytes for its rows", k));
     strips.push_back(strip);
     rowsLeft -= strip.Rows;

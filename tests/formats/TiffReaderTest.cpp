@@ -417,8 +417,13 @@ TEST(TiffReaderTest, DecodesAnLzwStripWithoutLeadingClearCode) {
 
 TEST(TiffReaderTest, RefusesBadLzwCodesAndOldStyleLzw) {
   const TLzwStrip strip = LibtiffLzwGreyStrip();
-  EXPECT_EQ(LoadError(LzwGreyFile(strip, {0xFF, 0xFF, 0xFF, 0xFF})), "TIF LZW: invalid opcode.");
-  EXPECT_EQ(LoadError(LzwGreyFile(strip, {0x00, 0x01, 0x00, 0x00})), "TIFF: old-style LZW compression is not supported");
+  TBytes badCode(16, 0), oldStyle(16, 0);
+  badCode[0] = badCode[1] = 0xFF;  // code 511 before any is defined
+  oldStyle[1] = 0x01;              // a clear code written low bits first
+  EXPECT_EQ(LoadError(LzwGreyFile(strip, badCode)), "TIF LZW: invalid opcode.");
+  EXPECT_EQ(LoadError(LzwGreyFile(strip, oldStyle)), "TIFF: old-style LZW compression is not supported");
+  // A strip too short to expand to its rows is refused before anything is allocated.
+  EXPECT_EQ(LoadError(LzwGreyFile(strip, {0x80, 0x00})), "TIFF: strip 0 holds too few bytes for its rows");
   // Every corruption of a real strip gives pixels or a clear error.
   for (size_t i = 0; i < strip.Packed.size(); ++i) {
     TBytes damaged = strip.Packed;

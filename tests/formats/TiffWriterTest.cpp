@@ -203,6 +203,14 @@ TEST_P(TiffWriterOracleTest, ToolsReadBackThePixelsAndOurReaderToo) {
   EXPECT_EQ(test::FirstDifference(expected, test::ToRgb(reread)), "");
 }
 
+TEST(TiffConverterTest, ConvertsTiffFilesToTiff) {
+  const std::string input = TempPath("convert-in.tiff"), output = TempPath("convert-out.tif");
+  ASSERT_EQ(test::Run("convert -size 23x11 gradient:yellow-purple -depth 8 -compress lzw " + input), 0);
+  ASSERT_EQ(test::Run(std::string(KOLBRIX_CONVERT) + " '" + input + "' '" + output + "'"), 0);
+  EXPECT_EQ(test::Output("tiffinfo '" + output + "' 2>/dev/null | grep -c 'Dorel soft'"), "1\n");
+  EXPECT_EQ(test::FirstDifference(test::DecodeWithImageMagick(input), test::DecodeWithImageMagick(output)), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Depths, TiffWriterOracleTest, testing::Values(pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit));
 
 }  // namespace
