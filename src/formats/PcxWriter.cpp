@@ -84,9 +84,11 @@ void WriteSinglePlane(TStream& stream, const TBitmap& bitmap, const TPCXHeader& 
 
 // Each row as a red, a green and a blue line.
 void WriteThreePlanes(TStream& stream, const TBitmap& source) {
-  TBitmap bitmap;
-  bitmap.Assign(source);
-  bitmap.SetPixelFormat(pf24bit);
+  TBitmap converted;
+  converted.Assign(source);
+  if (converted.PixelFormat() != pf24bit) converted.SetPixelFormat(pf24bit);
+  // Read through a const view, so that the shared pixels are not copied.
+  const TBitmap& bitmap = converted;
   const size_t width = static_cast<size_t>(bitmap.Width());
   std::vector<uint8_t> planes(3 * width), out(6 * width);
   for (int y = 0; y < bitmap.Height(); ++y) {
