@@ -187,6 +187,7 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
   const uint32_t colorDataLength = stream.ReadUInt32BE();
   if (colorDataLength > stream.Remaining()) throw EReadError();
   const uint32_t tableBytes = header.Mode == cmIndexed ? std::min<uint32_t>(colorDataLength, 768) : 0;
+  colorTable_.fill(0);
   stream.ReadBuffer(colorTable_.data(), tableBytes);
   Skip(stream, colorDataLength - tableBytes);
   Skip(stream, stream.ReadUInt32BE());  // image resources
