@@ -148,15 +148,26 @@ void BM_TraceBitmap1(benchmark::State& state) {
 }
 BENCHMARK(BM_TraceBitmap1)->Unit(benchmark::kMillisecond);
 
+// The target is the picture's size (state.range(0) = 1) or half of it (2), as for large tiles.
 void BM_ResampleBilinear(benchmark::State& state) {
-  TBitmap target(kWidth - 1, kHeight - 1, kolbrix::formats::pf24bit);
+  const int divisor = static_cast<int>(state.range(0));
+  TBitmap target(kWidth / divisor, kHeight / divisor, kolbrix::formats::pf24bit);
   for (auto _ : state) {
     ResampleBilinear(SharedPicture(), target);
     benchmark::ClobberMemory();
   }
   SetBytes(state);
 }
-BENCHMARK(BM_ResampleBilinear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ResampleBilinear)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Setting PicTile on the loaded picture: resampling to the tile size and covering the cache.
+void BM_PicTile(benchmark::State& state) {
+  TColorizerPipeline pipeline;
+  pipeline.PictureOriginal().Assign(&SharedPicture());
+  for (auto _ : state) pipeline.SetPicTile(4);
+  SetBytes(state);
+}
+BENCHMARK(BM_PicTile)->Unit(benchmark::kMillisecond);
 
 // The effect image's heavier methods, each a copy of the picture and one pass.
 template <typename TEffect>

@@ -226,28 +226,56 @@ void Effect_SpotLight(TPicture& picture, int amount, const formats::TRect& rect)
   });
 }
 
-void Effect_Sharpen(TPicture& picture, int amount) {
-  if (amount == 0) {
-    SourceToTarget(picture, [](const TBitmap&, TBitmap&) {});
-    return;
+namespace {
+
+// The sharpened bytes [begin, end) of a row whose diagonal neighbours are at byte offsets -3 and
+// +3 in the rows above and below; T is wide enough for the sums of this amount.
+template <typename T>
+[[gnu::target_clones("avx2", "default")]] void SharpenSpan(const uint8_t* __restrict up, const uint8_t* __restrict row,
+                                                            const uint8_t* __restrict down, uint8_t* __restrict out,
+                                                            int64_t begin, int64_t end, T amount) {
+  const T centre = 4 * amount + 128;
+  for (int64_t i = begin; i < end; ++i) {
+    const T diagonals = T{up[i - 3]} + up[i + 3] + down[i - 3] + down[i + 3];
+    const T sharpened = (centre * row[i] - amount * diagonals) / 128;
+    out[i] = static_cast<uint8_t>(sharpened < 0 ? 0 : sharpened > 255 ? 255 : sharpened);
   }
+}
+
+// One pixel at the left or right edge, where a missing column is the pixel's own.
+void SharpenPixel(const uint8_t* up, const uint8_t* row, const uint8_t* down, uint8_t* out, int x, int width,
+                  int64_t amount) {
+  const int left = 3 * (x > 0 ? x - 1 : x), right = 3 * (x + 1 < width ? x + 1 : x);
+  for (int c = 0; c < 3; ++c) {
+    const int64_t diagonals = up[left + c] + up[right + c] + down[left + c] + down[right + c];
+    out[3 * x + c] = ClampChannel(((4 * amount + 128) * row[3 * x + c] - amount * diagonals) / 128);
+  }
+}
+
+}  // namespace
+
+void Effect_Sharpen(TPicture& picture, int amount) {
   SourceToTarget(picture, [amount](const TBitmap& source, TBitmap& target) {
+    if (amount == 0) return;
     const TConstPixelRows from(source);
     const TPixelRows to(target);
     const int width = from.Width(), height = from.Height();
-    const int64_t centre = 4 * int64_t{amount} + 128;
+    // Sums stay within 32 bits for amounts up to 2^20.
+    const bool narrow = amount >= -(1 << 20) && amount <= (1 << 20);
     for (int y = 0; y < height; ++y) {
+      // A missing row above or below is the pixel's own row.
       const uint8_t* up = from[y > 0 ? y - 1 : y];
       const uint8_t* row = from[y];
       const uint8_t* down = from[y + 1 < height ? y + 1 : y];
       uint8_t* out = to[y];
-      for (int x = 0; x < width; ++x) {
-        const int left = 3 * (x > 0 ? x - 1 : x), right = 3 * (x + 1 < width ? x + 1 : x);
-        for (int c = 0; c < 3; ++c) {
-          const int64_t diagonals = up[left + c] + up[right + c] + down[left + c] + down[right + c];
-          out[3 * x + c] = ClampChannel((centre * row[3 * x + c] - amount * diagonals) / 128);
-        }
+      SharpenPixel(up, row, down, out, 0, width, amount);
+      if (width > 2) {
+        if (narrow)
+          SharpenSpan<int32_t>(up, row, down, out, 3, 3 * int64_t{width - 1}, amount);
+        else
+          SharpenSpan<int64_t>(up, row, down, out, 3, 3 * int64_t{width - 1}, amount);
       }
+      if (width > 1) SharpenPixel(up, row, down, out, width - 1, width, amount);
     }
   });
 }
@@ -297,13 +325,11 @@ std::array<float, 2> AxisWeights(float s, int64_t i) {
 
 }  // namespace
 
-void SampleWrapped(const TBitmap& source, float sx, float sy, uint8_t* bgr) {
-  if (source.PixelFormat() != formats::pf24bit) throw formats::EInvalidGraphic("Format de pixel incorrect");
-  const int64_t width = source.Width(), height = source.Height();
-  if (width == 0 || height == 0) {
-    bgr[0] = bgr[1] = bgr[2] = 0;
-    return;
-  }
+namespace {
+
+// SampleWrapped over any way of reaching the rows of a non-empty 24-bit source.
+template <typename TRowOf>
+void SampleWrappedRows(TRowOf rowOf, int64_t width, int64_t height, float sx, float sy, uint8_t* bgr) {
   const int64_t ix0 = TruncateCoordinate(sx), iy0 = TruncateCoordinate(sy);
   const std::array<float, 2> wx = AxisWeights(sx, ix0), wy = AxisWeights(sy, iy0);
   const int64_t ix = WrapCoordinate(ix0, width), iy = WrapCoordinate(iy0, height);
@@ -312,10 +338,21 @@ void SampleWrapped(const TBitmap& source, float sx, float sy, uint8_t* bgr) {
     for (int j = 0; j < 2; ++j) {
       const int64_t row = iy + j < height ? iy + j : height - iy - j;
       const int64_t column = ix + i < width ? ix + i : width - ix - i;
-      const uint8_t* p = source.ScanLine(static_cast<int>(row)) + 3 * column;
+      const uint8_t* p = rowOf(static_cast<int>(row)) + 3 * column;
       for (int c = 0; c < 3; ++c) sum[c] += wx[i] * wy[j] * p[c];
     }
   for (int c = 0; c < 3; ++c) bgr[c] = ClampChannel(static_cast<int64_t>(std::nearbyint(sum[c])));
+}
+
+}  // namespace
+
+void SampleWrapped(const TBitmap& source, float sx, float sy, uint8_t* bgr) {
+  if (source.PixelFormat() != formats::pf24bit) throw formats::EInvalidGraphic("Format de pixel incorrect");
+  if (source.Width() == 0 || source.Height() == 0) {
+    bgr[0] = bgr[1] = bgr[2] = 0;
+    return;
+  }
+  SampleWrappedRows([&source](int y) { return source.ScanLine(y); }, source.Width(), source.Height(), sx, sy, bgr);
 }
 
 namespace {
@@ -323,11 +360,13 @@ namespace {
 // Fills every target pixel, rows first, with the source sampled where samplePoint(x, y) says.
 template <typename TSamplePoint>
 void Distort(const TBitmap& source, TBitmap& target, TSamplePoint samplePoint) {
+  const TConstPixelRows from(source);
   const TPixelRows to(target);
+  const auto rowOf = [&from](int y) { return from[y]; };
   for (int y = 0; y < to.Height(); ++y)
     for (int x = 0; x < to.Width(); ++x) {
       const auto [sx, sy] = samplePoint(static_cast<float>(x), static_cast<float>(y));
-      SampleWrapped(source, sx, sy, to.Pixel(x, y));
+      SampleWrappedRows(rowOf, from.Width(), from.Height(), sx, sy, to.Pixel(x, y));
     }
 }
 

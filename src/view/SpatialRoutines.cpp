@@ -1,7 +1,6 @@
 #include "view/SpatialRoutines.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cstdlib>
 #include <cstring>

@@ -164,6 +164,16 @@ TEST(EffectOperations, SharpenWeighsOnlyTheDiagonals) {
   EXPECT_EQ(Pixel(picture, 1, 1), (TRgb{103, 103, 103}));
 }
 
+TEST(EffectOperations, SharpenKeepsAFlatPicture) {
+  for (int amount : {7, -3, INT_MAX / 8}) {
+    TPicture picture;
+    Show(picture, *test::SolidBitmap(4, 3, kPixel));
+    Effect_Sharpen(picture, amount);
+    for (int y = 0; y < 3; ++y)
+      for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(picture, x, y), kPixel) << amount << ": " << x << ", " << y;
+  }
+}
+
 TEST(EffectOperations, SharpenHandlesAnyHeight) {
   auto tall = test::PatternBitmap(2, 40000, [](int, int y) { return TRgb{y % 256, 20, 30}; });
   TPicture picture;
