@@ -21,8 +21,7 @@ uint32_t ReadBE32(const uint8_t* p) {
 }
 
 void PutBE32(std::vector<uint8_t>& out, uint32_t value) {
-  out.insert(out.end(), {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                         static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)});
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
 uint32_t NameCrc(const TChunkName& name) {
@@ -129,8 +128,9 @@ uint32_t PngCrc(const TChunkName& name, const uint8_t* data, size_t length) {
 
 // Compressed input is read in blocks of at most this size.
 constexpr size_t kInputBlock = 65535;
-// Rows are inflated and deflated in groups of about this many bytes.
-constexpr size_t kRowGroupBytes = 128 * 1024;
+// Rows are inflated and deflated in groups of about this many bytes: the fewer times zlib
+// moves on to a new output buffer, the fewer matches it must copy through its own window.
+constexpr size_t kRowGroupBytes = 4u << 20;
 
 struct TPass {
   uint32_t RowStart, ColumnStart, RowStep, ColumnStep;
@@ -181,26 +181,49 @@ int PaethPredictor(int a, int b, int c) {
   return pb <= pc ? b : c;
 }
 
+// Un-filters the filters that look left, pixel by pixel with the bytes to the left kept in
+// registers (kStep is the filter step); the first pixel has zeros to its left.
+template <TFilter kFilter, size_t kStep>
+void UnfilterLeftward(uint8_t* row, const uint8_t* above, size_t length) {
+  uint8_t left[kStep] = {};
+  uint8_t corner[kStep] = {};
+  for (size_t i = 0; i + kStep <= length; i += kStep)
+    for (size_t c = 0; c < kStep; ++c) {
+      int predicted;
+      if constexpr (kFilter == TFilter::Sub)
+        predicted = left[c];
+      else if constexpr (kFilter == TFilter::Average)
+        predicted = (left[c] + above[i + c]) >> 1;
+      else
+        predicted = PaethPredictor(left[c], above[i + c], corner[c]);
+      left[c] = row[i + c] = static_cast<uint8_t>(row[i + c] + predicted);
+      if constexpr (kFilter == TFilter::Paeth) corner[c] = above[i + c];
+    }
+}
+
+template <TFilter kFilter>
+void UnfilterLeftward(uint8_t* row, const uint8_t* above, size_t length, size_t step) {
+  // rows are whole pixels: the step divides the row length
+  switch (step) {
+    case 1: return UnfilterLeftward<kFilter, 1>(row, above, length);
+    case 2: return UnfilterLeftward<kFilter, 2>(row, above, length);
+    case 3: return UnfilterLeftward<kFilter, 3>(row, above, length);
+    case 4: return UnfilterLeftward<kFilter, 4>(row, above, length);
+    case 6: return UnfilterLeftward<kFilter, 6>(row, above, length);
+    default: return UnfilterLeftward<kFilter, 8>(row, above, length);
+  }
+}
+
 void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* above, size_t length, size_t step) {
   switch (static_cast<TFilter>(filter)) {
-    case TFilter::Sub:
-      for (size_t i = step; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - step]);
-      break;
     case TFilter::Up:
       for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + above[i]);
-      break;
-    case TFilter::Average:
-      for (size_t i = 0; i < step && i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + (above[i] >> 1));
-      for (size_t i = step; i < length; ++i)
-        row[i] = static_cast<uint8_t>(row[i] + ((row[i - step] + above[i]) >> 1));
-      break;
-    case TFilter::Paeth:
-      for (size_t i = 0; i < step && i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + above[i]);
-      for (size_t i = step; i < length; ++i)
-        row[i] = static_cast<uint8_t>(row[i] + PaethPredictor(row[i - step], above[i], above[i - step]));
-      break;
+      return;
+    case TFilter::Sub: return UnfilterLeftward<TFilter::Sub>(row, above, length, step);
+    case TFilter::Average: return UnfilterLeftward<TFilter::Average>(row, above, length, step);
+    case TFilter::Paeth: return UnfilterLeftward<TFilter::Paeth>(row, above, length, step);
     default:  // None, and filter types that do not exist, leave the row as it is
-      break;
+      return;
   }
 }
 
@@ -548,8 +571,8 @@ class TImageDataWriter {
 // Rows of one pass held as filter byte and data, a group at a time.
 class TRowGroup {
  public:
-  TRowGroup(size_t maxRowBytes)
-      : buffer_(std::max<size_t>(1, kRowGroupBytes / (maxRowBytes + 1)) * (maxRowBytes + 1)) {}
+  TRowGroup(size_t maxRowBytes, uint32_t maxRows)
+      : buffer_(std::clamp<size_t>(kRowGroupBytes / (maxRowBytes + 1), 1, maxRows) * (maxRowBytes + 1)) {}
   void StartPass(size_t rowBytes) {
     stride_ = rowBytes + 1;
     rowsPerGroup_ = buffer_.size() / stride_;
@@ -570,7 +593,7 @@ uint64_t DecodeRows(TImageDataReader& reader, TChunkIHDR& header, const TGammaTa
   const int bitsPerPixel = BitsPerPixel(header.ColorType, header.BitDepth);
   const size_t step = FilterStep(bitsPerPixel);
   const size_t maxRowBytes = RowBytes(header.Width, bitsPerPixel);
-  TRowGroup group(maxRowBytes);
+  TRowGroup group(maxRowBytes, header.Height);
   std::vector<uint8_t> zeros(maxRowBytes, 0);
   std::vector<uint8_t> previous(maxRowBytes);
   uint64_t inflated = 0;
@@ -607,7 +630,7 @@ void EncodeRows(TImageDataWriter& writer, const TChunkIHDR& header, const TGamma
   const int bitsPerPixel = BitsPerPixel(header.ColorType, depth);
   const size_t step = FilterStep(bitsPerPixel);
   const size_t maxRowBytes = RowBytes(header.Width, bitsPerPixel);
-  TRowGroup group(maxRowBytes);
+  TRowGroup group(maxRowBytes, header.Height);
   std::vector<uint8_t> row(maxRowBytes), above(maxRowBytes), scratch;
   for (const TPass& pass : Passes(interlaced)) {
     const uint32_t width = PassSize(header.Width, pass.ColumnStart, pass.ColumnStep);
