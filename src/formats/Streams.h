@@ -56,6 +56,8 @@ class TMemoryStream : public TStream {
   std::vector<uint8_t> TakeBytes() { position_ = 0; return std::move(data_); }
   const uint8_t* Memory() const { return data_.data(); }
   void Clear() { data_.clear(); position_ = 0; }
+  // Room for bytes in all, so that writing up to there never moves what was written.
+  void Reserve(size_t bytes) { data_.reserve(bytes); }
   void LoadFromFile(const std::string& fileName);
   // Holds the bytes of source from its position to its end, read in one piece; position 0.
   void LoadFromStream(TStream& source);
