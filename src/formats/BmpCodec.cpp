@@ -250,9 +250,10 @@ class TDibDecoder {
     int bits_;
   };
 
-  // Pixels an RLE stream skips or never reaches stay black.
+  // Pixels an RLE stream skips or never reaches stay black. A new bitmap holds index 0 already.
   void FillBlack() {
     const auto black = static_cast<uint8_t>(NearestPaletteIndex(bitmap_.GetPalette(), clBlack));
+    if (black == 0) return;
     const uint8_t fill = header_.BitCount == 4 ? static_cast<uint8_t>(black << 4 | black) : black;
     for (int y = 0; y < header_.Height; ++y) std::memset(bitmap_.ScanLine(y), fill, rowBytes_);
   }
@@ -427,8 +428,10 @@ size_t ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap) {
 }
 
 std::vector<uint8_t> WriteDib(const TBitmap& bitmap) {
+  const TDibLayout layout = LayoutFor(bitmap);
   TMemoryStream stream;
-  WriteDibTo(bitmap, LayoutFor(bitmap), stream);
+  stream.Reserve(static_cast<size_t>(layout.HeaderBytes + layout.ImageBytes));
+  WriteDibTo(bitmap, layout, stream);
   return stream.TakeBytes();
 }
 
