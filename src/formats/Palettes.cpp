@@ -1,5 +1,6 @@
 #include "formats/Palettes.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace kolbrix::formats {
@@ -86,11 +87,30 @@ int NearestPaletteIndex(const TPalette& palette, TColor color) {
   return best;
 }
 
-TNearestColorMap::TNearestColorMap(const TPalette& palette) : palette_(palette), cache_(32768, -1) {}
+namespace {
+
+size_t CellOf(uint8_t red, uint8_t green, uint8_t blue) {
+  return static_cast<size_t>(((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3));
+}
+
+}  // namespace
+
+TNearestColorMap::TNearestColorMap(const TPalette& palette)
+    : palette_(palette), cache_(32768, -1), firstInCell_(32768, -1), nextInCell_(palette.size(), -1) {
+  for (size_t i = std::min<size_t>(palette.size(), 256); i-- > 0;) {
+    int16_t& first = firstInCell_[CellOf(palette[i].peRed, palette[i].peGreen, palette[i].peBlue)];
+    nextInCell_[i] = first;
+    first = static_cast<int16_t>(i);
+  }
+}
 
 uint8_t TNearestColorMap::Index(uint8_t red, uint8_t green, uint8_t blue) {
-  const int key = ((red >> 3) << 10) | ((green >> 3) << 5) | (blue >> 3);
-  int16_t& cached = cache_[static_cast<size_t>(key)];
+  const size_t key = CellOf(red, green, blue);
+  for (int16_t i = firstInCell_[key]; i >= 0; i = nextInCell_[static_cast<size_t>(i)]) {
+    const TPaletteEntry& e = palette_[static_cast<size_t>(i)];
+    if (e.peRed == red && e.peGreen == green && e.peBlue == blue) return static_cast<uint8_t>(i);
+  }
+  int16_t& cached = cache_[key];
   if (cached < 0) {
     // The cell's centre stands for every colour of the cell.
     cached = static_cast<int16_t>(

@@ -21,7 +21,8 @@ TPalette GreyPalette(int count);
 // The index of the entry nearest to color (squared distance, first entry on ties).
 int NearestPaletteIndex(const TPalette& palette, TColor color);
 
-// Nearest-entry lookup with a cache over the 15-bit colour space, for mapping many pixels.
+// Nearest-entry lookup with a cache over the 15-bit colour space, for mapping many pixels. A
+// colour the palette holds always maps to its own entry.
 class TNearestColorMap {
  public:
   explicit TNearestColorMap(const TPalette& palette);
@@ -30,6 +31,9 @@ class TNearestColorMap {
  private:
   const TPalette& palette_;
   std::vector<int16_t> cache_;
+  // The palette's entries by 15-bit cell: the first of each cell, then the next of the same cell.
+  std::vector<int16_t> firstInCell_;
+  std::vector<int16_t> nextInCell_;
 };
 
 }  // namespace kolbrix::formats
