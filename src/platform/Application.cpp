@@ -1,0 +1,37 @@
+#include "platform/Application.h"
+
+#include <QLibraryInfo>
+#include <QLocale>
+
+#include "platform/MessageDialogs.h"
+
+namespace kolbrix::platform {
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+  LoadFrenchDialogTexts();
+}
+
+TApplication* TApplication::Instance() { return static_cast<TApplication*>(QCoreApplication::instance()); }
+
+void TApplication::SetTitle(const QString& title) {
+  title_ = title;
+  // Not the display name: the toolkit would append that to every window caption.
+  setApplicationName(title);
+}
+
+void TApplication::LoadFrenchDialogTexts() {
+  if (qtTranslator_.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    installTranslator(&qtTranslator_);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (...) {
+    ShowException(std::current_exception());
+    return false;
+  }
+}
+
+}  // namespace kolbrix::platform

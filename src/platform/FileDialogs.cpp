@@ -1,0 +1,127 @@
+#include "platform/FileDialogs.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <regex>
+
+#include "formats/Exceptions.h"
+#include "formats/Picture.h"
+#include "platform/Application.h"
+#include "platform/BitmapImage.h"
+
+namespace kolbrix::platform {
+
+using namespace formats;
+
+namespace {
+
+constexpr int kPreviewSize = 160;
+// Larger files are not decoded for the preview: the pane must answer at once.
+constexpr qint64 kPreviewFileLimit = 32 * 1024 * 1024;
+
+// The preview pane: the chosen file's picture reduced to the pane, and its size.
+class TPreviewPane : public QWidget {
+ public:
+  TPreviewPane() {
+    auto* layout = new QVBoxLayout(this);
+    picture_ = new QLabel;
+    picture_->setFixedSize(kPreviewSize, kPreviewSize);
+    picture_->setAlignment(Qt::AlignCenter);
+    picture_->setFrameShape(QFrame::StyledPanel);
+    size_ = new QLabel;
+    size_->setAlignment(Qt::AlignCenter);
+    layout->addWidget(picture_);
+    layout->addWidget(size_);
+    layout->addStretch();
+  }
+
+  void Show(const QString& path) {
+    picture_->clear();
+    size_->clear();
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > kPreviewFileLimit) return;
+    try {
+      TPicture picture;
+      picture.LoadFromFile(path.toStdString());
+      if (!picture.Graphic() || picture.Graphic()->Empty()) return;
+      TBitmap scratch;
+      const QImage image = BitmapImage(BitmapOf(*picture.Graphic(), scratch));
+      picture_->setPixmap(QPixmap::fromImage(
+          image.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+      size_->setText(QStringLiteral("%1 x %2").arg(picture.Width()).arg(picture.Height()));
+    } catch (const std::exception&) {
+      // A file the program cannot read simply has no preview.
+    }
+  }
+
+ private:
+  QLabel* picture_;
+  QLabel* size_;
+};
+
+class TPreviewFileDialog : public QFileDialog {
+ public:
+  TPreviewFileDialog() {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setOption(QFileDialog::HideNameFilterDetails);
+    if (auto* sidebar = findChild<QWidget*>(QStringLiteral("sidebar"))) sidebar->hide();
+    auto* preview = new TPreviewPane;
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+      grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    connect(this, &QFileDialog::currentChanged, preview, [preview](const QString& path) { preview->Show(path); });
+  }
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QFileDialog::showEvent(event);
+    if (QWidget* mainForm = TApplication::Instance()->MainForm()) {
+      move(mainForm->frameGeometry().topLeft() +
+           QPoint(TPictureFileDialog::kOffsetX, TPictureFileDialog::kOffsetY));
+      update();
+    }
+  }
+};
+
+// A filter entry as the toolkit reads it: the description shown alone, the masks in
+// parentheses behind it, separated by blanks.
+QString NameFilter(const TFileFilter& filter) {
+  QString masks = QString::fromStdString(filter.Masks);
+  masks.replace(QLatin1Char(';'), QLatin1Char(' '));
+  return QString::fromStdString(filter.Description) + QStringLiteral(" (") + masks + QLatin1Char(')');
+}
+
+}  // namespace
+
+std::string LocalFolder(const std::string& folder) {
+  static const std::regex driveRoot(R"(^[A-Za-z]:\\?$)");
+  if (folder.empty() || std::regex_match(folder, driveRoot)) return QDir::homePath().toStdString();
+  return folder;
+}
+
+bool TPictureFileDialog::Execute() {
+  TPreviewFileDialog dialog;
+  dialog.setWindowTitle(QString::fromStdString(Title));
+  dialog.setAcceptMode(kind_ == fdOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+  dialog.setFileMode(kind_ == fdOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setDirectory(QString::fromStdString(LocalFolder(InitialDir)));
+  QString suffix = QString::fromStdString(DefaultExt);
+  if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
+  dialog.setDefaultSuffix(suffix);
+  QStringList filters;
+  for (const TFileFilter& filter : Filters) filters << NameFilter(filter);
+  dialog.setNameFilters(filters);
+  if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);
+  if (!FileName.empty()) dialog.selectFile(QString::fromStdString(FileName));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  FileName = dialog.selectedFiles().front().toStdString();
+  FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  return true;
+}
+
+}  // namespace kolbrix::platform

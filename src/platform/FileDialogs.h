@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kolbrix::platform {
+
+// One entry of a file dialog's filter list: what the user reads and the masks it stands for,
+// separated by semicolons ("*.bmp;*.gif").
+struct TFileFilter {
+  std::string Description;
+  std::string Masks;
+};
+
+enum TFileDialogKind { fdOpen, fdSave };
+
+// A picture file dialog with a preview pane. On showing it moves to the main window's top-left
+// corner plus (170, 230).
+class TPictureFileDialog {
+ public:
+  explicit TPictureFileDialog(TFileDialogKind kind) : kind_(kind) {}
+
+  std::string Title;
+  // A Windows drive root such as "C:\" stands for the user's home folder.
+  std::string InitialDir;
+  std::string DefaultExt;  // ".bmp"
+  std::vector<TFileFilter> Filters;
+  int FilterIndex = 1;  // 1-based, as chosen when the dialog closes
+  std::string FileName;
+
+  // Shows the dialog modally; true when a file was chosen.
+  bool Execute();
+
+  // The offset of a file dialog from the main window's top-left corner.
+  static constexpr int kOffsetX = 170;
+  static constexpr int kOffsetY = 230;
+
+ private:
+  TFileDialogKind kind_;
+};
+
+// The folder a stored folder setting names on this desktop.
+std::string LocalFolder(const std::string& folder);
+
+}  // namespace kolbrix::platform

@@ -1,0 +1,122 @@
+#include "platform/MessageDialogs.h"
+
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+#include "formats/Exceptions.h"
+#include "platform/Application.h"
+
+namespace kolbrix::platform {
+
+namespace {
+
+QString DialogCaption(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning: return QStringLiteral("Avertissement");
+    case mtError: return QStringLiteral("Erreur");
+    case mtInformation: return QStringLiteral("Information");
+    case mtConfirmation: return QStringLiteral("Confirmation");
+  }
+  return {};
+}
+
+QMessageBox::Icon DialogIcon(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning: return QMessageBox::Warning;
+    case mtError: return QMessageBox::Critical;
+    case mtInformation: return QMessageBox::Information;
+    case mtConfirmation: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+struct TButtonKind {
+  QString Text;
+  QMessageBox::ButtonRole Role;
+  TModalResult Result;
+};
+
+TButtonKind ButtonKind(TMsgDlgBtn button) {
+  switch (button) {
+    case mbYes: return {QStringLiteral("&Oui"), QMessageBox::YesRole, mrYes};
+    case mbNo: return {QStringLiteral("&Non"), QMessageBox::NoRole, mrNo};
+    case mbOK: return {QStringLiteral("OK"), QMessageBox::AcceptRole, mrOk};
+    case mbCancel: return {QStringLiteral("Annuler"), QMessageBox::RejectRole, mrCancel};
+  }
+  return {};
+}
+
+// A message box that places itself once its final size is known.
+class TPlacedMessageBox : public QMessageBox {
+ public:
+  TPlacedMessageBox(QWidget* over) : over_(over) {}
+
+ protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    const QRect target = over_ ? over_->frameGeometry() : screen()->availableGeometry();
+    move(CentredOver(frameGeometry(), target));
+  }
+
+ private:
+  QWidget* over_;
+};
+
+QString MessageText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return QString::fromUtf8(e.what());
+  } catch (...) {
+    return QStringLiteral("Erreur inconnue");
+  }
+}
+
+void ShowSimpleBox(const QString& text, QMessageBox::Icon icon) {
+  TPlacedMessageBox box(nullptr);
+  box.setWindowTitle(TApplication::Instance()->Title());
+  box.setIcon(icon);
+  box.setText(text);
+  box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+  box.exec();
+}
+
+}  // namespace
+
+QPoint CentredOver(const QRect& frame, const QRect& over) {
+  return over.topLeft() + QPoint((over.width() - frame.width()) / 2, (over.height() - frame.height()) / 2);
+}
+
+TModalResult MessageDlgCentre(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) {
+  QWidget* mainForm = TApplication::Instance()->MainForm();
+  TPlacedMessageBox box(mainForm);
+  box.setWindowTitle(DialogCaption(type));
+  box.setIcon(DialogIcon(type));
+  box.setText(QString::fromStdString(message));
+  std::vector<std::pair<QAbstractButton*, TModalResult>> results;
+  for (TMsgDlgBtn button : buttons) {
+    const TButtonKind kind = ButtonKind(button);
+    results.emplace_back(box.addButton(kind.Text, kind.Role), kind.Result);
+  }
+  if (!results.empty()) box.setDefaultButton(static_cast<QPushButton*>(results.front().first));
+  box.exec();
+  for (const auto& [button, result] : results)
+    if (box.clickedButton() == button) return result;
+  return mrCancel;
+}
+
+void ShowMessage(const std::string& message) { ShowSimpleBox(QString::fromStdString(message), QMessageBox::NoIcon); }
+
+void ShowException(std::exception_ptr error) { ShowSimpleBox(MessageText(error), QMessageBox::Critical); }
+
+void RunReportingErrors(const std::function<void()>& command) {
+  try {
+    command();
+  } catch (...) {
+    ShowException(std::current_exception());
+  }
+}
+
+}  // namespace kolbrix::platform
