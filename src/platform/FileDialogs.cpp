@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include <regex>
@@ -14,6 +13,7 @@
 #include "formats/Picture.h"
 #include "platform/Application.h"
 #include "platform/BitmapImage.h"
+#include "platform/WindowPlacement.h"
 
 namespace kolbrix::platform {
 
@@ -75,16 +75,11 @@ class TPreviewFileDialog : public QFileDialog {
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
       grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
     connect(this, &QFileDialog::currentChanged, preview, [preview](const QString& path) { preview->Show(path); });
-  }
-
- protected:
-  void showEvent(QShowEvent* event) override {
-    QFileDialog::showEvent(event);
-    if (QWidget* mainForm = TApplication::Instance()->MainForm()) {
-      move(mainForm->frameGeometry().topLeft() +
-           QPoint(TPictureFileDialog::kOffsetX, TPictureFileDialog::kOffsetY));
-      update();
-    }
+    PlaceOnShow(*this, [this](const QRect& frame) {
+      const QWidget* mainForm = TApplication::Instance()->MainForm();
+      if (!mainForm) return frame.topLeft();
+      return mainForm->frameGeometry().topLeft() + QPoint(TPictureFileDialog::kOffsetX, TPictureFileDialog::kOffsetY);
+    });
   }
 };
 
@@ -120,7 +115,10 @@ bool TPictureFileDialog::Execute() {
   if (!FileName.empty()) dialog.selectFile(QString::fromStdString(FileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   FileName = dialog.selectedFiles().front().toStdString();
-  FilterIndex = static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1;
+  // The toolkit names the chosen filter by its description alone, trimmed.
+  const QString chosen = dialog.selectedNameFilter().trimmed();
+  for (qsizetype i = 0; i < filters.size(); ++i)
+    if (QString::fromStdString(Filters[i].Description).trimmed() == chosen) FilterIndex = static_cast<int>(i) + 1;
   return true;
 }
 

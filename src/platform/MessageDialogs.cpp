@@ -7,6 +7,7 @@
 
 #include "formats/Exceptions.h"
 #include "platform/Application.h"
+#include "platform/WindowPlacement.h"
 
 namespace kolbrix::platform {
 
@@ -48,20 +49,14 @@ TButtonKind ButtonKind(TMsgDlgBtn button) {
   return {};
 }
 
-// A message box that places itself once its final size is known.
+// A message box centred over a window, or over the screen.
 class TPlacedMessageBox : public QMessageBox {
  public:
-  TPlacedMessageBox(QWidget* over) : over_(over) {}
-
- protected:
-  void showEvent(QShowEvent* event) override {
-    QMessageBox::showEvent(event);
-    const QRect target = over_ ? over_->frameGeometry() : screen()->availableGeometry();
-    move(CentredOver(frameGeometry(), target));
+  explicit TPlacedMessageBox(QWidget* over) {
+    PlaceOnShow(*this, [this, over](const QRect& frame) {
+      return CentredOver(frame, over ? over->frameGeometry() : screen()->availableGeometry());
+    });
   }
-
- private:
-  QWidget* over_;
 };
 
 QString MessageText(std::exception_ptr error) {
@@ -84,10 +79,6 @@ void ShowSimpleBox(const QString& text, QMessageBox::Icon icon) {
 }
 
 }  // namespace
-
-QPoint CentredOver(const QRect& frame, const QRect& over) {
-  return over.topLeft() + QPoint((over.width() - frame.width()) / 2, (over.height() - frame.height()) / 2);
-}
 
 TModalResult MessageDlgCentre(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) {
   QWidget* mainForm = TApplication::Instance()->MainForm();

@@ -5,9 +5,6 @@
 #include <initializer_list>
 #include <string>
 
-#include <QPoint>
-#include <QRect>
-
 class QWidget;
 
 namespace kolbrix::platform {
@@ -32,8 +29,5 @@ void ShowException(std::exception_ptr error);
 
 // Runs a command; an error that leaves it gets the default error report.
 void RunReportingErrors(const std::function<void()>& command);
-
-// Where a window of the given frame lies centred over another window's frame.
-QPoint CentredOver(const QRect& frame, const QRect& over);
 
 }  // namespace kolbrix::platform

@@ -1,0 +1,94 @@
+#include "app/CommandTable.h"
+
+#include "app/PrincipalForm.h"
+
+namespace kolbrix::app {
+
+namespace {
+
+using F = TPrincipalForm;
+constexpr TCommandHandler kLater = nullptr;
+
+QKeySequence Ctrl(Qt::Key key) { return QKeySequence(Qt::CTRL | key); }
+QKeySequence Shift(Qt::Key key) { return QKeySequence(Qt::SHIFT | key); }
+
+}  // namespace
+
+const std::vector<TMenuCommand>& MenuCommands() {
+  static const std::vector<TMenuCommand> commands = {
+      {"Fichier", "Nouveau1", " Nouveau", Ctrl(Qt::Key_N), &F::Nouveau1Click, "document-new"},
+      {"Fichier", "Ouvriruneimage1", " Ouvrir ", Ctrl(Qt::Key_O), &F::Image17Click, "document-open"},
+      {"Fichier", "Enregistrersous1", " Enregistrer            ", Ctrl(Qt::Key_E), kLater, "document-save"},
+      {"Fichier", "Enregistrersous2", " Enregistrer sous", Ctrl(Qt::Key_R), kLater, "document-save-as"},
+      {"Fichier", nullptr, nullptr, {}, nullptr, nullptr},
+      {"Fichier", "Sauvegarderlimage1", " Sauvegarder l' image", Ctrl(Qt::Key_D), kLater, "document-send"},
+      {"Fichier", "Acquriruneimage1", " Acquérir une image", Ctrl(Qt::Key_A), kLater, "camera-photo"},
+      {"Fichier", nullptr, nullptr, {}, nullptr, nullptr},
+      {"Fichier", "Slectionnerlimprimante1", " Sélectionner l' imprimante          ", {}, kLater, "printer"},
+      {"Fichier", "Configurerlimpression1", " Configurer l' impression", {}, kLater, "document-page-setup"},
+      {"Fichier", nullptr, nullptr, {}, nullptr, nullptr},
+      {"Fichier", "N21", " Aperçu avant impression", {}, kLater, "document-print-preview"},
+      {"Fichier", "Imprimer1", " Imprimer l' image", {}, kLater, "document-print"},
+      {"Fichier", nullptr, nullptr, {}, nullptr, nullptr},
+      {"Fichier", "Quitter1", " Quitter", QKeySequence(Qt::ALT | Qt::Key_X), &F::Quitter1Click, "application-exit"},
+      {"Edition", "Couper1", " Couper", Ctrl(Qt::Key_X), &F::Couper1Click, "edit-cut"},
+      {"Edition", "Copier1", " Copier", Ctrl(Qt::Key_C), &F::Copier1Click, "edit-copy"},
+      {"Edition", "Coller1", " Coller", Ctrl(Qt::Key_V), &F::Coller1Click, "edit-paste"},
+      {"Edition", nullptr, nullptr, {}, nullptr, nullptr},
+      {"Edition", "Annuler1", " Annuler                    ", Ctrl(Qt::Key_Z), &F::Annuler1Click, "edit-undo"},
+      {"Edition", nullptr, nullptr, {}, nullptr, nullptr},
+      {"Edition", "Centr1", " Centré", {}, &F::Centr1Click, "format-justify-center"},
+      {"Edition", "Proportionnel1", " Proportionnel", {}, &F::Proportionnel1Click, "zoom-fit-best"},
+      {"Edition", "Etir1", " Etiré", {}, &F::Etir1Click, "view-fullscreen"},
+      {"Edition", nullptr, nullptr, {}, nullptr, nullptr},
+      {"Edition", "ransparent1", " Transparent", {}, &F::ransparent1Click, "view-conceal"},
+      {"Edition", "Niveauxdegris1", " Niveaux de gris", {}, &F::Niveauxdegris1Click, "color-select"},
+      {"Edition", "Ngatif1", " Négatif", {}, &F::Ngatif1Click, nullptr},
+      {"Edition", nullptr, nullptr, {}, nullptr, nullptr},
+      {"Edition", "Vrifier1", " Réinitialiser l' image    ", {}, &F::Vrifier1Click, "view-refresh"},
+      {"Capture", "Zonecliente1", " Zone cliente", Shift(Qt::Key_F1), kLater, "window-new"},
+      {"Capture", "Fentreactive1", " Fenêtre active  ", Shift(Qt::Key_F2), kLater, "applets-screenshooter"},
+      {"Capture", "Ecran1", " Ecran", Shift(Qt::Key_F3), kLater, "video-display"},
+      {"Capture", nullptr, nullptr, {}, nullptr, nullptr},
+      {"Capture", "Icnes2", " Icônes", {}, kLater, "view-app-grid"},
+      {"Capture", "Barredetches1", " Barre de tâches", {}, kLater, nullptr},
+      {"Capture", "Papierpeint1", " Papier peint", {}, kLater, "preferences-desktop-wallpaper"},
+      {"Capture", "Souris1", " Souris", {}, kLater, "input-mouse"},
+      {"Capture", nullptr, nullptr, {}, nullptr, nullptr},
+      {"Capture", "Effacerlacapture1", " Sélectionner une zone ", {}, kLater, "edit-select"},
+      {"Aide", "Index1", " Index", {}, &F::Index1Click, "help-browser"},
+      {"Aide", "Commandes1", " Commandes", {}, kLater, "preferences-desktop-keyboard-shortcuts"},
+      {"Aide", "Windows1", " Windows  ", {}, kLater, "computer"},
+      {"Aide", "Internet1", " Internet", {}, kLater, "web-browser"},
+      {"Aide", nullptr, nullptr, {}, nullptr, nullptr},
+      {"Aide", "Apropos1", " A propos              ", {}, kLater, "help-about"},
+  };
+  return commands;
+}
+
+const std::vector<TToolCommand>& ToolCommands() {
+  static const std::vector<TToolCommand> commands = {
+      {8, "tiaonImageButton6", &F::Nouveau1Click, "document-new"},
+      {34, "Image17", &F::Image17Click, "document-open"},
+      {60, "Image12", kLater, "document-save"},
+      {88, "Image1", kLater, "document-save-as"},
+      {112, "Image2", kLater, "document-print"},
+      {138, "Image4", &F::Couper1Click, "edit-cut"},
+      {164, "Image5", &F::Copier1Click, "edit-copy"},
+      {190, "Image6", &F::Coller1Click, "edit-paste"},
+      {216, "tiaonImageButton5", kLater, "window-new"},
+      {242, "tiaonImageButton4", kLater, "applets-screenshooter"},
+      {268, "tiaonImageButton3", kLater, "video-display"},
+      {294, "tiaonImageButton7", kLater, "edit-select"},
+      {320, "tiaonImageButton2", kLater, "object-flip-horizontal"},
+      {346, "tiaonImageButton1", kLater, "object-flip-vertical"},
+      {372, "Image9", kLater, "object-rotate-left"},
+      {398, "Image10", kLater, "object-rotate-right"},
+      {424, "Image14", kLater, "zoom-in"},
+      {450, "Image18", &F::Index1Click, "help-browser"},
+      {476, "Image8", &F::Quitter1Click, "application-exit"},
+  };
+  return commands;
+}
+
+}  // namespace kolbrix::app

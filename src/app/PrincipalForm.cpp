@@ -1,0 +1,312 @@
+#include "app/PrincipalForm.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShortcut>
+
+#include "app/CommandTable.h"
+#include "app/ImageColorizer.h"
+#include "formats/Bitmap.h"
+#include "formats/Exceptions.h"
+#include "formats/TargaCodec.h"
+#include "platform/BorderLabel.h"
+#include "platform/Clipboard.h"
+#include "platform/GradientPanel.h"
+#include "platform/MessageDialogs.h"
+#include "platform/StatusBar.h"
+#include "platform/ThemePictures.h"
+#include "platform/ToolPicture.h"
+#include "platform/WindowPlacement.h"
+
+namespace kolbrix::app {
+
+using namespace formats;
+using platform::TFileFilter;
+
+namespace {
+
+const char* const kQuitQuestion = "Voulez-vous vraiment quitter le programme ?          ";
+const QColor kBorderGrey(128, 128, 128);
+constexpr int kToolSize = 22;
+constexpr int kToolTop = 4;
+constexpr int kHelpToolSize = 20;
+constexpr int kHelpToolTop = 5;
+constexpr int kMenuIconSize = 16;
+
+const std::vector<TFileFilter>& OpenFilters() {
+  static const std::vector<TFileFilter> filters = {
+      {" Toutes les images (*.*)", "*.bmp;*.gif;*.jpg;*.pcd;*.pcx;*.png;*.psd;*.psp;*.tga;*.tif"},
+      {" Images Bitmaps (*.BMP)", "*.bmp"},
+      {" Images Compuserve Graphical (*.GIF)", "*.gif"},
+      {" Images File Interchange Format (*.JPG)", "*.jpg"},
+      {" Images Kodak Photo CD (*.PCD)", "*.pcd"},
+      {" Images Paintbrush (*.PCX)", "*.pcx"},
+      {" Images Portable Network Graphic (*.PNG)", "*.png"},
+      {" Images Adobe Photoshop (*.PSD)", "*.psd"},
+      {" Images Paintshop (*.PSP)", "*.psp"},
+      {" Images Truevision (*.TGA)", "*.tga"},
+      {" Images Tagged Image Files (*.TIF)", "*.tif"},
+  };
+  return filters;
+}
+
+std::string SizeForm(int width, int height) {
+  return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
+}  // namespace
+
+TPrincipalForm::TPrincipalForm() {
+  setWindowTitle(QStringLiteral("KOLBRIX (Version 1.1)"));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  QFont font(QStringLiteral("MS Sans Serif"));
+  font.setPixelSize(11);
+  setFont(font);
+
+  OpenDialog1.Title = " Ouvrir une image ";
+  OpenDialog1.InitialDir = "C:\\";
+  OpenDialog1.DefaultExt = ".bmp";
+  OpenDialog1.Filters = OpenFilters();
+  OpenDialog1.FilterIndex = 1;
+
+  CreateMenus();
+  CreateClient();
+  layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // The help reacts to F1 alone; Shift+F1 belongs to the client-area capture.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(help, &QShortcut::activated, this, [this] { HHComp1.ShowContext(0); });
+  qApp->installEventFilter(this);
+  platform::PlaceOnShow(
+      *this, [this](const QRect& frame) { return platform::CentredOver(frame, screen()->availableGeometry()); },
+      false);
+  SetTargaConvertQuestion([](const std::string& question) {
+    return platform::MessageDlgCentre(question, platform::mtWarning, {platform::mbOK, platform::mbCancel}) ==
+           platform::mrOk;
+  });
+}
+
+TPrincipalForm::~TPrincipalForm() {
+  SetTargaConvertQuestion(nullptr);
+  qApp->removeEventFilter(this);
+}
+
+void TPrincipalForm::CreateMenus() {
+  QFont menuFont(QStringLiteral("Tahoma"));
+  menuFont.setPixelSize(11);
+  menuBar()->setFont(menuFont);
+  std::map<std::string, QMenu*> menus;
+  for (const TMenuCommand& command : MenuCommands()) {
+    QMenu*& menu = menus[command.Menu];
+    if (!menu) {
+      menu = menuBar()->addMenu(QString::fromUtf8(command.Menu));
+      menu->setFont(menuFont);
+    }
+    if (!command.Name) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromUtf8(command.Caption));
+    action->setObjectName(QString::fromUtf8(command.Name));
+    action->setShortcut(command.Shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (command.Icon) action->setIcon(platform::ThemePicture(QString::fromUtf8(command.Icon), kMenuIconSize));
+    action->setEnabled(command.Handler != nullptr);
+    if (command.Handler)
+      connect(action, &QAction::triggered, this,
+              [this, handler = command.Handler] { platform::RunReportingErrors([&] { (this->*handler)(); }); });
+    addAction(action);  // shortcuts work while the menus are closed
+    menuItems_[command.Name] = action;
+  }
+}
+
+void TPrincipalForm::CreateToolbar() {
+  for (const TToolCommand& command : ToolCommands()) {
+    const bool help = command.Handler == &TPrincipalForm::Index1Click;
+    const int size = help ? kHelpToolSize : kToolSize;
+    auto* picture = new platform::TToolPicture(GPanel1, platform::ThemePicture(QString::fromUtf8(command.Icon), size - 4));
+    picture->setObjectName(QString::fromUtf8(command.Name));
+    picture->setGeometry(command.X, help ? kHelpToolTop : kToolTop, size, size);
+    picture->setEnabled(command.Handler != nullptr);
+    if (command.Handler)
+      picture->OnClick = [this, handler = command.Handler] {
+        platform::RunReportingErrors([&] { (this->*handler)(); });
+      };
+    toolPictures_[command.Name] = picture;
+  }
+}
+
+void TPrincipalForm::CreateClient() {
+  auto* client = new QWidget;
+  client->setFixedSize(kClientWidth, kClientHeight);
+  setCentralWidget(client);
+
+  GPanel1 = new platform::TGPanel(client, Qt::white, client->palette().color(QPalette::Button));
+  GPanel1->setObjectName(QStringLiteral("GPanel1"));
+  GPanel1->setGeometry(0, 0, kClientWidth, 32);
+  CreateToolbar();
+
+  LabelBorder1 = new platform::TLabelBorder(client, kBorderGrey);
+  LabelBorder1->setObjectName(QStringLiteral("LabelBorder1"));
+  LabelBorder1->setGeometry(10, 40, 988, 641);
+
+  ImageCible = new TImageColorizer(client);
+  ImageCible->setObjectName(QStringLiteral("ImageCible"));
+  ImageCible->setGeometry(18, 48, 972, 625);
+  ImageCible->SetCenter(true);
+  ImageCible->SetProportional(true);
+  // The view's pop-up menu has no items: right-clicking it asks the quit question.
+  ImageCible->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(ImageCible, &QWidget::customContextMenuRequested, this,
+          [this] { platform::RunReportingErrors([this] { Quitter1Click(); }); });
+
+  EStatusBar1 = new platform::TEStatusBar(client, kDateWidth);
+  EStatusBar1->setObjectName(QStringLiteral("EStatusBar1"));
+  EStatusBar1->setGeometry(0, kClientHeight - 20, kClientWidth, 20);
+  EStatusBar1->SetText(QStringLiteral(" "));
+}
+
+bool TPrincipalForm::eventFilter(QObject* watched, QEvent* event) {
+  // The mouse wheel has no effect anywhere on the main window.
+  if (event->type() == QEvent::Wheel && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
+    return true;
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void TPrincipalForm::closeEvent(QCloseEvent* event) {
+  HHComp1.CloseAll();
+  event->accept();
+  qApp->quit();
+}
+
+QAction* TPrincipalForm::MenuItem(const std::string& name) const {
+  const auto it = menuItems_.find(name);
+  return it == menuItems_.end() ? nullptr : it->second;
+}
+
+platform::TToolPicture* TPrincipalForm::ToolPicture(const std::string& name) const {
+  const auto it = toolPictures_.find(name);
+  return it == toolPictures_.end() ? nullptr : it->second;
+}
+
+std::string TPrincipalForm::StatusText() const { return EStatusBar1->Text().toStdString(); }
+
+void TPrincipalForm::SetStatusText(const std::string& text) { EStatusBar1->SetText(QString::fromStdString(text)); }
+
+std::string TPrincipalForm::PathStatus(int width, int height) const {
+  return FileEdit + " " + "| " + SizeForm(width, height);
+}
+
+void TPrincipalForm::SetSizeTexts() {
+  TPicture& picture = ImageCible->Picture();
+  EditHauteur = std::to_string(picture.Height()) + " pixels";
+  EditLargeur = std::to_string(picture.Width());
+}
+
+void TPrincipalForm::UpdateSizeStatus(QWidget* focus) {
+  SetSizeTexts();
+  if (focus) focus->setFocus();
+  SetStatusText(EditLargeur + " x " + EditHauteur);
+}
+
+void TPrincipalForm::Nouveau1Click() {
+  ImageCible->Picture().SetGraphic(nullptr);
+  EStatusBar1->setFocus();
+  SetStatusText("");
+}
+
+void TPrincipalForm::Image17Click() {
+  FileEdit.clear();
+  if (!OpenDialog1.Execute()) return;
+  const std::string fileName = OpenDialog1.FileName;
+  TPicture& picture = ImageCible->Picture();
+  TPicture& original = ImageCible->PictureOriginal();
+  try {
+    picture.SetGraphic(nullptr);
+    picture.LoadFromFile(fileName);
+    original.LoadFromFile(fileName);
+  } catch (const EInvalidGraphic&) {
+    // A file no graphic class can read is passed over in silence.
+    picture.SetGraphic(nullptr);
+    original.SetGraphic(nullptr);
+    return;
+  }
+  SetSizeTexts();
+  FileEdit = fileName;
+  EStatusBar1->setFocus();
+  SetStatusText(PathStatus(picture.Width(), picture.Height()));
+}
+
+void TPrincipalForm::Annuler1Click() {
+  TPicture& picture = ImageCible->Picture();
+  picture.SetGraphic(nullptr);
+  SetStatusText("");
+  if (FileEdit.empty()) return;
+  picture.LoadFromFile(FileEdit);
+  EStatusBar1->setFocus();
+  SetStatusText(PathStatus(picture.Width(), picture.Height()));
+}
+
+void TPrincipalForm::Couper1Click() {
+  platform::ClipboardAssign(ImageCible->Picture());
+  ImageCible->Picture().SetGraphic(nullptr);
+  ImageCible->PictureOriginal().SetGraphic(nullptr);
+  EStatusBar1->setFocus();
+  SetStatusText("");
+}
+
+void TPrincipalForm::Copier1Click() { platform::ClipboardAssign(ImageCible->Picture()); }
+
+void TPrincipalForm::Coller1Click() {
+  if (!platform::ClipboardHasFormat(CF_BITMAP)) return;
+  platform::ClipboardGetBitmap(ImageCible->Picture().Bitmap());
+  platform::ClipboardGetBitmap(ImageCible->PictureOriginal().Bitmap());
+  FileEdit.clear();
+  UpdateSizeStatus(EStatusBar1);
+}
+
+void TPrincipalForm::Centr1Click() { ImageCible->SetCenter(!ImageCible->Center()); }
+
+void TPrincipalForm::Proportionnel1Click() {
+  ImageCible->SetProportional(!ImageCible->Proportional());
+  ImageCible->SetStretch(false);
+}
+
+void TPrincipalForm::Etir1Click() {
+  if (ImageCible->Stretch()) {
+    ImageCible->SetStretch(false);
+    ImageCible->SetProportional(true);
+  } else {
+    ImageCible->SetStretch(true);
+    ImageCible->SetProportional(false);
+  }
+}
+
+void TPrincipalForm::ransparent1Click() { ImageCible->SetTransparent(!ImageCible->Transparent()); }
+
+void TPrincipalForm::Niveauxdegris1Click() { ImageCible->SetPicGrayScale(!ImageCible->PicGrayScale()); }
+
+void TPrincipalForm::Ngatif1Click() { ImageCible->SetPicInvert(!ImageCible->PicInvert()); }
+
+void TPrincipalForm::Vrifier1Click() {
+  ImageCible->SetCenter(true);
+  ImageCible->SetProportional(true);
+  ImageCible->SetStretch(false);
+  ImageCible->SetTransparent(false);
+  ImageCible->SetPicGrayScale(false);
+  ImageCible->SetPicInvert(false);
+}
+
+void TPrincipalForm::Quitter1Click() {
+  if (platform::MessageDlgCentre(kQuitQuestion, platform::mtConfirmation, {platform::mbYes, platform::mbNo}) ==
+      platform::mrYes)
+    close();
+}
+
+void TPrincipalForm::Index1Click() { HHComp1.ShowIndex(); }
+
+}  // namespace kolbrix::app

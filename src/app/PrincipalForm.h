@@ -1,0 +1,91 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include <QMainWindow>
+
+#include "platform/FileDialogs.h"
+#include "platform/HelpViewer.h"
+
+class QAction;
+
+namespace kolbrix::platform {
+class TEStatusBar;
+class TGPanel;
+class TLabelBorder;
+class TToolPicture;
+}  // namespace kolbrix::platform
+
+namespace kolbrix::app {
+
+class TImageColorizer;
+
+// The main window: the menus, the toolbar, the image view that holds the document, the status
+// line, and every command of the program.
+class TPrincipalForm : public QMainWindow {
+ public:
+  TPrincipalForm();
+  ~TPrincipalForm() override;
+
+  static constexpr int kClientWidth = 1008;
+  static constexpr int kClientHeight = 706;
+  static constexpr int kDateWidth = 105;
+
+  // The document.
+  TImageColorizer* ImageCible = nullptr;
+  std::string FileEdit;
+  std::string EditLargeur;
+  std::string EditHauteur;
+
+  platform::TGPanel* GPanel1 = nullptr;
+  platform::TLabelBorder* LabelBorder1 = nullptr;
+  platform::TEStatusBar* EStatusBar1 = nullptr;
+  platform::TPictureFileDialog OpenDialog1{platform::fdOpen};
+  platform::THelpViewer HHComp1;
+
+  // The status line's main text.
+  std::string StatusText() const;
+  void SetStatusText(const std::string& text);
+  // Size texts, focus and status line after a new image came into the document.
+  void UpdateSizeStatus(QWidget* focus);
+
+  // Commands.
+  void Nouveau1Click();
+  void Image17Click();
+  void Annuler1Click();
+  void Couper1Click();
+  void Copier1Click();
+  void Coller1Click();
+  void Centr1Click();
+  void Proportionnel1Click();
+  void Etir1Click();
+  void ransparent1Click();
+  void Niveauxdegris1Click();
+  void Ngatif1Click();
+  void Vrifier1Click();
+  void Quitter1Click();
+  void Index1Click();
+
+  // The menu item and the toolbar picture of a command, by component name.
+  QAction* MenuItem(const std::string& name) const;
+  platform::TToolPicture* ToolPicture(const std::string& name) const;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void CreateMenus();
+  void CreateClient();
+  void CreateToolbar();
+  // EditLargeur and EditHauteur from the working picture.
+  void SetSizeTexts();
+  // The path form of the status line: the file, a bar and the working picture's size.
+  std::string PathStatus(int width, int height) const;
+
+  std::map<std::string, QAction*> menuItems_;
+  std::map<std::string, platform::TToolPicture*> toolPictures_;
+};
+
+}  // namespace kolbrix::app

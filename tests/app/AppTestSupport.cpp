@@ -1,0 +1,114 @@
+#include "AppTestSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QTest>
+#include <QTimer>
+
+#include "app/ImageColorizer.h"
+#include "formats/Bitmap.h"
+#include "formats/Canvas.h"
+#include "platform/Application.h"
+#include "platform/BitmapImage.h"
+
+namespace kolbrix::test {
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QTest::qWait(10);
+  }
+  return true;
+}
+
+TWhenModal::TWhenModal(std::function<void(QWidget*)> answer, const QMetaObject* kind) : answer_(std::move(answer)) {
+  poll_.setInterval(10);
+  QObject::connect(&poll_, &QTimer::timeout, [this, kind] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog || !dialog->isVisible() || (kind && !kind->cast(dialog))) return;
+    poll_.stop();
+    answered_ = true;
+    answer_(dialog);
+  });
+  poll_.start();
+}
+
+void ClickButton(QWidget* dialog, const QString& buttonText) {
+  for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+    if (button->text() == buttonText) {
+      button->click();
+      return;
+    }
+  ADD_FAILURE() << "no button " << buttonText.toStdString();
+  static_cast<QDialog*>(dialog)->reject();
+}
+
+void ChooseFile(QWidget* dialog, const std::string& fileName) {
+  auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+  ASSERT_NE(fileDialog, nullptr);
+  fileDialog->selectFile(QString::fromStdString(fileName));
+  static_cast<QDialog*>(fileDialog)->accept();
+}
+
+std::string MakePicture(const std::string& name, const std::string& magickArguments) {
+  const std::string path = TempPath(name);
+  // An output prefix such as "bmp3:" is glued to the file name.
+  const bool prefix = !magickArguments.empty() && magickArguments.back() == ':';
+  const std::string output = prefix ? magickArguments.substr(magickArguments.rfind(' ') + 1) : "";
+  const std::string input = prefix ? magickArguments.substr(0, magickArguments.size() - output.size()) : magickArguments;
+  EXPECT_EQ(Run("/usr/bin/convert " + input + " '" + output + path + "'"), 0) << name;
+  return path;
+}
+
+TRgbImage ToRgb(const QImage& image) { return Crop(image, image.rect()); }
+
+TRgbImage Crop(const QImage& image, const QRect& rect) {
+  const QImage rgb = image.copy(rect).convertToFormat(QImage::Format_RGB888);
+  TRgbImage result{rgb.width(), rgb.height(), {}};
+  for (int y = 0; y < rgb.height(); ++y)
+    result.Rgb.insert(result.Rgb.end(), rgb.constScanLine(y), rgb.constScanLine(y) + rgb.width() * 3);
+  return result;
+}
+
+void MainWindowTest::SetUp() {
+  form_ = std::make_unique<app::TPrincipalForm>();
+  platform::TApplication::Instance()->SetMainForm(form_.get());
+  form_->show();
+  form_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  // Framed by the window manager and centred on the screen.
+  const QPoint screenCentre = form_->screen()->availableGeometry().center();
+  EXPECT_TRUE(WaitFor([&] {
+    return form_->frameGeometry() != form_->geometry() &&
+           (form_->frameGeometry().center() - screenCentre).manhattanLength() <= 2;
+  }));
+}
+
+void MainWindowTest::TearDown() {
+  platform::TApplication::Instance()->SetMainForm(nullptr);
+  form_.reset();
+}
+
+void MainWindowTest::OpenThroughDialog(const std::string& fileName) {
+  TWhenModal answer([fileName](QWidget* dialog) { ChooseFile(dialog, fileName); });
+  form_->MenuItem("Ouvriruneimage1")->trigger();
+}
+
+void MainWindowTest::Press(int key, Qt::KeyboardModifiers modifiers) {
+  // Shortcuts act in the active window; after a dialog the window manager gives it back.
+  EXPECT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+  QTest::keyClick(form_.get(), static_cast<Qt::Key>(key), modifiers);
+}
+
+TRgbImage MainWindowTest::WorkingPixels() {
+  const formats::TGraphic* graphic = form_->ImageCible->Picture().Graphic();
+  if (!graphic) return {};
+  formats::TBitmap scratch;
+  return ToRgb(platform::BitmapImage(platform::BitmapOf(*graphic, scratch)));
+}
+
+}  // namespace kolbrix::test

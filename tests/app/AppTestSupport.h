@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include "app/PrincipalForm.h"
+#include "support/TestSupport.h"
+
+namespace kolbrix::test {
+
+// Waits, handling events, until condition holds or timeoutMs passed; returns the condition.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+
+// While it lives, answers the next modal dialog (of a kind, when one is given) as soon as it
+// shows: answer runs inside the dialog's own loop, while the command that opened it waits.
+class TWhenModal {
+ public:
+  explicit TWhenModal(std::function<void(QWidget* dialog)> answer, const QMetaObject* kind = nullptr);
+  bool Answered() const { return answered_; }
+
+ private:
+  QTimer poll_;
+  std::function<void(QWidget*)> answer_;
+  bool answered_ = false;
+};
+// Clicks the button of the modal message box whose text is buttonText.
+void ClickButton(QWidget* dialog, const QString& buttonText);
+// Chooses a file in the modal file dialog and accepts it.
+void ChooseFile(QWidget* dialog, const std::string& fileName);
+
+// A picture file made by ImageMagick from its arguments (for example "-size 64x48
+// gradient:red-blue"), in the test folder; a last argument ending in a colon ("bmp3:") is the
+// output format.
+std::string MakePicture(const std::string& name, const std::string& magickArguments);
+
+// The pixels of an image as red, green, blue triples.
+TRgbImage ToRgb(const QImage& image);
+// The part of an image inside a rectangle.
+TRgbImage Crop(const QImage& image, const QRect& rect);
+
+// A shown, active main window, made anew for each test.
+class MainWindowTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Opens a file through the real open dialog, as the user would.
+  void OpenThroughDialog(const std::string& fileName);
+  // Presses a key combination on the main window.
+  void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+  // The working picture as red, green, blue, or empty.
+  TRgbImage WorkingPixels();
+
+  std::unique_ptr<app::TPrincipalForm> form_;
+};
+
+}  // namespace kolbrix::test

@@ -1,0 +1,178 @@
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "app/ImageColorizer.h"
+#include "formats/Bitmap.h"
+#include "platform/StatusBar.h"
+
+namespace kolbrix::test {
+namespace {
+
+using DocumentTest = MainWindowTest;
+
+// Where the main view shows a picture that fits inside it: centred at natural size.
+QRect CentredInView(int width, int height) { return QRect((972 - width) / 2, (625 - height) / 2, width, height); }
+
+TEST_F(DocumentTest, OpenShowsTheFileWithThePathStatus) {
+  struct TCase {
+    const char* Name;
+    const char* Magick;
+  };
+  const TCase cases[] = {
+      {"plage.bmp", "-size 64x48 gradient:red-blue -type TrueColor bmp3:"},
+      {"photo.tif", "-seed 3 -size 40x30 plasma:fractal -depth 8 -compress lzw"},
+      {"photo.tga", "-seed 4 -size 33x17 plasma:fractal -depth 8"},
+  };
+  for (const TCase& c : cases) {
+    const std::string path = MakePicture(c.Name, c.Magick);
+    OpenThroughDialog(path);
+    const TRgbImage expected = DecodeWithImageMagick(path, "-auto-orient");
+    EXPECT_EQ(form_->FileEdit, path);
+    EXPECT_EQ(form_->EditLargeur, std::to_string(expected.Width));
+    EXPECT_EQ(form_->EditHauteur, std::to_string(expected.Height) + " pixels");
+    EXPECT_EQ(form_->StatusText(),
+              path + " | " + std::to_string(expected.Width) + " x " + std::to_string(expected.Height) + " pixels");
+    EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form_->EStatusBar1));
+    const auto* working = dynamic_cast<const formats::TBitmap*>(form_->ImageCible->Picture().Graphic());
+    ASSERT_NE(working, nullptr);
+    EXPECT_EQ(working->PixelFormat(), formats::pf24bit) << "derived as a 24-bit bitmap";
+    EXPECT_EQ(FirstDifference(expected, WorkingPixels()), "") << c.Name;
+    // The view shows it, centred at its natural size.
+    const QImage shown = form_->ImageCible->grab().toImage();
+    EXPECT_EQ(FirstDifference(expected, Crop(shown, CentredInView(expected.Width, expected.Height))), "") << c.Name;
+  }
+}
+
+TEST_F(DocumentTest, OpenOfAnUnknownExtensionShowsNothingAndKeepsTheStatus) {
+  OpenThroughDialog(MakePicture("avant.bmp", "-size 8x8 xc:green bmp3:"));
+  const std::string status = form_->StatusText();
+  const std::string psp = TempPath("scan.psp");
+  WriteFile(psp, {'P', 'a', 'i', 'n', 't'});
+  TWhenModal noMessage([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); },
+                       &QMessageBox::staticMetaObject);
+  OpenThroughDialog(psp);
+  QTest::qWait(50);
+  EXPECT_FALSE(noMessage.Answered());
+  EXPECT_EQ(form_->ImageCible->Picture().Graphic(), nullptr);
+  EXPECT_EQ(form_->ImageCible->PictureOriginal().Graphic(), nullptr);
+  EXPECT_EQ(form_->FileEdit, "");
+  EXPECT_EQ(form_->StatusText(), status);
+}
+
+TEST_F(DocumentTest, AnOpenErrorIsReportedAndTheProgramCarriesOn) {
+  OpenThroughDialog(MakePicture("bon.bmp", "-size 8x8 xc:green bmp3:"));
+  const std::string broken = TempPath("casse.tif");
+  WriteFile(broken, {'I', 'I', 42, 0, 0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3});
+  QString caption, text;
+  TWhenModal report([&](QWidget* dialog) {
+    caption = dialog->windowTitle();
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) text = box->text();
+    ClickButton(dialog, "OK");
+  }, &QMessageBox::staticMetaObject);
+  OpenThroughDialog(broken);
+  EXPECT_TRUE(WaitFor([&] { return report.Answered(); }));
+  EXPECT_EQ(caption, "KOLBRIX 1.1");
+  EXPECT_FALSE(text.isEmpty());
+  EXPECT_EQ(form_->FileEdit, "");
+  EXPECT_EQ(form_->ImageCible->Picture().Graphic(), nullptr) << "the working picture was emptied first";
+  EXPECT_NE(form_->ImageCible->PictureOriginal().Graphic(), nullptr) << "the original keeps what it held";
+  EXPECT_TRUE(form_->isVisible());
+}
+
+TEST_F(DocumentTest, NewAndCutThenUndoBringTheFileBack) {
+  const std::string path = MakePicture("retour.bmp", "-size 30x20 gradient:yellow-navy -type TrueColor bmp3:");
+  OpenThroughDialog(path);
+  const TRgbImage opened = WorkingPixels();
+  const std::string status = form_->StatusText();
+
+  Press(Qt::Key_N, Qt::ControlModifier);
+  EXPECT_EQ(form_->ImageCible->Picture().Graphic(), nullptr);
+  EXPECT_EQ(form_->StatusText(), "");
+  EXPECT_EQ(form_->FileEdit, path);
+  EXPECT_NE(form_->ImageCible->PictureOriginal().Graphic(), nullptr) << "New keeps the original";
+
+  Press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(WorkingPixels(), opened);
+  EXPECT_EQ(form_->StatusText(), status);
+
+  Press(Qt::Key_X, Qt::ControlModifier);
+  EXPECT_EQ(form_->ImageCible->Picture().Graphic(), nullptr);
+  EXPECT_EQ(form_->ImageCible->PictureOriginal().Graphic(), nullptr);
+  EXPECT_EQ(form_->StatusText(), "");
+  EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form_->EStatusBar1));
+
+  Press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(WorkingPixels(), opened);
+  EXPECT_EQ(form_->StatusText(), status);
+  EXPECT_EQ(form_->EditLargeur, "30");
+}
+
+TEST_F(DocumentTest, CancelledOpenForgetsTheFileSoUndoEmptiesTheView) {
+  OpenThroughDialog(MakePicture("oubli.bmp", "-size 8x8 xc:red bmp3:"));
+  {
+    TWhenModal cancel([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+    form_->MenuItem("Ouvriruneimage1")->trigger();
+  }
+  EXPECT_EQ(form_->FileEdit, "");
+  EXPECT_NE(form_->ImageCible->Picture().Graphic(), nullptr) << "the image stays";
+  form_->MenuItem("Annuler1")->trigger();
+  EXPECT_EQ(form_->ImageCible->Picture().Graphic(), nullptr);
+  EXPECT_EQ(form_->StatusText(), "");
+}
+
+TEST_F(DocumentTest, ViewSettingsToggleAndResetWithoutTouchingTheStatus) {
+  OpenThroughDialog(MakePicture("vue.bmp", "-size 8x8 xc:red bmp3:"));
+  const std::string status = form_->StatusText();
+  app::TImageColorizer& view = *form_->ImageCible;
+  form_->MenuItem("Centr1")->trigger();
+  EXPECT_FALSE(view.Center());
+  form_->MenuItem("Etir1")->trigger();
+  EXPECT_TRUE(view.Stretch());
+  EXPECT_FALSE(view.Proportional());
+  form_->MenuItem("Etir1")->trigger();
+  EXPECT_FALSE(view.Stretch());
+  EXPECT_TRUE(view.Proportional());
+  form_->MenuItem("Etir1")->trigger();
+  form_->MenuItem("Proportionnel1")->trigger();
+  EXPECT_TRUE(view.Proportional());
+  EXPECT_FALSE(view.Stretch());
+  form_->MenuItem("ransparent1")->trigger();
+  form_->MenuItem("Niveauxdegris1")->trigger();
+  form_->MenuItem("Ngatif1")->trigger();
+  EXPECT_TRUE(view.Transparent());
+  EXPECT_TRUE(view.PicGrayScale());
+  EXPECT_TRUE(view.PicInvert());
+  EXPECT_FALSE(form_->MenuItem("Ngatif1")->isCheckable());
+  form_->MenuItem("Vrifier1")->trigger();
+  EXPECT_TRUE(view.Center());
+  EXPECT_TRUE(view.Proportional());
+  EXPECT_FALSE(view.Stretch() || view.Transparent() || view.PicGrayScale() || view.PicInvert());
+  EXPECT_EQ(form_->StatusText(), status);
+}
+
+TEST_F(DocumentTest, ScreenshotAfterOpeningShowsFrameViewAndStatusLine) {
+  // Wider than the view: reduced proportionally to 972 x 486 and centred.
+  const std::string path = MakePicture("large.bmp", "-size 1200x600 xc:blue -type TrueColor bmp3:");
+  OpenThroughDialog(path);
+  QTest::qWait(50);
+  const QImage shot = form_->centralWidget()->grab().toImage();
+  const QRgb background = form_->palette().color(QPalette::Window).rgb();
+  const QPoint view(18, 48);
+  EXPECT_EQ(shot.pixel(10, 300), qRgb(128, 128, 128)) << "left edge of the frame";
+  EXPECT_EQ(shot.pixel(997, 300), qRgb(128, 128, 128)) << "right edge of the frame";
+  EXPECT_EQ(shot.pixel(500, 40), qRgb(128, 128, 128)) << "top edge of the frame";
+  EXPECT_EQ(shot.pixel(view + QPoint(486, 68)), background) << "above the picture";
+  EXPECT_EQ(shot.pixel(view + QPoint(0, 69)), qRgb(0, 0, 255)) << "picture's top-left corner";
+  EXPECT_EQ(shot.pixel(view + QPoint(971, 554)), qRgb(0, 0, 255)) << "picture's bottom-right corner";
+  EXPECT_EQ(shot.pixel(view + QPoint(486, 555)), background) << "below the picture";
+  // The status line's main text is drawn between the date and time sections.
+  int inked = 0;
+  for (int x = 110; x < 600; ++x)
+    for (int y = 688; y < 704; ++y) inked += shot.pixel(x, y) != background;
+  EXPECT_GT(inked, 50);
+}
+
+}  // namespace
+}  // namespace kolbrix::test
