@@ -231,15 +231,25 @@ namespace {
 // The sharpened bytes [begin, end) of a row whose diagonal neighbours are at byte offsets -3 and
 // +3 in the rows above and below; T is wide enough for the sums of this amount.
 template <typename T>
-[[gnu::target_clones("avx2", "default")]] void SharpenSpan(const uint8_t* __restrict up, const uint8_t* __restrict row,
-                                                            const uint8_t* __restrict down, uint8_t* __restrict out,
-                                                            int64_t begin, int64_t end, T amount) {
+[[gnu::always_inline]] inline void SharpenSpan(const uint8_t* __restrict up, const uint8_t* __restrict row,
+                                               const uint8_t* __restrict down, uint8_t* __restrict out, int64_t begin,
+                                               int64_t end, T amount) {
   const T centre = 4 * amount + 128;
   for (int64_t i = begin; i < end; ++i) {
     const T diagonals = T{up[i - 3]} + up[i + 3] + down[i - 3] + down[i + 3];
     const T sharpened = (centre * row[i] - amount * diagonals) / 128;
     out[i] = static_cast<uint8_t>(sharpened < 0 ? 0 : sharpened > 255 ? 255 : sharpened);
   }
+}
+
+[[gnu::target_clones("avx2", "default")]] void SharpenSpan32(const uint8_t* up, const uint8_t* row, const uint8_t* down,
+                                                              uint8_t* out, int64_t begin, int64_t end, int32_t amount) {
+  SharpenSpan<int32_t>(up, row, down, out, begin, end, amount);
+}
+
+void SharpenSpan64(const uint8_t* up, const uint8_t* row, const uint8_t* down, uint8_t* out, int64_t begin,
+                   int64_t end, int64_t amount) {
+  SharpenSpan<int64_t>(up, row, down, out, begin, end, amount);
 }
 
 // One pixel at the left or right edge, where a missing column is the pixel's own.
@@ -271,9 +281,9 @@ void Effect_Sharpen(TPicture& picture, int amount) {
       SharpenPixel(up, row, down, out, 0, width, amount);
       if (width > 2) {
         if (narrow)
-          SharpenSpan<int32_t>(up, row, down, out, 3, 3 * int64_t{width - 1}, amount);
+          SharpenSpan32(up, row, down, out, 3, 3 * int64_t{width - 1}, amount);
         else
-          SharpenSpan<int64_t>(up, row, down, out, 3, 3 * int64_t{width - 1}, amount);
+          SharpenSpan64(up, row, down, out, 3, 3 * int64_t{width - 1}, amount);
       }
       if (width > 1) SharpenPixel(up, row, down, out, width - 1, width, amount);
     }
