@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <cstdint>
 #include <limits>
@@ -171,20 +170,39 @@ void WritePaletteImage(TTiffOutput& out, const TBitmap& bitmap) {
                   {320, kShort, 3u * colors, 8}}});
 }
 
+#if defined(__x86_64__)
+using TBytes16 = uint8_t __attribute__((vector_size(16)));
+
+// Sixteen bytes at a time with one shuffle: five 3-byte pixels, or four 4-byte ones. Whole
+// blocks are read and stored while six pixels remain, so that neither reaches beyond its row.
+__attribute__((target("ssse3"))) int BgrToRgbBlocks(const uint8_t*& source, uint8_t*& target, int width,
+                                                    int pixelBytes) {
+  int x = 0;
+  TBytes16 block;
+  if (pixelBytes == 3) {
+    for (; x + 6 <= width; x += 5, source += 15, target += 15) {
+      std::memcpy(&block, source, 16);
+      block = __builtin_shufflevector(block, block, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+      std::memcpy(target, &block, 16);
+    }
+  } else {
+    for (; x + 6 <= width; x += 4, source += 16, target += 12) {
+      std::memcpy(&block, source, 16);
+      block = __builtin_shufflevector(block, block, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 3, 7, 11, 15);
+      std::memcpy(target, &block, 16);
+    }
+  }
+  return x;
+}
+#endif
+
 // Blue, green, red pixels 3 or 4 bytes apart to packed red, green, blue.
 void BgrToRgb(const uint8_t* source, uint8_t* target, int width, int pixelBytes) {
   int x = 0;
-  if constexpr (std::endian::native == std::endian::little) {
-    // A word at a time: B G R x read as a number, byte-swapped and shifted, is stored as R G B 0, and
-    // the next pixel writes over the 0. The last pixel is left to the plain loop: its word would
-    // reach beyond the row.
-    for (; x + 1 < width; ++x, source += pixelBytes, target += 3) {
-      uint32_t pixel;
-      std::memcpy(&pixel, source, 4);
-      pixel = __builtin_bswap32(pixel) >> 8;
-      std::memcpy(target, &pixel, 4);
-    }
-  }
+#if defined(__x86_64__)
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles) x = BgrToRgbBlocks(source, target, width, pixelBytes);
+#endif
   for (; x < width; ++x, source += pixelBytes, target += 3) {
     target[0] = source[2];
     target[1] = source[1];
