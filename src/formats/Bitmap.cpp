@@ -94,16 +94,23 @@ void DecodeRow(const uint8_t* src, int width, TPixelFormat format, const TPalett
   }
 }
 
-// map is only used, and only needed, for the indexed formats.
-void EncodeRow(const uint8_t* bgrx, int width, TPixelFormat format, TNearestColorMap* map, uint8_t* dst) {
+void EncodeIndexedRow(const uint8_t* bgrx, int width, TPixelFormat format, TNearestColorMap& map, uint8_t* dst) {
+  for (int x = 0; x < width; ++x, bgrx += 4) {
+    const uint8_t index = map.Index(bgrx[2], bgrx[1], bgrx[0]);
+    switch (format) {
+      case pf1bit:
+        if (index) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        break;
+      case pf4bit: dst[x >> 1] |= static_cast<uint8_t>(index << ((x & 1) ? 0 : 4)); break;
+      default: dst[x] = index; break;
+    }
+  }
+}
+
+void EncodeDirectRow(const uint8_t* bgrx, int width, TPixelFormat format, uint8_t* dst) {
   for (int x = 0; x < width; ++x, bgrx += 4) {
     const uint8_t b = bgrx[0], g = bgrx[1], r = bgrx[2];
     switch (format) {
-      case pf1bit:
-        if (map->Index(r, g, b)) dst[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-        break;
-      case pf4bit: dst[x >> 1] |= static_cast<uint8_t>(map->Index(r, g, b) << ((x & 1) ? 0 : 4)); break;
-      case pf8bit: dst[x] = map->Index(r, g, b); break;
       case pf15bit: {
         const unsigned v = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
         dst[2 * x] = static_cast<uint8_t>(v);
@@ -222,7 +229,12 @@ void TBitmap::Reformat(int width, int height, TPixelFormat format, const TPalett
       std::vector<uint8_t> bgrx(static_cast<size_t>(columns) * 4);
       for (int y = 0; y < rows; ++y) {
         DecodeRow(old.Pixels.get() + y * old.RowBytes, columns, old.Format, old.Palette, bgrx.data());
-        EncodeRow(bgrx.data(), columns, format, &map, image->Pixels.get() + y * image->RowBytes);
+        uint8_t* out = image->Pixels.get() + y * image->RowBytes;
+        if (IsIndexed(format)) {
+          EncodeIndexedRow(bgrx.data(), columns, format, map, out);
+        } else {
+          EncodeDirectRow(bgrx.data(), columns, format, out);
+        }
       }
     }
   }
@@ -370,7 +382,7 @@ void TBitmap::SetPixelColor(int x, int y, TColor color) {
     }
     default: {
       const uint8_t bgrx[4] = {b, g, r, 0};
-      EncodeRow(bgrx, 1, image.Format, nullptr, row + x * (BitsPerPixel(image.Format) / 8));
+      EncodeDirectRow(bgrx, 1, image.Format, row + x * (BitsPerPixel(image.Format) / 8));
       break;
     }
   }
