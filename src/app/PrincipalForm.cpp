@@ -12,6 +12,7 @@
 #include "app/ImageColorizer.h"
 #include "formats/Bitmap.h"
 #include "formats/Exceptions.h"
+#include "formats/PcxReader.h"
 #include "formats/TargaCodec.h"
 #include "platform/BorderLabel.h"
 #include "platform/Clipboard.h"
@@ -84,6 +85,8 @@ TPrincipalForm::TPrincipalForm() {
   platform::PlaceOnShow(
       *this, [this](const QRect& frame) { return platform::CentredOver(frame, screen()->availableGeometry()); },
       false);
+  // The format units ask and warn through the main window.
+  SetPcxBeep([] { QApplication::beep(); });
   SetTargaConvertQuestion([](const std::string& question) {
     return platform::MessageDlgCentre(question, platform::mtWarning, {platform::mbOK, platform::mbCancel}) ==
            platform::mrOk;
@@ -92,6 +95,7 @@ TPrincipalForm::TPrincipalForm() {
 
 TPrincipalForm::~TPrincipalForm() {
   SetTargaConvertQuestion(nullptr);
+  SetPcxBeep(nullptr);
   qApp->removeEventFilter(this);
 }
 

@@ -19,11 +19,13 @@ TEST_F(DocumentTest, OpenShowsTheFileWithThePathStatus) {
   struct TCase {
     const char* Name;
     const char* Magick;
+    int Tolerance;  // JPEG decoders may round their transforms differently
   };
   const TCase cases[] = {
-      {"plage.bmp", "-size 64x48 gradient:red-blue -type TrueColor bmp3:"},
-      {"photo.tif", "-seed 3 -size 40x30 plasma:fractal -depth 8 -compress lzw"},
-      {"photo.tga", "-seed 4 -size 33x17 plasma:fractal -depth 8"},
+      {"plage.bmp", "-size 64x48 gradient:red-blue -type TrueColor bmp3:", 0},
+      {"photo.tif", "-seed 3 -size 40x30 plasma:fractal -depth 8 -compress lzw", 0},
+      {"photo.tga", "-seed 4 -size 33x17 plasma:fractal -depth 8", 0},
+      {"photo.jpg", "-seed 8 -size 48x32 plasma:fractal -quality 92", 2},
   };
   for (const TCase& c : cases) {
     const std::string path = MakePicture(c.Name, c.Magick);
@@ -38,10 +40,11 @@ TEST_F(DocumentTest, OpenShowsTheFileWithThePathStatus) {
     const auto* working = dynamic_cast<const formats::TBitmap*>(form_->ImageCible->Picture().Graphic());
     ASSERT_NE(working, nullptr);
     EXPECT_EQ(working->PixelFormat(), formats::pf24bit) << "derived as a 24-bit bitmap";
-    EXPECT_EQ(FirstDifference(expected, WorkingPixels()), "") << c.Name;
+    EXPECT_LE(MaxChannelDifference(expected, WorkingPixels()), c.Tolerance) << c.Name;
     // The view shows it, centred at its natural size.
     const QImage shown = form_->ImageCible->grab().toImage();
-    EXPECT_EQ(FirstDifference(expected, Crop(shown, CentredInView(expected.Width, expected.Height))), "") << c.Name;
+    EXPECT_EQ(FirstDifference(WorkingPixels(), Crop(shown, CentredInView(expected.Width, expected.Height))), "")
+        << c.Name;
   }
 }
 
@@ -107,6 +110,18 @@ TEST_F(DocumentTest, NewAndCutThenUndoBringTheFileBack) {
   EXPECT_EQ(WorkingPixels(), opened);
   EXPECT_EQ(form_->StatusText(), status);
   EXPECT_EQ(form_->EditLargeur, "30");
+}
+
+TEST_F(DocumentTest, UndoShowsTheFileInTheClassItsExtensionChooses) {
+  const std::string path = MakePicture("retour.jpg", "-seed 9 -size 50x40 plasma:fractal -quality 90");
+  OpenThroughDialog(path);
+  const TRgbImage opened = WorkingPixels();
+  Press(Qt::Key_Z, Qt::ControlModifier);
+  ASSERT_NE(form_->ImageCible->Picture().Graphic(), nullptr);
+  EXPECT_EQ(form_->ImageCible->Picture().Graphic()->ClassName(), "TJPEGImage") << "not derived again";
+  EXPECT_EQ(form_->StatusText(), path + " | 50 x 40 pixels");
+  const QImage shown = form_->ImageCible->grab().toImage();
+  EXPECT_EQ(FirstDifference(opened, Crop(shown, CentredInView(50, 40))), "");
 }
 
 TEST_F(DocumentTest, CancelledOpenForgetsTheFileSoUndoEmptiesTheView) {
