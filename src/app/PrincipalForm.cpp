@@ -226,7 +226,10 @@ void TPrincipalForm::Nouveau1Click() {
 void TPrincipalForm::Image17Click() {
   FileEdit.clear();
   if (!OpenDialog1.Execute()) return;
-  const std::string fileName = OpenDialog1.FileName;
+  OpenDocument(OpenDialog1.FileName);
+}
+
+void TPrincipalForm::OpenDocument(const std::string& fileName) {
   TPicture& picture = ImageCible->Picture();
   TPicture& original = ImageCible->PictureOriginal();
   try {

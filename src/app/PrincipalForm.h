@@ -50,6 +50,9 @@ class TPrincipalForm : public QMainWindow {
   // Size texts, focus and status line after a new image came into the document.
   void UpdateSizeStatus(QWidget* focus);
 
+  // The open command once its dialog has given a file: both pictures loaded from it.
+  void OpenDocument(const std::string& fileName);
+
   // Commands.
   void Nouveau1Click();
   void Image17Click();

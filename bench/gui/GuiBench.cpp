@@ -1,0 +1,140 @@
+// The desktop program beside the plainest Qt program: a window's creation to its first paint,
+// and a large JPEG's opening to its first paint beside decoding it with libjpeg alone.
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTest>
+#include <QWidget>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "app/ImageColorizer.h"
+#include "app/PrincipalForm.h"
+#include "formats/FormatRegistration.h"
+#include "platform/Application.h"
+
+namespace {
+
+// Waits, handling events, until a widget has painted once.
+class TFirstPaint : public QObject {
+ public:
+  explicit TFirstPaint(QWidget* widget) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted_ = true;
+    return false;
+  }
+  void Wait() {
+    while (!painted_) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  }
+
+ private:
+  bool painted_ = false;
+};
+
+void BM_EmptyQtWindowToFirstPaint(benchmark::State& state) {
+  for (auto _ : state) {
+    QWidget window;
+    window.resize(1008, 706);
+    TFirstPaint paint(&window);
+    window.show();
+    paint.Wait();
+  }
+}
+BENCHMARK(BM_EmptyQtWindowToFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_MainWindowToFirstPaint(benchmark::State& state) {
+  for (auto _ : state) {
+    kolbrix::app::TPrincipalForm form;
+    kolbrix::platform::TApplication::Instance()->SetMainForm(&form);
+    TFirstPaint paint(form.ImageCible);
+    form.show();
+    paint.Wait();
+    kolbrix::platform::TApplication::Instance()->SetMainForm(nullptr);
+  }
+}
+BENCHMARK(BM_MainWindowToFirstPaint)->Unit(benchmark::kMillisecond);
+
+// A 24-megapixel photograph-like JPEG, made once.
+const std::string& LargeJpeg() {
+  static const std::string path = [] {
+    const std::string file = "/tmp/kolbrix-bench-24mp.jpg";
+    if (std::system(("test -s " + file + " || /usr/bin/convert -size 1500x1000 -seed 1 plasma:fractal -resize 6000x4000! "
+                     "-quality 90 " + file).c_str()) != 0)
+      std::abort();
+    return file;
+  }();
+  return path;
+}
+
+long PeakMemoryBytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss * 1024L;
+}
+
+void BM_LibjpegDecode24Mp(benchmark::State& state) {
+  const std::string& file = LargeJpeg();
+  for (auto _ : state) {
+    FILE* in = std::fopen(file.c_str(), "rb");
+    jpeg_decompress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, in);
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    std::vector<JSAMPLE> pixels(static_cast<size_t>(info.output_width) * info.output_height * 3);
+    while (info.output_scanline < info.output_height) {
+      JSAMPROW row = &pixels[static_cast<size_t>(info.output_scanline) * info.output_width * 3];
+      jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(in);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_LibjpegDecode24Mp)->Unit(benchmark::kMillisecond);
+
+void BM_OpenJpeg24MpToFirstPaint(benchmark::State& state) {
+  const std::string& file = LargeJpeg();
+  kolbrix::app::TPrincipalForm form;
+  kolbrix::platform::TApplication::Instance()->SetMainForm(&form);
+  form.show();
+  QTest::qWaitForWindowExposed(&form);
+  const long before = PeakMemoryBytes();
+  for (auto _ : state) {
+    TFirstPaint paint(form.ImageCible);
+    form.OpenDocument(file);
+    paint.Wait();
+    state.PauseTiming();
+    form.Nouveau1Click();
+    form.ImageCible->PictureOriginal().SetGraphic(nullptr);
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+  // The growth of the peak over the picture's raw 24-bit size.
+  state.counters["PeakOverRaw"] = static_cast<double>(PeakMemoryBytes() - before) / (6000.0 * 4000.0 * 3.0);
+  kolbrix::platform::TApplication::Instance()->SetMainForm(nullptr);
+}
+BENCHMARK(BM_OpenJpeg24MpToFirstPaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kolbrix::formats::RegisterFileFormats();
+  kolbrix::platform::TApplication application(argc, argv);
+  application.SetTitle(QStringLiteral("KOLBRIX 1.1"));
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
