@@ -16,11 +16,9 @@ mkfifo "$workdir/display"
 exec {display_fd}<>"$workdir/display"
 Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
+# One read, so that a slow start on a busy machine cannot split the number.
 display=
-for _ in $(seq 100); do
-  if read -r -t 0.1 display <&"$display_fd" && [ -n "$display" ]; then break; fi
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-done
+read -r -t 60 display <&"$display_fd"
 if [ -z "$display" ]; then
   echo "Xvfb did not start:" >&2
   cat "$workdir/xvfb.log" >&2
@@ -33,7 +31,7 @@ export QT_QPA_PLATFORM=xcb
 HOME="$workdir" openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
 wm_pid=$!
 # openbox is ready once it owns the window manager selection of screen 0.
-for _ in $(seq 100); do
+for _ in $(seq 600); do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
 done
