@@ -55,7 +55,9 @@ void TCanvas::FrameRect(const TRect& rect) {
   if (r.IsEmpty()) return;
   HorizontalSpan(r.Left, r.Right, r.Top, Brush.Color);
   HorizontalSpan(r.Left, r.Right, r.Bottom - 1, Brush.Color);
-  for (int y = r.Top + 1; y < r.Bottom - 1; ++y) {
+  // Only the rows the target has: a frame may be far larger than the bitmap.
+  const int first = std::max(r.Top + 1, 0), last = std::min(r.Bottom - 1, target_.Height());
+  for (int y = first; y < last; ++y) {
     SetPixel(r.Left, y, Brush.Color);
     SetPixel(r.Right - 1, y, Brush.Color);
   }
