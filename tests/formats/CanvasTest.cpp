@@ -51,7 +51,7 @@ TEST(CanvasTest, ShapesFarLargerThanTheBitmapAreClipped) {
     EXPECT_EQ(Picture(bitmap), ".#..\n.#..\n.#..\n") << format;  // the left edge lies outside
     canvas.Ellipse(Rect(INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2));
     canvas.Rectangle(Rect(-100000, -100000, 100000, 100000));
-    EXPECT_EQ(Picture(bitmap), ".#..\n.#..\n.#..\n") << format;  // the left edge lies outside
+    EXPECT_EQ(Picture(bitmap), "####\n####\n####\n") << format;
   }
 }
 
