@@ -22,6 +22,9 @@ using namespace formats;
 namespace {
 
 constexpr int kPreviewSize = 160;
+// Room for the file list beside the preview.
+constexpr int kDialogWidth = 780;
+constexpr int kDialogHeight = 460;
 // Larger files are not decoded for the preview: the pane must answer at once.
 constexpr qint64 kPreviewFileLimit = 32 * 1024 * 1024;
 
@@ -74,6 +77,7 @@ class TPreviewFileDialog : public QFileDialog {
     auto* preview = new TPreviewPane;
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
       grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+    resize(kDialogWidth, kDialogHeight);
     connect(this, &QFileDialog::currentChanged, preview, [preview](const QString& path) { preview->Show(path); });
     PlaceOnShow(*this, [this](const QRect& frame) {
       const QWidget* mainForm = TApplication::Instance()->MainForm();
