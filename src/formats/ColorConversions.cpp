@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace kolbrix::formats {
 
@@ -11,6 +12,32 @@ uint8_t Clamp(long value) { return static_cast<uint8_t>(std::clamp<long>(value, 
 
 // x × y / 255, rounded to nearest.
 long ScaledProduct(long x, long y) { return (x * y + 127) / 255; }
+
+#if defined(__x86_64__)
+using TBytes16 = uint8_t __attribute__((vector_size(16)));
+
+// Sixteen bytes at a time with one shuffle: five 3-byte pixels, or four 4-byte ones. Whole
+// blocks are read and stored while six pixels remain, so that neither reaches beyond its row.
+__attribute__((target("ssse3"))) int SwapRedAndBlueBlocks(const uint8_t*& source, uint8_t*& target, int width,
+                                                          int pixelBytes) {
+  int x = 0;
+  TBytes16 block;
+  if (pixelBytes == 3) {
+    for (; x + 6 <= width; x += 5, source += 15, target += 15) {
+      std::memcpy(&block, source, 16);
+      block = __builtin_shufflevector(block, block, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
+      std::memcpy(target, &block, 16);
+    }
+  } else {
+    for (; x + 6 <= width; x += 4, source += 16, target += 12) {
+      std::memcpy(&block, source, 16);
+      block = __builtin_shufflevector(block, block, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 3, 7, 11, 15);
+      std::memcpy(target, &block, 16);
+    }
+  }
+  return x;
+}
+#endif
 
 }  // namespace
 
@@ -43,6 +70,19 @@ TRgb LabToRgb8(uint8_t lightness, int8_t a, int8_t b) {
   auto channel = [](double v) { return Clamp(std::lround(255 * v)); };
   return {channel(2.998 * x - 1.458 * y - 0.541 * z), channel(-0.952 * x + 1.893 * y + 0.059 * z),
           channel(0.099 * x - 0.198 * y + 1.099 * z)};
+}
+
+void SwapRedAndBlue(const uint8_t* source, uint8_t* target, int width, int pixelBytes) {
+  int x = 0;
+#if defined(__x86_64__)
+  static const bool shuffles = __builtin_cpu_supports("ssse3");
+  if (shuffles) x = SwapRedAndBlueBlocks(source, target, width, pixelBytes);
+#endif
+  for (; x < width; ++x, source += pixelBytes, target += 3) {
+    target[0] = source[2];
+    target[1] = source[1];
+    target[2] = source[0];
+  }
 }
 
 }  // namespace kolbrix::formats

@@ -395,6 +395,10 @@ class TRowConverter {
         ForEachPixel(source, target, 1, [&](const uint8_t* in, uint8_t* out) { out[0] = sample(in, 0); });
         break;
       case rkBgr:
+        if (kSampleBytes == 1) {
+          SwapRedAndBlue(source, target, static_cast<int>(layout_.Width), 3);
+          break;
+        }
         ForEachPixel(source, target, 3, [&](const uint8_t* in, uint8_t* out) {
           out[0] = sample(in, 2), out[1] = sample(in, 1), out[2] = sample(in, 0);
         });

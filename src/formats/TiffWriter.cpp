@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <vector>
 
 #include "formats/Bitmap.h"
 #include "formats/CheckedMath.h"
+#include "formats/ColorConversions.h"
 #include "formats/Exceptions.h"
 #include "formats/Streams.h"
 
@@ -170,46 +170,6 @@ void WritePaletteImage(TTiffOutput& out, const TBitmap& bitmap) {
                   {320, kShort, 3u * colors, 8}}});
 }
 
-#if defined(__x86_64__)
-using TBytes16 = uint8_t __attribute__((vector_size(16)));
-
-// Sixteen bytes at a time with one shuffle: five 3-byte pixels, or four 4-byte ones. Whole
-// blocks are read and stored while six pixels remain, so that neither reaches beyond its row.
-__attribute__((target("ssse3"))) int BgrToRgbBlocks(const uint8_t*& source, uint8_t*& target, int width,
-                                                    int pixelBytes) {
-  int x = 0;
-  TBytes16 block;
-  if (pixelBytes == 3) {
-    for (; x + 6 <= width; x += 5, source += 15, target += 15) {
-      std::memcpy(&block, source, 16);
-      block = __builtin_shufflevector(block, block, 2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 14, 13, 12, 15);
-      std::memcpy(target, &block, 16);
-    }
-  } else {
-    for (; x + 6 <= width; x += 4, source += 16, target += 12) {
-      std::memcpy(&block, source, 16);
-      block = __builtin_shufflevector(block, block, 2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, 3, 7, 11, 15);
-      std::memcpy(target, &block, 16);
-    }
-  }
-  return x;
-}
-#endif
-
-// Blue, green, red pixels 3 or 4 bytes apart to packed red, green, blue.
-void BgrToRgb(const uint8_t* source, uint8_t* target, int width, int pixelBytes) {
-  int x = 0;
-#if defined(__x86_64__)
-  static const bool shuffles = __builtin_cpu_supports("ssse3");
-  if (shuffles) x = BgrToRgbBlocks(source, target, width, pixelBytes);
-#endif
-  for (; x < width; ++x, source += pixelBytes, target += 3) {
-    target[0] = source[2];
-    target[1] = source[1];
-    target[2] = source[0];
-  }
-}
-
 // 24 and 32-bit bitmaps as 8-bit RGB; the fourth byte of 32-bit pixels is dropped.
 void WriteRgbImage(TTiffOutput& out, const TBitmap& bitmap) {
   const int width = bitmap.Width();
@@ -228,7 +188,7 @@ void WriteRgbImage(TTiffOutput& out, const TBitmap& bitmap) {
   TRowBuffer rows(out, rowBytes);
   for (int y = 0; y < height; ++y) {
     const uint8_t* source = bitmap.ScanLine(y);
-    BgrToRgb(source, rows.NextRow(), width, pixelBytes);
+    SwapRedAndBlue(source, rows.NextRow(), width, pixelBytes);
   }
   rows.Flush();
   out.Directory({{{254, kLong, 1, 0},
