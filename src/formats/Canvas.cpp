@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "formats/Bitmap.h"
@@ -145,6 +146,18 @@ void TCanvas::CopyRect(const TRect& dest, const TCanvas& source, const TRect& so
   StretchBitmap(dest, source.Target(), sourceRect);
 }
 
+// Same size and pixel format: whole row segments are copied.
+void TCanvas::CopyUnscaled(const TRect& dest, const TBitmap& source, const TRect& sourceRect, const TRect& clip) {
+  const int dx = sourceRect.Left - dest.Left, dy = sourceRect.Top - dest.Top;
+  const TRect r = Intersect(clip, Rect(-dx, -dy, source.Width() - dx, source.Height() - dy));
+  if (r.IsEmpty()) return;
+  const int bytesPerPixel = TBitmap::BitsPerPixel(source.PixelFormat()) / 8;
+  const size_t bytes = static_cast<size_t>(r.Width()) * bytesPerPixel;
+  for (int y = r.Top; y < r.Bottom; ++y)
+    std::memmove(target_.ScanLine(y) + r.Left * bytesPerPixel, source.ScanLine(y + dy) + (r.Left + dx) * bytesPerPixel,
+                 bytes);
+}
+
 void TCanvas::StretchBitmap(const TRect& dest, const TBitmap& source, const TRect& sourceRect, bool transparent,
                             TColor transparentColor) {
   const int destWidth = dest.Width(), destHeight = dest.Height();
@@ -152,6 +165,12 @@ void TCanvas::StretchBitmap(const TRect& dest, const TBitmap& source, const TRec
   if (destWidth == 0 || destHeight == 0 || sourceWidth == 0 || sourceHeight == 0 || source.GetEmpty()) return;
   const TRect clip = Intersect(Normalized(dest), Rect(0, 0, target_.Width(), target_.Height()));
   if (clip.IsEmpty()) return;
+  const bool unscaled = destWidth > 0 && destHeight > 0 && destWidth == sourceWidth && destHeight == sourceHeight;
+  const TPixelFormat format = target_.PixelFormat();
+  if (unscaled && !transparent && format == source.PixelFormat() && (format == pf24bit || format == pf32bit)) {
+    CopyUnscaled(dest, source, sourceRect, clip);
+    return;
+  }
 
   // Nearest pixel: destination pixel i of n takes source pixel floor((i + 0.5) × m / n); a
   // negative extent mirrors.
@@ -166,7 +185,6 @@ void TCanvas::StretchBitmap(const TRect& dest, const TBitmap& source, const TRec
     columns.push_back(sx);
   }
 
-  const TPixelFormat format = target_.PixelFormat();
   const bool direct = format == pf24bit || format == pf32bit || format == pfDevice;
   const int step = format == pf24bit ? 3 : 4;
   const uint8_t tb = GetBValue(transparentColor), tg = GetGValue(transparentColor), tr = GetRValue(transparentColor);

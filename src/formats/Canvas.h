@@ -51,6 +51,7 @@ class TCanvas {
 
  private:
   void HorizontalSpan(int x0, int x1, int y, TColor color);
+  void CopyUnscaled(const TRect& dest, const TBitmap& source, const TRect& sourceRect, const TRect& clip);
   TBitmap& target_;
   TPoint penPos_;
 };

@@ -111,5 +111,21 @@ TEST(CanvasTest, LinesLeaveOutTheirEndPoint) {
   EXPECT_EQ(Picture(bitmap), "#....\n.#...\n..#..\n...#.\n.....\n");
 }
 
+TEST(CanvasTest, UnscaledCopiesKeepEveryPixelAndClipAtBothBitmaps) {
+  for (TPixelFormat format : {pf24bit, pf32bit, pf8bit}) {
+    TBitmap source(3, 2, format);
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) source.SetPixelColor(x, y, RGB(0, 51 * (x + 1), 102 * y));
+    TBitmap target(4, 3, format);
+    target.Fill(clWhite);
+    // Shifted one pixel up and left out of the target, and asking one column beyond the source.
+    target.Canvas().StretchBitmap(Rect(-1, -1, 3, 1), source, Rect(0, 0, 4, 2));
+    EXPECT_EQ(target.GetPixelColor(0, 0), source.GetPixelColor(1, 1)) << format;
+    EXPECT_EQ(target.GetPixelColor(1, 0), source.GetPixelColor(2, 1)) << format;
+    EXPECT_EQ(target.GetPixelColor(2, 0), clWhite) << format;
+    EXPECT_EQ(target.GetPixelColor(0, 1), clWhite) << format;
+  }
+}
+
 }  // namespace
 }  // namespace kolbrix::formats
