@@ -286,9 +286,6 @@ done:
   produced_ = out;
 }
 
-}  // namespace kolbrix::formats
-
-namespace kolbrix::formats {
 
 void TSGIRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
   // Word samples keep their high byte, which comes first; the control word's count is in its low byte.
