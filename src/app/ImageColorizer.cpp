@@ -107,7 +107,11 @@ QImage TImageColorizer::SourceImage() {
 
 const QImage& TImageColorizer::Reduced(const QImage& source, QSize size) {
   if (reducedGeneration_ != generation_ || reduced_.size() != size) {
-    reduced_ = source.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    // Smooth scaling works on 32-bit pixels. Converting a 24-bit picture here, straight from the
+    // bitmap's own pixels, spares the copy of them that Qt's conversion would first make.
+    const QImage scalable =
+        source.format() == QImage::Format_BGR888 ? source.convertToFormat(QImage::Format_RGB32) : source;
+    reduced_ = scalable.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     reducedGeneration_ = generation_;
   }
   return reduced_;

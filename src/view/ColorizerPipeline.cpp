@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/Canvas.h"
+#include "formats/JpegImage.h"
 #include "view/PixelFormula.h"
 #include "view/SpatialRoutines.h"
 
@@ -28,6 +29,35 @@ class TFlagGuard {
 bool IsBitmap(const TGraphic* graphic) { return graphic && graphic->InheritsFrom(TBitmap::ClassInfo()); }
 
 int Clamp(int value, int low, int high) { return std::clamp(value, low, high); }
+
+// The decoded pixels of a JPEG image cover it whole and draw opaquely: drawing them onto white
+// would give the same pixels, so they are shared as they are.
+const TBitmap* OpaqueJpegPixels(const TGraphic& graphic) {
+  const auto* jpeg = dynamic_cast<const formats::TJPEGImage*>(&graphic);
+  if (!jpeg || jpeg->Empty()) return nullptr;
+  const TBitmap& pixels = jpeg->Bitmap();
+  const bool plain = !pixels.Transparent() && pixels.TransparentMode() == formats::tmAuto;
+  return plain ? &pixels : nullptr;
+}
+
+// A graphic other than a bitmap (JPEG, PNG, GIF, ...) as a 24-bit bitmap drawn onto white, so
+// that unpainted areas stay white.
+void DrawOntoWhite(const TGraphic& graphic, TBitmap& target) {
+  if (const TBitmap* pixels = OpaqueJpegPixels(graphic)) {
+    target.Assign(*pixels);
+    target.SetPixelFormat(formats::pf24bit);
+    return;
+  }
+  target.SetSize(graphic.Width(), graphic.Height());
+  target.Fill(formats::clWhite);
+  target.Canvas().Draw(0, 0, graphic);
+}
+
+// The pixels of target are those of source: they share one buffer.
+bool SharesPixels(const TBitmap& source, const TBitmap& target) {
+  return !source.Empty() && source.PixelFormat() == target.PixelFormat() && source.Width() == target.Width() &&
+         source.Height() == target.Height() && source.ScanLine(0) == target.ScanLine(0);
+}
 
 }  // namespace
 
@@ -64,12 +94,10 @@ void TColorizerPipeline::OriginalChanged() {
     ConvertOriginal();
     picture_.Assign(graphic);
   } else {
-    // Other graphics (JPEG, PNG, GIF, ...) are drawn onto white, so unpainted areas stay white.
-    TBitmap drawn(graphic->Width(), graphic->Height(), formats::pf24bit);
-    drawn.Fill(formats::clWhite);
     TFlagGuard guard(converting_);
     graphic->OnChange = nullptr;
-    drawn.Canvas().Draw(0, 0, *graphic);
+    TBitmap drawn;
+    DrawOntoWhite(*graphic, drawn);
     pictureOriginal_.Assign(static_cast<const TGraphic*>(nullptr));
     picture_.Assign(&drawn);
     pictureOriginal_.Assign(picture_.Graphic());
@@ -117,7 +145,9 @@ void TColorizerPipeline::Derive(const TBitmap& source) {
   settings.Solorize = solorize_;
   settings.GrayScale = grayScale_;
   settings.Invert = invert_;
-  ApplyPixelFormula(source, noiseLayer_.get(), settings, target);
+  // A freshly loaded original is shared with Picture until a setting changes its pixels.
+  if (!LeavesPixelsUnchanged(noiseLayer_.get(), settings) || !SharesPixels(source, target))
+    ApplyPixelFormula(source, noiseLayer_.get(), settings, target);
   ++statistics_.Derivations;
   NotifyChange();
 }

@@ -145,6 +145,11 @@ void ToneRow(const uint8_t* source, const TNoiseLayer* noise, int y, int width, 
 
 }  // namespace
 
+bool LeavesPixelsUnchanged(const TNoiseLayer* noise, const TPixelFormulaSettings& settings) {
+  return !noise && !settings.GrayScale && !settings.Saturation && !settings.Invert &&
+         TChannelTables(settings).Neutral();
+}
+
 void ApplyPixelFormula(const formats::TBitmap& source, const TNoiseLayer* noise, const TPixelFormulaSettings& settings,
                        formats::TBitmap& target) {
   const TChannelTables tables(settings);

@@ -19,6 +19,9 @@ struct TPixelFormulaSettings {
   bool Invert = false;
 };
 
+// True when the formula gives every pixel back as it is, so that target may simply share source's.
+bool LeavesPixelsUnchanged(const TNoiseLayer* noise, const TPixelFormulaSettings& settings);
+
 // Writes every pixel of target (24 bits, the size of source) from the same pixel of source:
 // quantisation (posterize or solorize), the noise, contrast, lightness, darkness and brightness
 // offsets summed and clamped, split light, grey or saturation, and inversion. noise may be null;
