@@ -63,7 +63,8 @@ struct TChannelTables {
     for (int i = 0; i < kBlock; ++i) blue[i] = from[3 * i], green[i] = from[3 * i + 1], red[i] = from[3 * i + 2];
     for (int i = 0; i < kBlock; ++i) {
       const uint16_t scaled = static_cast<uint16_t>(11 * blue[i] + 59 * green[i] + 30 * red[i]);
-      const uint16_t whole = static_cast<uint16_t>((uint32_t{scaled} * 41944u) >> 22);  // scaled / 100
+      // scaled / 100, taken from the high half of a 16-bit product so that it stays in 16-bit lanes
+      const uint16_t whole = static_cast<uint16_t>((uint32_t{scaled} * 41944u) >> 16) >> 6;
       const uint16_t rest = static_cast<uint16_t>(scaled - 100 * whole);
       half[i] = rest == 50;
       level[i] = static_cast<uint8_t>((whole + (rest > 50)) ^ invertMask);
