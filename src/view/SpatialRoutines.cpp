@@ -323,6 +323,149 @@ void TraceBitmap(TBitmap& bitmap, int intensity) {
   }
 }
 
+namespace {
+
+// The weights (15 bits) of a target pixel's top right and bottom right neighbours, for the
+// fractions fx and fy of its position between its four neighbours.
+inline uint32_t TopRightWeight(uint32_t fx, uint32_t fy) { return (fx * (32768 - fy)) >> 15; }
+inline uint32_t BottomRightWeight(uint32_t fx, uint32_t fy) { return (fx * fy) >> 15; }
+
+// One channel of a target pixel from its four neighbours; the left neighbours take the rest of
+// the weight of their row.
+inline uint8_t Bilinear(uint32_t topLeft, uint32_t topRight, uint32_t bottomLeft, uint32_t bottomRight, uint32_t wtr,
+                        uint32_t wbr, uint32_t fy) {
+  const uint32_t wtl = (32768 - fy) - wtr, wbl = fy - wbr;
+  return static_cast<uint8_t>((topLeft * wtl + topRight * wtr + bottomLeft * wbl + bottomRight * wbr) >> 15);
+}
+
+// Where the target's columns and rows fall in the source: per column the byte offsets of the
+// left and right neighbours and the horizontal fraction; the vertical step.
+struct TResampleGrid {
+  std::vector<uint32_t> Left, Right, FractionX;
+  int64_t StepY;
+  int64_t SourceHeight;
+
+  TResampleGrid(int64_t sourceWidth, int64_t sourceHeight, int targetWidth, int targetHeight)
+      : Left(targetWidth), Right(targetWidth), FractionX(targetWidth),
+        StepY((sourceHeight - 1) * 32768 / targetHeight), SourceHeight(sourceHeight) {
+    const int64_t stepX = (sourceWidth - 1) * 32768 / targetWidth;
+    for (int x = 0; x < targetWidth; ++x) {
+      const int64_t sx = x * stepX;
+      const int64_t x0 = sx >> 15;
+      Left[x] = static_cast<uint32_t>(3 * x0);
+      Right[x] = static_cast<uint32_t>(3 * std::min(x0 + 1, sourceWidth - 1));
+      FractionX[x] = static_cast<uint32_t>(sx & 32767);
+    }
+  }
+
+  // The source rows above and below target row y, and the vertical fraction.
+  void Rows(int y, int& y0, int& y1, uint32_t& fy) const {
+    const int64_t sy = y * StepY;
+    y0 = static_cast<int>(sy >> 15);
+    y1 = static_cast<int>(std::min<int64_t>(y0 + 1, SourceHeight - 1));
+    fy = static_cast<uint32_t>(sy & 32767);
+  }
+};
+
+void ResamplePixelByPixel(const TConstPixelRows& from, const TPixelRows& to, const TResampleGrid& grid) {
+  const int width = to.Width();
+  std::vector<uint32_t> topRight(width), bottomRight(width);
+  for (int y = 0; y < to.Height(); ++y) {
+    int y0, y1;
+    uint32_t fy;
+    grid.Rows(y, y0, y1, fy);
+    for (int x = 0; x < width; ++x) {
+      topRight[x] = TopRightWeight(grid.FractionX[x], fy);
+      bottomRight[x] = BottomRightWeight(grid.FractionX[x], fy);
+    }
+    const uint8_t* top = from[y0];
+    const uint8_t* bottom = from[y1];
+    uint8_t* out = to[y];
+    // Local pointers: the byte stores could otherwise alias the vectors' own fields.
+    const uint32_t *left = grid.Left.data(), *right = grid.Right.data();
+    const uint32_t *wtr = topRight.data(), *wbr = bottomRight.data();
+    for (int x = 0; x < width; ++x, out += 3) {
+      const uint8_t *tl = top + left[x], *tr = top + right[x], *bl = bottom + left[x], *br = bottom + right[x];
+      for (int c = 0; c < 3; ++c) out[c] = Bilinear(tl[c], tr[c], bl[c], br[c], wtr[x], wbr[x], fy);
+    }
+  }
+}
+
+// Target columns whose source columns follow one another, so that their pixels are copied in
+// one piece: Count pixels from byte Source of a source row to byte Target of a sample row.
+struct TColumnRun {
+  size_t Target, Source, Count;
+};
+
+std::vector<TColumnRun> ColumnRuns(const std::vector<uint32_t>& sourceOffsets) {
+  std::vector<TColumnRun> runs;
+  for (size_t x = 0; x < sourceOffsets.size(); ++x) {
+    if (!runs.empty() && runs.back().Source + 3 * runs.back().Count == sourceOffsets[x])
+      ++runs.back().Count;
+    else
+      runs.push_back({3 * x, sourceOffsets[x], 1});
+  }
+  return runs;
+}
+
+// What one source row gives a resampled row: for every byte of the target row, the channel of
+// the left and of the right neighbouring source column.
+struct TRowSamples {
+  int Row = -1;
+  std::vector<uint8_t> Left, Right;
+};
+
+void GatherRuns(const uint8_t* row, const std::vector<TColumnRun>& runs, uint8_t* samples) {
+  for (const TColumnRun& run : runs) std::memcpy(samples + run.Target, row + run.Source, 3 * run.Count);
+}
+
+// Weighs the four neighbours of every target byte; byteFractions holds the horizontal fraction
+// of each byte's pixel. A plain loop over contiguous bytes, which the compiler turns into vector
+// code (one build for processors with AVX2, one for the others).
+[[gnu::target_clones("avx2", "default")]] void BlendRow(const TRowSamples& top, const TRowSamples& bottom,
+                                                          const std::vector<uint32_t>& byteFractions, uint32_t fy,
+                                                          uint8_t* out) {
+  const uint8_t *topLeft = top.Left.data(), *topRight = top.Right.data();
+  const uint8_t *bottomLeft = bottom.Left.data(), *bottomRight = bottom.Right.data();
+  const uint32_t* fx = byteFractions.data();
+  const size_t bytes = byteFractions.size();
+  for (size_t i = 0; i < bytes; ++i)
+    out[i] = Bilinear(topLeft[i], topRight[i], bottomLeft[i], bottomRight[i], TopRightWeight(fx[i], fy),
+                      BottomRightWeight(fx[i], fy), fy);
+}
+
+// Copies the neighbours of each target row out of the source rows run by run, and weighs them
+// all at once. Moving down a row mostly reuses the samples of one source row.
+void ResampleByRuns(const TConstPixelRows& from, const TPixelRows& to, const TResampleGrid& grid,
+                    const std::vector<TColumnRun>& leftRuns, const std::vector<TColumnRun>& rightRuns) {
+  std::vector<uint32_t> byteFractions;
+  for (const uint32_t fraction : grid.FractionX) byteFractions.insert(byteFractions.end(), 3, fraction);
+  const auto gather = [&](int row, TRowSamples& samples) {
+    samples.Left.resize(byteFractions.size());
+    samples.Right.resize(byteFractions.size());
+    GatherRuns(from[row], leftRuns, samples.Left.data());
+    GatherRuns(from[row], rightRuns, samples.Right.data());
+    samples.Row = row;
+  };
+  TRowSamples first, second;
+  TRowSamples *top = &first, *bottom = &second;
+  for (int y = 0; y < to.Height(); ++y) {
+    int y0, y1;
+    uint32_t fy;
+    grid.Rows(y, y0, y1, fy);
+    if (top->Row != y0) {
+      if (bottom->Row == y0)
+        std::swap(top, bottom);
+      else
+        gather(y0, *top);
+    }
+    if (bottom->Row != y1) gather(y1, *bottom);
+    BlendRow(*top, *bottom, byteFractions, fy, to[y]);
+  }
+}
+
+}  // namespace
+
 void ResampleBilinear(const TBitmap& source, TBitmap& target) {
   if (source.PixelFormat() != formats::pf24bit) {
     TBitmap trueColor;
@@ -334,39 +477,15 @@ void ResampleBilinear(const TBitmap& source, TBitmap& target) {
   EnsureTrueColor(target);
   const TConstPixelRows from(source);
   TPixelRows to(target);
-  const int64_t sourceWidth = from.Width(), sourceHeight = from.Height();
-  const int targetWidth = to.Width(), targetHeight = to.Height();
-  if (sourceWidth == 0 || sourceHeight == 0 || targetWidth == 0 || targetHeight == 0) return;
-  const int64_t stepX = (sourceWidth - 1) * 32768 / targetWidth;
-  const int64_t stepY = (sourceHeight - 1) * 32768 / targetHeight;
-  // Per column: the byte offsets of the two source columns and the horizontal fraction.
-  std::vector<uint32_t> left(targetWidth), right(targetWidth), fractionX(targetWidth);
-  for (int x = 0; x < targetWidth; ++x) {
-    const int64_t sx = x * stepX;
-    const int64_t x0 = sx >> 15;
-    left[x] = static_cast<uint32_t>(3 * x0);
-    right[x] = static_cast<uint32_t>(3 * std::min(x0 + 1, sourceWidth - 1));
-    fractionX[x] = static_cast<uint32_t>(sx & 32767);
-  }
-  std::vector<uint32_t> topRight(targetWidth), bottomRight(targetWidth);
-  for (int y = 0; y < targetHeight; ++y) {
-    const int64_t sy = y * stepY;
-    const int y0 = static_cast<int>(sy >> 15);
-    const int y1 = static_cast<int>(std::min<int64_t>(y0 + 1, sourceHeight - 1));
-    const uint32_t fy = static_cast<uint32_t>(sy & 32767);
-    for (int x = 0; x < targetWidth; ++x) {
-      topRight[x] = (fractionX[x] * (32768 - fy)) >> 15;
-      bottomRight[x] = (fractionX[x] * fy) >> 15;
-    }
-    const uint8_t* top = from[y0];
-    const uint8_t* bottom = from[y1];
-    uint8_t* out = to[y];
-    for (int x = 0; x < targetWidth; ++x, out += 3) {
-      const uint32_t wtr = topRight[x], wtl = (32768 - fy) - wtr, wbr = bottomRight[x], wbl = fy - wbr;
-      const uint8_t *tl = top + left[x], *tr = top + right[x], *bl = bottom + left[x], *br = bottom + right[x];
-      for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((tl[c] * wtl + tr[c] * wtr + bl[c] * wbl + br[c] * wbr) >> 15);
-    }
-  }
+  if (from.Width() == 0 || from.Height() == 0 || to.Width() == 0 || to.Height() == 0) return;
+  const TResampleGrid grid(from.Width(), from.Height(), to.Width(), to.Height());
+  // Near the source's width, neighbouring target columns read neighbouring source columns, so
+  // long runs of pixels are copied at once; otherwise each pixel is read where it lies.
+  const std::vector<TColumnRun> leftRuns = ColumnRuns(grid.Left), rightRuns = ColumnRuns(grid.Right);
+  if (leftRuns.size() + rightRuns.size() <= static_cast<size_t>(to.Width()) / 4)
+    ResampleByRuns(from, to, grid, leftRuns, rightRuns);
+  else
+    ResamplePixelByPixel(from, to, grid);
 }
 
 }  // namespace kolbrix::view
