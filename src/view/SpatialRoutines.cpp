@@ -381,12 +381,12 @@ void ResamplePixelByPixel(const TConstPixelRows& from, const TPixelRows& to, con
     const uint8_t* top = from[y0];
     const uint8_t* bottom = from[y1];
     uint8_t* out = to[y];
-    // Local pointers: the byte stores could otherwise alias the vectors' own fields.
+    // Local copies: the byte stores could otherwise alias the vectors' fields and elements.
     const uint32_t *left = grid.Left.data(), *right = grid.Right.data();
-    const uint32_t *wtr = topRight.data(), *wbr = bottomRight.data();
     for (int x = 0; x < width; ++x, out += 3) {
+      const uint32_t wtr = topRight[x], wbr = bottomRight[x];
       const uint8_t *tl = top + left[x], *tr = top + right[x], *bl = bottom + left[x], *br = bottom + right[x];
-      for (int c = 0; c < 3; ++c) out[c] = Bilinear(tl[c], tr[c], bl[c], br[c], wtr[x], wbr[x], fy);
+      for (int c = 0; c < 3; ++c) out[c] = Bilinear(tl[c], tr[c], bl[c], br[c], wtr, wbr, fy);
     }
   }
 }
