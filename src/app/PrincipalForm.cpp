@@ -235,7 +235,8 @@ void TPrincipalForm::OpenDocument(const std::string& fileName) {
   try {
     picture.SetGraphic(nullptr);
     picture.LoadFromFile(fileName);
-    original.LoadFromFile(fileName);
+    // The master copy is a copy of what was read: the file is read once.
+    original.Assign(picture);
   } catch (const EInvalidGraphic&) {
     // A file no graphic class can read is passed over in silence.
     picture.SetGraphic(nullptr);
