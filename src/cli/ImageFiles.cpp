@@ -12,10 +12,7 @@ std::unique_ptr<TBitmap> PixelsOf(const TGraphic& graphic) {
   if (const auto* source = dynamic_cast<const TBitmap*>(&graphic)) {
     bitmap->Assign(*source);
   } else if (!graphic.AssignTo(*bitmap)) {
-    bitmap->SetPixelFormat(pf24bit);
-    bitmap->SetSize(graphic.Width(), graphic.Height());
-    bitmap->Fill(clWhite);
-    bitmap->Canvas().StretchDraw(Rect(0, 0, graphic.Width(), graphic.Height()), graphic);
+    DrawOntoWhite(graphic, *bitmap);
   }
   return bitmap;
 }

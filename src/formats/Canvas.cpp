@@ -216,4 +216,11 @@ void TCanvas::StretchBitmap(const TRect& dest, const TBitmap& source, const TRec
   }
 }
 
+void DrawOntoWhite(const TGraphic& graphic, TBitmap& target) {
+  target.SetPixelFormat(pf24bit);
+  target.SetSize(graphic.Width(), graphic.Height());
+  target.Fill(clWhite);
+  target.Canvas().Draw(0, 0, graphic);
+}
+
 }  // namespace kolbrix::formats

@@ -56,4 +56,7 @@ class TCanvas {
   TPoint penPos_;
 };
 
+// graphic at its natural size on a white 24-bit target, so that what it leaves unpainted is white.
+void DrawOntoWhite(const TGraphic& graphic, TBitmap& target);
+
 }  // namespace kolbrix::formats

@@ -56,10 +56,7 @@ QImage BitmapImage(const TBitmap& bitmap) {
 
 const TBitmap& BitmapOf(const TGraphic& graphic, TBitmap& scratch) {
   if (graphic.InheritsFrom(TBitmap::ClassInfo())) return static_cast<const TBitmap&>(graphic);
-  scratch.SetPixelFormat(pf24bit);
-  scratch.SetSize(graphic.Width(), graphic.Height());
-  scratch.Fill(clWhite);
-  scratch.Canvas().Draw(0, 0, graphic);
+  DrawOntoWhite(graphic, scratch);
   return scratch;
 }
 

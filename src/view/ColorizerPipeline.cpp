@@ -40,17 +40,15 @@ const TBitmap* OpaqueJpegPixels(const TGraphic& graphic) {
   return plain ? &pixels : nullptr;
 }
 
-// A graphic other than a bitmap (JPEG, PNG, GIF, ...) as a 24-bit bitmap drawn onto white, so
-// that unpainted areas stay white.
-void DrawOntoWhite(const TGraphic& graphic, TBitmap& target) {
+// A graphic other than a bitmap (JPEG, PNG, GIF, ...) as a 24-bit bitmap drawn onto white; an
+// opaque JPEG gives the same pixels by sharing its decoded ones.
+void TrueColorPixels(const TGraphic& graphic, TBitmap& target) {
   if (const TBitmap* pixels = OpaqueJpegPixels(graphic)) {
     target.Assign(*pixels);
     target.SetPixelFormat(formats::pf24bit);
     return;
   }
-  target.SetSize(graphic.Width(), graphic.Height());
-  target.Fill(formats::clWhite);
-  target.Canvas().Draw(0, 0, graphic);
+  formats::DrawOntoWhite(graphic, target);
 }
 
 // The pixels of target are those of source: they share one buffer.
@@ -97,7 +95,7 @@ void TColorizerPipeline::OriginalChanged() {
     TFlagGuard guard(converting_);
     graphic->OnChange = nullptr;
     TBitmap drawn;
-    DrawOntoWhite(*graphic, drawn);
+    TrueColorPixels(*graphic, drawn);
     pictureOriginal_.Assign(static_cast<const TGraphic*>(nullptr));
     picture_.Assign(&drawn);
     pictureOriginal_.Assign(picture_.Graphic());
