@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/ByteOrder.h"
+
 namespace kolbrix::formats {
 
 class TStream;
@@ -15,7 +17,6 @@ inline constexpr uint8_t kGifTrailer = ';';
 // Whether the first three bytes, upper-cased, read "GIF"; the version is not looked at.
 bool IsGifSignature(const uint8_t* signature);
 // A 16-bit little-endian field.
-inline uint16_t GifWord(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
 
 // The bytes of a chain of GIF data sub-blocks (size byte 1..255, that many bytes, ..., size 0).
 struct TGifSubBlockData {

@@ -188,8 +188,8 @@ void TGIFSubImage::LoadFromStream(TStream& stream) {
 void TGIFSubImage::ReadImage(TStream& stream) {
   uint8_t descriptor[9];
   ReadGifBytes(stream, descriptor, sizeof descriptor);
-  int width = GifWord(descriptor + 4);
-  int height = GifWord(descriptor + 6);
+  int width = Le16(descriptor + 4);
+  int height = Le16(descriptor + 6);
   if (width == 0 || height == 0) {
     Warning(gsWarning, sGIFExceedsScreen);
     if (width == 0) width = Image()->Header().Width();
@@ -207,8 +207,8 @@ void TGIFSubImage::ReadImage(TStream& stream) {
   const uint64_t pixelCount = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
   if (!GifDataCanFill(pixelCount, data.Bytes.size(), minimumCodeSize)) throw GIFException(sGIFPrematureEnd);
 
-  left_ = GifWord(descriptor);
-  top_ = GifWord(descriptor + 2);
+  left_ = Le16(descriptor);
+  top_ = Le16(descriptor + 2);
   packed_ = packed;
   SetSize(width, height);
   const uint8_t background = transparent_ && graphicControl_ ? graphicControl_->TransparentColorIndex() : 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/ByteOrder.h"
 #include "formats/GifBlocks.h"
 #include "formats/GifCodec.h"
 #include "formats/Streams.h"
@@ -316,8 +317,8 @@ void TGIFHeader::LoadFromStream(TStream& stream) {
   }
   uint8_t descriptor[7];
   ReadGifBytes(stream, descriptor, 7);
-  width_ = GifWord(descriptor);
-  height_ = GifWord(descriptor + 2);
+  width_ = Le16(descriptor);
+  height_ = Le16(descriptor + 2);
   packed_ = descriptor[4];
   background_ = descriptor[5];
   aspect_ = descriptor[6];
@@ -415,7 +416,7 @@ void TGIFGraphicControlExtension::LoadBody(TStream& stream) {
   if (blockSize_ < 4) Warning(gsWarning, sGIFPrematureEnd);
   SkipSubBlocks(stream);
   packed_ = fields[0];
-  delay_ = GifWord(fields + 1);
+  delay_ = Le16(fields + 1);
   SetTransparent(packed_ & 0x01);
   // Stored as read: the frame's own table follows the extension.
   transparentIndex_ = fields[3];
@@ -435,10 +436,10 @@ void TGIFTextExtension::SaveBody(TStream& stream) const {
 void TGIFTextExtension::LoadBody(TStream& stream) {
   uint8_t fields[12] = {};
   ReadFixedBlock(stream, ReadGifByte(stream), fields, sizeof fields);
-  Left = GifWord(fields);
-  Top = GifWord(fields + 2);
-  GridWidth = GifWord(fields + 4);
-  GridHeight = GifWord(fields + 6);
+  Left = Le16(fields);
+  Top = Le16(fields + 2);
+  GridWidth = Le16(fields + 4);
+  GridHeight = Le16(fields + 6);
   CellWidth = fields[8];
   CellHeight = fields[9];
   ForegroundColorIndex = fields[10];
@@ -489,9 +490,9 @@ void TGIFAppExtNSLoop::LoadData(TStream& stream) {
     std::vector<uint8_t> block(size);
     ReadGifBytes(stream, block.data(), size);
     if (size < 3) throw GIFException(sGIFInvalidData);
-    if (block[0] == 1) Loops = GifWord(block.data() + 1);
+    if (block[0] == 1) Loops = Le16(block.data() + 1);
     if (block[0] == 2 && size >= 5)
-      BufferSize = block[1] | block[2] << 8 | block[3] << 16 | static_cast<uint32_t>(block[4]) << 24;
+      BufferSize = Le32(block.data() + 1);
   }
 }
 

@@ -63,8 +63,8 @@ void TGIFGraphic::LoadFromStream(TStream& stream) {
 
   uint8_t descriptor[9];
   stream.ReadBuffer(descriptor, sizeof descriptor);
-  const int width = GifWord(descriptor + 4) ? GifWord(descriptor + 4) : GifWord(screen);
-  const int height = GifWord(descriptor + 6) ? GifWord(descriptor + 6) : GifWord(screen + 2);
+  const int width = Le16(descriptor + 4) ? Le16(descriptor + 4) : Le16(screen);
+  const int height = Le16(descriptor + 6) ? Le16(descriptor + 6) : Le16(screen + 2);
   if (descriptor[8] & kColorTableFlag) palette = ReadColorTable(stream, descriptor[8]);
   const int minimumCodeSize = stream.ReadByte();
   const TGifSubBlockData data = ReadSubBlocks(stream);

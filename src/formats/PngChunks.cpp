@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 
+#include "formats/ByteOrder.h"
 #include "formats/CheckedMath.h"
 #include "formats/Palettes.h"
 #include "formats/Streams.h"
@@ -15,10 +16,6 @@
 namespace kolbrix::formats {
 
 namespace {
-
-uint32_t ReadBE32(const uint8_t* p) {
-  return (static_cast<uint32_t>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8) | p[3];
-}
 
 void PutBE32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
@@ -110,7 +107,7 @@ void ReadPngBytes(TStream& stream, void* buffer, size_t count) {
 void ReadAndCheckPngCrc(TStream& stream, uint32_t crc) {
   uint8_t stored[4];
   ReadPngBytes(stream, stored, 4);
-  if (ReadBE32(stored) != crc) throw EPngInvalidCRC();
+  if (Be32(stored) != crc) throw EPngInvalidCRC();
 }
 
 uint32_t UpdateCrc(uint32_t crc, const uint8_t* data, size_t length) {
@@ -509,7 +506,7 @@ class TImageDataReader {
     const TChunkName name{static_cast<char>(head[4]), static_cast<char>(head[5]), static_cast<char>(head[6]),
                           static_cast<char>(head[7])};
     if (name != MakeChunkName("IDAT")) throw EPNGMissingMultipleIDAT();
-    chunkLeft_ = ReadBE32(head);
+    chunkLeft_ = Be32(head);
     crc_ = NameCrc(name);
   }
 
@@ -743,8 +740,8 @@ void TChunkIHDR::Assign(const TChunk& source) {
 bool TChunkIHDR::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
   TChunk::LoadFromStream(stream, name, length);
   if (data_.size() < 13) throw EPngInvalidIHDR();
-  Width = ReadBE32(&data_[0]);
-  Height = ReadBE32(&data_[4]);
+  Width = Be32(&data_[0]);
+  Height = Be32(&data_[4]);
   BitDepth = data_[8];
   ColorType = data_[9];
   CompressionMethod = data_[10];
@@ -903,7 +900,7 @@ void TChunktRNS::SetLength(size_t length) { data_.assign(std::min<size_t>(length
 bool TChunktRNS::BitTransparency() const { return Owner().TransparencyMode() == ptKeyColor; }
 
 uint16_t TChunktRNS::KeySample(int channel) const {
-  return static_cast<uint16_t>((AlphaTable[2 * channel] << 8) | AlphaTable[2 * channel + 1]);
+  return Be16(&AlphaTable[2 * channel]);
 }
 
 std::vector<uint8_t> TChunktRNS::BuildData() const {
@@ -918,7 +915,7 @@ TChunkgAMA::TChunkgAMA(TPNGObject& owner) : TChunk(owner, MakeChunkName("gAMA"))
 bool TChunkgAMA::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
   TChunk::LoadFromStream(stream, name, length);
   if (data_.size() >= 4) {
-    Gamma = ReadBE32(data_.data());
+    Gamma = Be32(data_.data());
     Owner().SetGamma(Gamma);
   }
   return true;
@@ -941,8 +938,8 @@ bool TChunkpHYs::LoadFromStream(TStream& stream, const TChunkName& name, uint32_
   TChunk::LoadFromStream(stream, name, length);
   parsed_ = length == 9;
   if (parsed_) {
-    PPUnitX = ReadBE32(&data_[0]);
-    PPUnitY = ReadBE32(&data_[4]);
+    PPUnitX = Be32(&data_[0]);
+    PPUnitY = Be32(&data_[4]);
     UnitType = data_[8];
   }
   return true;
@@ -972,7 +969,7 @@ bool TChunktIME::LoadFromStream(TStream& stream, const TChunkName& name, uint32_
   TChunk::LoadFromStream(stream, name, length);
   parsed_ = length == 7;
   if (parsed_) {
-    Year = static_cast<uint16_t>((data_[0] << 8) | data_[1]);
+    Year = Be16(data_.data());
     Month = data_[2];
     Day = data_[3];
     Hour = data_[4];

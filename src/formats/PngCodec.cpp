@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "formats/Bitmap.h"
+#include "formats/ByteOrder.h"
 #include "formats/Canvas.h"
 #include "formats/Palettes.h"
 #include "formats/PngChunks.h"
@@ -274,7 +275,7 @@ void TPNGObject::LoadFromStream(TStream& stream) {
   for (;;) {
     uint8_t head[8];
     if (stream.Read(head, 8) != 8) throw EPngUnexpectedEnd();
-    const uint32_t length = (static_cast<uint32_t>(head[0]) << 24) | (head[1] << 16) | (head[2] << 8) | head[3];
+    const uint32_t length = Be32(head);
     const TChunkName name{static_cast<char>(head[4]), static_cast<char>(head[5]), static_cast<char>(head[6]),
                           static_cast<char>(head[7])};
     if (chunks_.empty() && name != MakeChunkName("IHDR")) throw EPNGIHDRNotFirst();

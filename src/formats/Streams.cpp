@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "formats/ByteOrder.h"
 #include "formats/Exceptions.h"
 
 namespace kolbrix::formats {
@@ -49,25 +50,25 @@ uint8_t TStream::ReadByte() {
 uint16_t TStream::ReadUInt16LE() {
   uint8_t b[2];
   ReadBuffer(b, 2);
-  return static_cast<uint16_t>(b[0] | (b[1] << 8));
+  return Le16(b);
 }
 
 uint32_t TStream::ReadUInt32LE() {
   uint8_t b[4];
   ReadBuffer(b, 4);
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+  return Le32(b);
 }
 
 uint16_t TStream::ReadUInt16BE() {
   uint8_t b[2];
   ReadBuffer(b, 2);
-  return static_cast<uint16_t>((b[0] << 8) | b[1]);
+  return Be16(b);
 }
 
 uint32_t TStream::ReadUInt32BE() {
   uint8_t b[4];
   ReadBuffer(b, 4);
-  return (static_cast<uint32_t>(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+  return Be32(b);
 }
 
 void TStream::WriteByte(uint8_t value) { WriteBuffer(&value, 1); }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/ByteOrder.h"
 #include "formats/CheckedMath.h"
 #include "formats/ColorConversions.h"
 #include "formats/Decompressors.h"
@@ -91,11 +92,10 @@ class TTiffFile {
 
   bool BigEndian() const { return bigEndian_; }
   uint16_t Get16(const uint8_t* bytes) const {
-    return bigEndian_ ? static_cast<uint16_t>(bytes[0] << 8 | bytes[1]) : static_cast<uint16_t>(bytes[1] << 8 | bytes[0]);
+    return bigEndian_ ? Be16(bytes) : Le16(bytes);
   }
   uint32_t Get32(const uint8_t* bytes) const {
-    return bigEndian_ ? uint32_t(bytes[0]) << 24 | bytes[1] << 16 | bytes[2] << 8 | bytes[3]
-                      : uint32_t(bytes[3]) << 24 | bytes[2] << 16 | bytes[1] << 8 | bytes[0];
+    return bigEndian_ ? Be32(bytes) : Le32(bytes);
   }
 
   bool Has(uint16_t tag) const { return Find(tag) != nullptr; }
