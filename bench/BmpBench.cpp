@@ -5,9 +5,9 @@
 #include <memory>
 #include <vector>
 
-#include "formats/Bitmap.h"
-#include "formats/BmpCodec.h"
-#include "formats/Streams.h"
+#include "formats/core/Bitmap.h"
+#include "formats/core/BmpCodec.h"
+#include "formats/core/Streams.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "formats/Bitmap.h"
+#include "formats/core/Bitmap.h"
 #include "view/ColorizerPipeline.h"
 #include "view/EffectOperations.h"
 #include "view/SpatialRoutines.h"

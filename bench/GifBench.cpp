@@ -8,11 +8,11 @@
 #include <memory>
 #include <vector>
 
-#include "formats/Bitmap.h"
-#include "formats/GifCodec.h"
-#include "formats/GifEncoder.h"
-#include "formats/GifReader.h"
-#include "formats/Streams.h"
+#include "formats/core/Bitmap.h"
+#include "formats/gif/GifCodec.h"
+#include "formats/gif/GifEncoder.h"
+#include "formats/gif/GifReader.h"
+#include "formats/core/Streams.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 
 #include <jpeglib.h>
 
-#include "formats/Bitmap.h"
-#include "formats/JpegCodec.h"
-#include "formats/JpegImage.h"
-#include "formats/Streams.h"
+#include "formats/core/Bitmap.h"
+#include "formats/jpeg/JpegCodec.h"
+#include "formats/jpeg/JpegImage.h"
+#include "formats/core/Streams.h"
 
 namespace {
 

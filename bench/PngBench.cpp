@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "formats/Bitmap.h"
-#include "formats/PngCodec.h"
-#include "formats/Streams.h"
+#include "formats/core/Bitmap.h"
+#include "formats/png/PngCodec.h"
+#include "formats/core/Streams.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "formats/PortableMapReader.h"
-#include "formats/SgiReader.h"
+#include "formats/raster/PortableMapReader.h"
+#include "formats/raster/SgiReader.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/PcxReader.h"
-#include "formats/PcxWriter.h"
-#include "formats/PsdReader.h"
-#include "formats/Streams.h"
-#include "formats/TargaCodec.h"
+#include "formats/pcx/PcxReader.h"
+#include "formats/pcx/PcxWriter.h"
+#include "formats/raster/PsdReader.h"
+#include "formats/core/Streams.h"
+#include "formats/targa/TargaCodec.h"
 
 namespace {
 

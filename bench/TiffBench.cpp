@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/Bitmap.h"
-#include "formats/Streams.h"
-#include "formats/TiffReader.h"
-#include "formats/TiffWriter.h"
+#include "formats/core/Bitmap.h"
+#include "formats/core/Streams.h"
+#include "formats/tiff/TiffReader.h"
+#include "formats/tiff/TiffWriter.h"
 
 namespace {
 

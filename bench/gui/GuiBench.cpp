@@ -16,7 +16,7 @@
 
 #include <jpeglib.h>
 
-#include "app/ImageColorizer.h"
+#include "widgets/ImageColorizer.h"
 #include "app/PrincipalForm.h"
 #include "formats/FormatRegistration.h"
 #include "platform/Application.h"

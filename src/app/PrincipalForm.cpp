@@ -9,18 +9,18 @@
 #include <QShortcut>
 
 #include "app/CommandTable.h"
-#include "app/ImageColorizer.h"
-#include "formats/Bitmap.h"
-#include "formats/Exceptions.h"
-#include "formats/PcxReader.h"
-#include "formats/TargaCodec.h"
-#include "platform/BorderLabel.h"
+#include "widgets/ImageColorizer.h"
+#include "formats/core/Bitmap.h"
+#include "formats/core/Exceptions.h"
+#include "formats/pcx/PcxReader.h"
+#include "formats/targa/TargaCodec.h"
+#include "widgets/BorderLabel.h"
 #include "platform/Clipboard.h"
-#include "platform/GradientPanel.h"
+#include "widgets/GradientPanel.h"
 #include "platform/MessageDialogs.h"
-#include "platform/StatusBar.h"
-#include "platform/ThemePictures.h"
-#include "platform/ToolPicture.h"
+#include "widgets/StatusBar.h"
+#include "widgets/ThemePictures.h"
+#include "widgets/ToolPicture.h"
 #include "platform/WindowPlacement.h"
 
 namespace kolbrix::app {
@@ -118,7 +118,7 @@ void TPrincipalForm::CreateMenus() {
     action->setObjectName(QString::fromUtf8(command.Name));
     action->setShortcut(command.Shortcut);
     action->setShortcutContext(Qt::WindowShortcut);
-    if (command.Icon) action->setIcon(platform::ThemePicture(QString::fromUtf8(command.Icon), kMenuIconSize));
+    if (command.Icon) action->setIcon(widgets::ThemePicture(QString::fromUtf8(command.Icon), kMenuIconSize));
     action->setEnabled(command.Handler != nullptr);
     if (command.Handler)
       connect(action, &QAction::triggered, this,
@@ -132,7 +132,7 @@ void TPrincipalForm::CreateToolbar() {
   for (const TToolCommand& command : ToolCommands()) {
     const bool help = command.Handler == &TPrincipalForm::Index1Click;
     const int size = help ? kHelpToolSize : kToolSize;
-    auto* picture = new platform::TToolPicture(GPanel1, platform::ThemePicture(QString::fromUtf8(command.Icon), size - 4));
+    auto* picture = new widgets::TToolPicture(GPanel1, widgets::ThemePicture(QString::fromUtf8(command.Icon), size - 4));
     picture->setObjectName(QString::fromUtf8(command.Name));
     picture->setGeometry(command.X, help ? kHelpToolTop : kToolTop, size, size);
     picture->setEnabled(command.Handler != nullptr);
@@ -149,16 +149,16 @@ void TPrincipalForm::CreateClient() {
   client->setFixedSize(kClientWidth, kClientHeight);
   setCentralWidget(client);
 
-  GPanel1 = new platform::TGPanel(client, Qt::white, client->palette().color(QPalette::Button));
+  GPanel1 = new widgets::TGPanel(client, Qt::white, client->palette().color(QPalette::Button));
   GPanel1->setObjectName(QStringLiteral("GPanel1"));
   GPanel1->setGeometry(0, 0, kClientWidth, 32);
   CreateToolbar();
 
-  LabelBorder1 = new platform::TLabelBorder(client, kBorderGrey);
+  LabelBorder1 = new widgets::TLabelBorder(client, kBorderGrey);
   LabelBorder1->setObjectName(QStringLiteral("LabelBorder1"));
   LabelBorder1->setGeometry(10, 40, 988, 641);
 
-  ImageCible = new TImageColorizer(client);
+  ImageCible = new widgets::TImageColorizer(client);
   ImageCible->setObjectName(QStringLiteral("ImageCible"));
   ImageCible->setGeometry(18, 48, 972, 625);
   ImageCible->SetCenter(true);
@@ -168,7 +168,7 @@ void TPrincipalForm::CreateClient() {
   connect(ImageCible, &QWidget::customContextMenuRequested, this,
           [this] { platform::RunReportingErrors([this] { Quitter1Click(); }); });
 
-  EStatusBar1 = new platform::TEStatusBar(client, kDateWidth);
+  EStatusBar1 = new widgets::TEStatusBar(client, kDateWidth);
   EStatusBar1->setObjectName(QStringLiteral("EStatusBar1"));
   EStatusBar1->setGeometry(0, kClientHeight - 20, kClientWidth, 20);
   EStatusBar1->SetText(QStringLiteral(" "));
@@ -192,7 +192,7 @@ QAction* TPrincipalForm::MenuItem(const std::string& name) const {
   return it == menuItems_.end() ? nullptr : it->second;
 }
 
-platform::TToolPicture* TPrincipalForm::ToolPicture(const std::string& name) const {
+widgets::TToolPicture* TPrincipalForm::ToolPicture(const std::string& name) const {
   const auto it = toolPictures_.find(name);
   return it == toolPictures_.end() ? nullptr : it->second;
 }

@@ -10,16 +10,15 @@
 
 class QAction;
 
-namespace kolbrix::platform {
+namespace kolbrix::widgets {
 class TEStatusBar;
 class TGPanel;
+class TImageColorizer;
 class TLabelBorder;
 class TToolPicture;
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::widgets
 
 namespace kolbrix::app {
-
-class TImageColorizer;
 
 // The main window: the menus, the toolbar, the image view that holds the document, the status
 // line, and every command of the program.
@@ -33,14 +32,14 @@ class TPrincipalForm : public QMainWindow {
   static constexpr int kDateWidth = 105;
 
   // The document.
-  TImageColorizer* ImageCible = nullptr;
+  widgets::TImageColorizer* ImageCible = nullptr;
   std::string FileEdit;
   std::string EditLargeur;
   std::string EditHauteur;
 
-  platform::TGPanel* GPanel1 = nullptr;
-  platform::TLabelBorder* LabelBorder1 = nullptr;
-  platform::TEStatusBar* EStatusBar1 = nullptr;
+  widgets::TGPanel* GPanel1 = nullptr;
+  widgets::TLabelBorder* LabelBorder1 = nullptr;
+  widgets::TEStatusBar* EStatusBar1 = nullptr;
   platform::TPictureFileDialog OpenDialog1{platform::fdOpen};
   platform::THelpViewer HHComp1;
 
@@ -72,7 +71,7 @@ class TPrincipalForm : public QMainWindow {
 
   // The menu item and the toolbar picture of a command, by component name.
   QAction* MenuItem(const std::string& name) const;
-  platform::TToolPicture* ToolPicture(const std::string& name) const;
+  widgets::TToolPicture* ToolPicture(const std::string& name) const;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -88,7 +87,7 @@ class TPrincipalForm : public QMainWindow {
   std::string PathStatus(int width, int height) const;
 
   std::map<std::string, QAction*> menuItems_;
-  std::map<std::string, platform::TToolPicture*> toolPictures_;
+  std::map<std::string, widgets::TToolPicture*> toolPictures_;
 };
 
 }  // namespace kolbrix::app

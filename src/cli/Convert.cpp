@@ -7,7 +7,7 @@
 #include "cli/EffectOptions.h"
 #include "cli/ImageFiles.h"
 #include "cli/OutputWriters.h"
-#include "formats/Exceptions.h"
+#include "formats/core/Exceptions.h"
 #include "formats/FormatRegistration.h"
 
 namespace kolbrix::cli {

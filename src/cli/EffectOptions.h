@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/Bitmap.h"
+#include "formats/core/Bitmap.h"
 
 namespace kolbrix::view {
 struct TColorizerSetting;

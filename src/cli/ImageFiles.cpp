@@ -1,7 +1,7 @@
 #include "cli/ImageFiles.h"
 
-#include "formats/Canvas.h"
-#include "formats/Exceptions.h"
+#include "formats/core/Canvas.h"
+#include "formats/core/Exceptions.h"
 
 namespace kolbrix::cli {
 

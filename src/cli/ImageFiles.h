@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "formats/Bitmap.h"
-#include "formats/Picture.h"
+#include "formats/core/Bitmap.h"
+#include "formats/core/Picture.h"
 
 namespace kolbrix::cli {
 

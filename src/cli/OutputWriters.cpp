@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "formats/Bitmap.h"
-#include "formats/GifCodec.h"
-#include "formats/JpegImage.h"
-#include "formats/PcxWriter.h"
-#include "formats/PngCodec.h"
-#include "formats/TargaCodec.h"
-#include "formats/TiffWriter.h"
+#include "formats/core/Bitmap.h"
+#include "formats/gif/GifCodec.h"
+#include "formats/jpeg/JpegImage.h"
+#include "formats/pcx/PcxWriter.h"
+#include "formats/png/PngCodec.h"
+#include "formats/targa/TargaCodec.h"
+#include "formats/tiff/TiffWriter.h"
 
 namespace kolbrix::cli {
 

@@ -1,6 +1,6 @@
 #include "platform/BitmapImage.h"
 
-#include "formats/Canvas.h"
+#include "formats/core/Canvas.h"
 
 namespace kolbrix::platform {
 

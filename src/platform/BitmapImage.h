@@ -2,7 +2,7 @@
 
 #include <QImage>
 
-#include "formats/Bitmap.h"
+#include "formats/core/Bitmap.h"
 
 namespace kolbrix::platform {
 

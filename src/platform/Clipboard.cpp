@@ -6,9 +6,9 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "formats/BmpCodec.h"
-#include "formats/Exceptions.h"
-#include "formats/FileFormats.h"
+#include "formats/core/BmpCodec.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/FileFormats.h"
 #include "platform/BitmapImage.h"
 
 namespace kolbrix::platform {

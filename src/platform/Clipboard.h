@@ -5,8 +5,8 @@
 
 #include <QImage>
 
-#include "formats/Bitmap.h"
-#include "formats/Picture.h"
+#include "formats/core/Bitmap.h"
+#include "formats/core/Picture.h"
 
 namespace kolbrix::platform {
 

@@ -9,8 +9,8 @@
 
 #include <regex>
 
-#include "formats/Exceptions.h"
-#include "formats/Picture.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/Picture.h"
 #include "platform/Application.h"
 #include "platform/BitmapImage.h"
 #include "platform/WindowPlacement.h"

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "formats/Exceptions.h"
+#include "formats/core/Exceptions.h"
 #include "platform/Application.h"
 #include "platform/WindowPlacement.h"
 

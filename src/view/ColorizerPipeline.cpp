@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "formats/Canvas.h"
-#include "formats/JpegImage.h"
+#include "formats/core/Canvas.h"
+#include "formats/jpeg/JpegImage.h"
 #include "view/PixelFormula.h"
 #include "view/SpatialRoutines.h"
 

@@ -3,8 +3,8 @@
 #include <functional>
 #include <memory>
 
-#include "formats/Bitmap.h"
-#include "formats/Picture.h"
+#include "formats/core/Bitmap.h"
+#include "formats/core/Picture.h"
 #include "view/NoiseLayer.h"
 
 namespace kolbrix::view {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/Graphic.h"
+#include "formats/core/Graphic.h"
 
 namespace kolbrix::view {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/Exceptions.h"
+#include "formats/core/Exceptions.h"
 
 namespace kolbrix::view {
 

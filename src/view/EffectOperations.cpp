@@ -7,7 +7,7 @@
 #include <functional>
 #include <numbers>
 
-#include "formats/Canvas.h"
+#include "formats/core/Canvas.h"
 #include "view/EffectErrors.h"
 #include "view/PixelArithmetic.h"
 #include "view/PixelRows.h"

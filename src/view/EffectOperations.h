@@ -3,8 +3,8 @@
 #include <span>
 #include <string_view>
 
-#include "formats/Bitmap.h"
-#include "formats/Picture.h"
+#include "formats/core/Bitmap.h"
+#include "formats/core/Picture.h"
 
 // The one-shot effects of the effect image: each rewrites the picture's bitmap once (a picture
 // holding another kind of graphic is first given an empty bitmap). They work in one of three

@@ -1,6 +1,6 @@
 #include "view/NoiseLayer.h"
 
-#include "formats/CheckedMath.h"
+#include "formats/core/CheckedMath.h"
 #include "view/RandomInt.h"
 
 namespace kolbrix::view {

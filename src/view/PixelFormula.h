@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/Bitmap.h"
+#include "formats/core/Bitmap.h"
 #include "view/NoiseLayer.h"
 
 namespace kolbrix::view {

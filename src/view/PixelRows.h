@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "formats/Bitmap.h"
+#include "formats/core/Bitmap.h"
 
 namespace kolbrix::view {
 

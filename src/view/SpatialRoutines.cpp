@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/Exceptions.h"
+#include "formats/core/Exceptions.h"
 #include "view/PixelRows.h"
 
 namespace kolbrix::view {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "formats/Bitmap.h"
+#include "formats/core/Bitmap.h"
 
 // Spatial routines on 24-bit bitmaps, shared by the colorizer's spatial settings and the effect
 // image's methods. A bitmap in another pixel format is converted to 24 bits first. The routines

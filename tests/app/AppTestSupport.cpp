@@ -7,9 +7,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/ImageColorizer.h"
-#include "formats/Bitmap.h"
-#include "formats/Canvas.h"
+#include "widgets/ImageColorizer.h"
+#include "formats/core/Bitmap.h"
+#include "formats/core/Canvas.h"
 #include "platform/Application.h"
 #include "platform/BitmapImage.h"
 

@@ -6,9 +6,9 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "app/ImageColorizer.h"
+#include "widgets/ImageColorizer.h"
 #include "platform/Clipboard.h"
-#include "platform/StatusBar.h"
+#include "widgets/StatusBar.h"
 
 namespace kolbrix::test {
 namespace {

@@ -3,9 +3,9 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "app/ImageColorizer.h"
-#include "formats/Bitmap.h"
-#include "platform/StatusBar.h"
+#include "widgets/ImageColorizer.h"
+#include "formats/core/Bitmap.h"
+#include "widgets/StatusBar.h"
 
 namespace kolbrix::test {
 namespace {
@@ -140,7 +140,7 @@ TEST_F(DocumentTest, CancelledOpenForgetsTheFileSoUndoEmptiesTheView) {
 TEST_F(DocumentTest, ViewSettingsToggleAndResetWithoutTouchingTheStatus) {
   OpenThroughDialog(MakePicture("vue.bmp", "-size 8x8 xc:red bmp3:"));
   const std::string status = form_->StatusText();
-  app::TImageColorizer& view = *form_->ImageCible;
+  widgets::TImageColorizer& view = *form_->ImageCible;
   form_->MenuItem("Centr1")->trigger();
   EXPECT_FALSE(view.Center());
   form_->MenuItem("Etir1")->trigger();

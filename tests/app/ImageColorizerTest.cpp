@@ -3,13 +3,13 @@
 #include <set>
 
 #include "AppTestSupport.h"
-#include "app/ImageColorizer.h"
-#include "formats/Bitmap.h"
+#include "widgets/ImageColorizer.h"
+#include "formats/core/Bitmap.h"
 
 namespace kolbrix::test {
 namespace {
 
-using app::TImageColorizer;
+using widgets::TImageColorizer;
 using formats::TBitmap;
 using formats::TColor;
 

@@ -11,12 +11,12 @@
 #include <QWheelEvent>
 
 #include "AppTestSupport.h"
-#include "app/ImageColorizer.h"
+#include "widgets/ImageColorizer.h"
 #include "platform/Application.h"
-#include "platform/BorderLabel.h"
-#include "platform/GradientPanel.h"
-#include "platform/StatusBar.h"
-#include "platform/ToolPicture.h"
+#include "widgets/BorderLabel.h"
+#include "widgets/GradientPanel.h"
+#include "widgets/StatusBar.h"
+#include "widgets/ToolPicture.h"
 
 namespace kolbrix::test {
 namespace {
@@ -48,7 +48,7 @@ TEST_F(MainWindowTest, StartsWithItsTitleLayoutAndEmptyDocument) {
 
 TEST_F(MainWindowTest, ToolbarHasItsNineteenPicturesInOneRow) {
   const int xs[] = {8, 34, 60, 88, 112, 138, 164, 190, 216, 242, 268, 294, 320, 346, 372, 398, 424, 450, 476};
-  const auto pictures = form_->GPanel1->findChildren<platform::TToolPicture*>();
+  const auto pictures = form_->GPanel1->findChildren<widgets::TToolPicture*>();
   ASSERT_EQ(pictures.size(), 19);
   for (int x : xs) {
     const auto at = std::find_if(pictures.begin(), pictures.end(), [x](QWidget* p) { return p->x() == x; });

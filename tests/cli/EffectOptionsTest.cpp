@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/Bitmap.h"
+#include "formats/core/Bitmap.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::test {

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "formats/Bitmap.h"
+#include "formats/core/Bitmap.h"
 
 namespace kolbrix::test {
 

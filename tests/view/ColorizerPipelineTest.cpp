@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "formats/Canvas.h"
-#include "formats/Exceptions.h"
+#include "formats/core/Canvas.h"
+#include "formats/core/Exceptions.h"
 #include "view/PixelTestSupport.h"
 #include "view/RandomInt.h"
 

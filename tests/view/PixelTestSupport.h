@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "formats/Bitmap.h"
+#include "formats/core/Bitmap.h"
 
 namespace kolbrix::test {
 

@@ -5,7 +5,7 @@
 #include <climits>
 #include <vector>
 
-#include "formats/Exceptions.h"
+#include "formats/core/Exceptions.h"
 #include "support/TestSupport.h"
 #include "view/PixelTestSupport.h"
 

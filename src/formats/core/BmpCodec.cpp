@@ -1,0 +1,438 @@
+#include "formats/core/BmpCodec.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <climits>
+#include <cstring>
+
+#include "formats/core/Bitmap.h"
+#include "formats/core/ByteOrder.h"
+#include "formats/core/CheckedMath.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/Palettes.h"
+#include "formats/core/Streams.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+constexpr char kInvalidBitmap[] = "Image bitmap incorrecte";
+constexpr uint16_t kBmpSignature = 0x4D42;  // "BM"
+constexpr uint32_t kFileHeaderSize = 14;
+constexpr uint32_t kCoreHeaderSize = 12;
+constexpr uint32_t kInfoHeaderSize = 40;
+constexpr uint32_t kLargestHeaderSize = 124;  // BITMAPV5HEADER
+constexpr uint32_t kMasksInHeaderSize = 52;   // from here on the header holds the colour masks
+constexpr uint32_t kAlphaMaskInHeaderSize = 56;
+
+enum TCompression : uint32_t { BI_RGB = 0, BI_RLE8 = 1, BI_RLE4 = 2, BI_BITFIELDS = 3, BI_ALPHABITFIELDS = 6 };
+
+[[noreturn]] void Invalid() { throw EInvalidGraphic(kInvalidBitmap); }
+
+// The bytes left in the stream.
+uint64_t Held(TStream& stream) { return static_cast<uint64_t>(std::max<int64_t>(stream.Remaining(), 0)); }
+
+// Reads exactly count bytes that the stream must hold; a short stream is a broken bitmap.
+void ReadHeld(TStream& stream, void* buffer, uint64_t count) {
+  if (count > Held(stream)) Invalid();
+  stream.ReadBuffer(buffer, static_cast<int64_t>(count));
+}
+
+struct TColorMasks {
+  uint32_t Red = 0;
+  uint32_t Green = 0;
+  uint32_t Blue = 0;
+  uint32_t Alpha = 0;
+};
+
+constexpr TColorMasks kMasks555{0x7C00, 0x03E0, 0x001F, 0};
+constexpr TColorMasks kMasks565{0xF800, 0x07E0, 0x001F, 0};
+
+struct TDibHeader {
+  uint32_t HeaderSize = 0;
+  int Width = 0;
+  int Height = 0;
+  bool TopDown = false;
+  int BitCount = 0;
+  uint32_t Compression = BI_RGB;
+  uint32_t SizeImage = 0;
+  uint32_t ColorsUsed = 0;
+  TColorMasks Masks;
+  bool HasMasks = false;
+
+  bool Core() const { return HeaderSize == kCoreHeaderSize; }
+  uint32_t PaletteEntrySize() const { return Core() ? 3 : 4; }
+};
+
+// The OS/2 core header, or any of the Windows info headers (also OS/2 2.x ones, which share
+// the first fields and may stop early).
+TDibHeader ReadDibHeader(TStream& stream) {
+  TDibHeader header;
+  uint8_t sizeBytes[4];
+  ReadHeld(stream, sizeBytes, 4);
+  header.HeaderSize = Le32(sizeBytes);
+  if (header.Core()) {
+    uint8_t core[8];
+    ReadHeld(stream, core, sizeof core);
+    header.Width = Le16(core);
+    header.Height = Le16(core + 2);
+    header.BitCount = Le16(core + 6);
+    return header;
+  }
+  if (header.HeaderSize < 16) Invalid();
+  std::array<uint8_t, kLargestHeaderSize> info{};
+  const uint32_t held = std::min(header.HeaderSize, kLargestHeaderSize);
+  ReadHeld(stream, info.data() + 4, held - 4);
+  if (header.HeaderSize > held) {
+    if (header.HeaderSize - held > Held(stream)) Invalid();
+    stream.Seek(header.HeaderSize - held, soCurrent);
+  }
+  const auto width = static_cast<int32_t>(Le32(&info[4]));
+  const auto height = static_cast<int32_t>(Le32(&info[8]));
+  if (width < 0 || height == INT32_MIN) Invalid();
+  header.Width = width;
+  header.Height = height < 0 ? -height : height;
+  header.TopDown = height < 0;
+  header.BitCount = Le16(&info[14]);
+  header.Compression = Le32(&info[16]);
+  header.SizeImage = Le32(&info[20]);
+  header.ColorsUsed = Le32(&info[32]);
+
+  if (header.Compression == BI_BITFIELDS || header.Compression == BI_ALPHABITFIELDS) {
+    header.HasMasks = true;
+    uint8_t* masks = &info[40];
+    if (header.HeaderSize < kMasksInHeaderSize) {
+      // A plain info header is followed by the masks.
+      ReadHeld(stream, masks, header.Compression == BI_ALPHABITFIELDS ? 16 : 12);
+    }
+    header.Masks = {Le32(masks), Le32(masks + 4), Le32(masks + 8),
+                    header.HeaderSize >= kAlphaMaskInHeaderSize || header.Compression == BI_ALPHABITFIELDS
+                        ? Le32(masks + 12)
+                        : 0};
+  }
+  return header;
+}
+
+bool SameMasks(const TColorMasks& a, const TColorMasks& b) {
+  return a.Red == b.Red && a.Green == b.Green && a.Blue == b.Blue;
+}
+
+// How the pixel data of a file becomes bitmap rows.
+enum TPixelLayout { plDirect, plRle, plMasks };
+
+struct TPlan {
+  TPixelFormat Format = pf24bit;
+  TPixelLayout Layout = plDirect;
+};
+
+TPlan PlanPixels(const TDibHeader& header) {
+  const bool plain = header.Compression == BI_RGB;
+  switch (header.BitCount) {
+    case 1:
+      if (plain) return {pf1bit, plDirect};
+      break;
+    case 4:
+      if (plain) return {pf4bit, plDirect};
+      if (header.Compression == BI_RLE4) return {pf4bit, plRle};
+      break;
+    case 8:
+      if (plain) return {pf8bit, plDirect};
+      if (header.Compression == BI_RLE8) return {pf8bit, plRle};
+      break;
+    case 16:
+      if (plain || (header.HasMasks && SameMasks(header.Masks, kMasks555))) return {pf15bit, plDirect};
+      if (header.HasMasks && SameMasks(header.Masks, kMasks565)) return {pf16bit, plDirect};
+      if (header.HasMasks) return {pf24bit, plMasks};
+      break;
+    case 24:
+      if (plain) return {pf24bit, plDirect};
+      break;
+    case 32:
+      if (plain || (header.HasMasks && SameMasks(header.Masks, {0xFF0000, 0xFF00, 0xFF, 0})))
+        return {pf32bit, plDirect};
+      if (header.HasMasks) return {pf32bit, plMasks};
+      break;
+  }
+  Invalid();
+}
+
+// The colour table: for indexed bitmaps always as many entries as the depth can address (missing
+// ones black), so that every pixel value has a colour.
+TPalette ReadPalette(TStream& stream, const TDibHeader& header, uint64_t bytesBeforePixels) {
+  uint64_t count = header.ColorsUsed;
+  const bool indexed = header.BitCount <= 8;
+  const uint64_t addressable = indexed ? uint64_t{1} << header.BitCount : 0;
+  if (indexed && (count == 0 || count > addressable)) count = addressable;
+  const uint64_t entrySize = header.PaletteEntrySize();
+  // Some writers leave out the entries they do not use, or count them wrongly: the table never
+  // reaches into the pixels.
+  count = std::min(count, bytesBeforePixels / entrySize);
+  std::vector<uint8_t> table(static_cast<size_t>(std::min(count, addressable) * entrySize));
+  ReadHeld(stream, table.data(), table.size());
+  const uint64_t skipped = (count - std::min(count, addressable)) * entrySize;
+  if (skipped > Held(stream)) Invalid();
+  stream.Seek(static_cast<int64_t>(skipped), soCurrent);
+  if (!indexed) return {};
+
+  TPalette palette(static_cast<size_t>(addressable));
+  for (size_t i = 0; i * entrySize < table.size(); ++i) {
+    const uint8_t* e = &table[i * entrySize];
+    palette[i] = {e[2], e[1], e[0], 0};
+  }
+  return palette;
+}
+
+uint64_t RowBytes(int width, int bitCount) {
+  const uint64_t bytes = CheckedMul(CheckedAdd(CheckedMul(static_cast<uint64_t>(width), bitCount), 31) / 32, 4);
+  if (bytes > INT_MAX) throw Exception("Taille d'image trop grande");
+  return bytes;
+}
+
+class TDibDecoder {
+ public:
+  TDibDecoder(const TDibHeader& header, TBitmap& bitmap)
+      : header_(header), bitmap_(bitmap), rowBytes_(RowBytes(header.Width, header.BitCount)) {}
+
+  // Row i of the file as a bitmap row (row 0 at the top).
+  int BitmapRow(int fileRow) const { return header_.TopDown ? fileRow : header_.Height - 1 - fileRow; }
+
+  void ReadDirect(TStream& stream) {
+    for (int i = 0; i < header_.Height; ++i) stream.ReadBuffer(bitmap_.ScanLine(BitmapRow(i)), rowBytes_);
+  }
+
+  void ReadMasked(TStream& stream) {
+    const TChannel channels[4] = {TChannel(header_.Masks.Blue), TChannel(header_.Masks.Green),
+                                  TChannel(header_.Masks.Red), TChannel(header_.Masks.Alpha)};
+    const int outChannels = bitmap_.PixelFormat() == pf32bit ? 4 : 3;
+    const int inBytes = header_.BitCount / 8;
+    std::vector<uint8_t> row(rowBytes_);
+    for (int i = 0; i < header_.Height; ++i) {
+      stream.ReadBuffer(row.data(), static_cast<int64_t>(row.size()));
+      uint8_t* out = bitmap_.ScanLine(BitmapRow(i));
+      for (int x = 0; x < header_.Width; ++x, out += outChannels) {
+        const uint8_t* p = &row[static_cast<size_t>(x) * inBytes];
+        const uint32_t pixel = inBytes == 2 ? Le16(p) : Le32(p);
+        for (int c = 0; c < outChannels; ++c) out[c] = channels[c].Extract(pixel);
+      }
+    }
+  }
+
+  void ReadRle(TStream& stream) {
+    // A declared size the file does not hold means the file was cut short.
+    const uint64_t held = Held(stream);
+    if (header_.SizeImage > held) Invalid();
+    std::vector<uint8_t> packed(header_.SizeImage ? header_.SizeImage : held);
+    stream.ReadBuffer(packed.data(), static_cast<int64_t>(packed.size()));
+    FillBlack();
+    ExpandRle(packed);
+  }
+
+ private:
+  // One colour channel of a bit-field pixel, scaled to 8 bits by repeating its bits.
+  class TChannel {
+   public:
+    explicit TChannel(uint32_t mask)
+        : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), bits_(mask ? std::bit_width(mask >> shift_) : 0) {}
+    uint8_t Extract(uint32_t pixel) const {
+      if (bits_ == 0) return 0;
+      const uint32_t value = (pixel & mask_) >> shift_;
+      if (bits_ >= 8) return static_cast<uint8_t>(value >> (bits_ - 8));
+      uint32_t scaled = 0;
+      int filled = 0;
+      for (; filled < 8; filled += bits_) scaled = (scaled << bits_) | value;
+      return static_cast<uint8_t>(scaled >> (filled - 8));
+    }
+
+   private:
+    uint32_t mask_;
+    int shift_;
+    int bits_;
+  };
+
+  // Pixels an RLE stream skips or never reaches stay black. A new bitmap holds index 0 already.
+  void FillBlack() {
+    const auto black = static_cast<uint8_t>(NearestPaletteIndex(bitmap_.GetPalette(), clBlack));
+    if (black == 0) return;
+    const uint8_t fill = header_.BitCount == 4 ? static_cast<uint8_t>(black << 4 | black) : black;
+    for (int y = 0; y < header_.Height; ++y) std::memset(bitmap_.ScanLine(y), fill, rowBytes_);
+  }
+
+  void PutIndex(uint8_t* row, int x, uint8_t index) {
+    if (x >= header_.Width) return;
+    if (header_.BitCount == 8) {
+      row[x] = index;
+    } else {
+      const int shift = (x & 1) ? 0 : 4;
+      row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & ~(0x0F << shift)) | ((index & 0x0F) << shift));
+    }
+  }
+
+  void ExpandRle(const std::vector<uint8_t>& packed) {
+    const bool rle8 = header_.BitCount == 8;
+    const size_t size = packed.size();
+    size_t pos = 0;
+    int x = 0;
+    int y = 0;
+    while (pos + 2 <= size && y < header_.Height) {
+      const uint8_t count = packed[pos];
+      const uint8_t value = packed[pos + 1];
+      pos += 2;
+      uint8_t* row = bitmap_.ScanLine(BitmapRow(y));
+      if (count > 0) {
+        for (int i = 0; i < count; ++i, ++x)
+          PutIndex(row, x, rle8 ? value : static_cast<uint8_t>((i & 1) ? value & 0x0F : value >> 4));
+        continue;
+      }
+      switch (value) {
+        case 0:  // end of line
+          x = 0;
+          ++y;
+          break;
+        case 1:  // end of bitmap
+          return;
+        case 2:  // move right and up
+          if (pos + 2 > size) return;
+          x += packed[pos];
+          y += packed[pos + 1];
+          pos += 2;
+          break;
+        default: {  // a run of literal pixels, padded to an even number of bytes
+          const size_t bytes = rle8 ? value : (value + 1u) / 2;
+          if (pos + bytes > size) return;
+          for (int i = 0; i < value; ++i, ++x) {
+            const uint8_t b = packed[pos + (rle8 ? i : i / 2)];
+            PutIndex(row, x, rle8 ? b : static_cast<uint8_t>((i & 1) ? b & 0x0F : b >> 4));
+          }
+          pos += (bytes + 1) & ~size_t{1};
+          break;
+        }
+      }
+    }
+  }
+
+  const TDibHeader& header_;
+  TBitmap& bitmap_;
+  size_t rowBytes_;
+};
+
+// Reads the header, colour table and pixels of a device-independent bitmap. pixelOffset is where
+// the pixels start counted from the header (BMP files say so), or 0 when they follow the table.
+// Returns where the pixels end, counted from the header.
+uint64_t ReadDibFrom(TStream& stream, uint64_t pixelOffset, TBitmap& bitmap) {
+  const int64_t headerStart = stream.Position();
+  const TDibHeader header = ReadDibHeader(stream);
+  const TPlan plan = PlanPixels(header);
+  const uint64_t tableStart = static_cast<uint64_t>(stream.Position() - headerStart);
+  if (pixelOffset != 0 && pixelOffset < tableStart) Invalid();
+  const uint64_t bytesBeforePixels = pixelOffset ? pixelOffset - tableStart : UINT64_MAX;
+  const TPalette palette = ReadPalette(stream, header, bytesBeforePixels);
+  if (pixelOffset != 0) {
+    if (static_cast<int64_t>(pixelOffset) > stream.Size() - headerStart) Invalid();
+    stream.SetPosition(headerStart + static_cast<int64_t>(pixelOffset));
+  }
+
+  // Uncompressed pixels must all be there before anything is allocated for them.
+  if (plan.Layout != plRle &&
+      CheckedMul(RowBytes(header.Width, header.BitCount), static_cast<uint64_t>(header.Height)) >
+          Held(stream))
+    Invalid();
+  TBitmap result(header.Width, header.Height, plan.Format);
+  if (!palette.empty()) result.SetPalette(palette);
+  if (!result.Empty()) {
+    TDibDecoder decoder(header, result);
+    switch (plan.Layout) {
+      case plDirect: decoder.ReadDirect(stream); break;
+      case plMasks: decoder.ReadMasked(stream); break;
+      case plRle: decoder.ReadRle(stream); break;
+    }
+  }
+  bitmap.Assign(result);
+  return static_cast<uint64_t>(stream.Position() - headerStart);
+}
+
+// What a written bitmap looks like in the file.
+struct TDibLayout {
+  int BitCount = 24;
+  uint32_t Compression = BI_RGB;
+  TPalette Palette;
+  uint32_t HeaderBytes = 0;  // header, masks and colour table
+  uint64_t ImageBytes = 0;
+};
+
+TDibLayout LayoutFor(const TBitmap& bitmap) {
+  TDibLayout layout;
+  const TPixelFormat format = bitmap.PixelFormat();
+  layout.BitCount = TBitmap::BitsPerPixel(format);
+  if (format == pf16bit) layout.Compression = BI_BITFIELDS;
+  if (layout.BitCount <= 8) {
+    layout.Palette = bitmap.GetPalette();
+    if (layout.Palette.empty()) layout.Palette = GreyPalette(1 << layout.BitCount);
+    layout.Palette.resize(std::min<size_t>(layout.Palette.size(), size_t{1} << layout.BitCount));
+  }
+  layout.HeaderBytes = kInfoHeaderSize + (layout.Compression == BI_BITFIELDS ? 12 : 0) +
+                       static_cast<uint32_t>(layout.Palette.size()) * 4;
+  layout.ImageBytes = CheckedMul(static_cast<uint64_t>(bitmap.BytesPerScanLine()), bitmap.Height());
+  if (layout.ImageBytes > UINT32_MAX - kFileHeaderSize - layout.HeaderBytes)
+    throw Exception("Image trop grande pour un fichier bitmap");
+  return layout;
+}
+
+void WriteDibTo(const TBitmap& bitmap, const TDibLayout& layout, TStream& stream) {
+  stream.WriteUInt32LE(kInfoHeaderSize);
+  stream.WriteUInt32LE(static_cast<uint32_t>(bitmap.Width()));
+  stream.WriteUInt32LE(static_cast<uint32_t>(bitmap.Height()));
+  stream.WriteUInt16LE(1);
+  stream.WriteUInt16LE(static_cast<uint16_t>(layout.BitCount));
+  stream.WriteUInt32LE(layout.Compression);
+  stream.WriteUInt32LE(static_cast<uint32_t>(layout.ImageBytes));
+  stream.WriteUInt32LE(0);
+  stream.WriteUInt32LE(0);
+  stream.WriteUInt32LE(static_cast<uint32_t>(layout.Palette.size()));
+  stream.WriteUInt32LE(0);
+  if (layout.Compression == BI_BITFIELDS) {
+    stream.WriteUInt32LE(kMasks565.Red);
+    stream.WriteUInt32LE(kMasks565.Green);
+    stream.WriteUInt32LE(kMasks565.Blue);
+  }
+  std::vector<uint8_t> table;
+  for (const TPaletteEntry& e : layout.Palette) table.insert(table.end(), {e.peBlue, e.peGreen, e.peRed, 0});
+  stream.WriteBuffer(table.data(), static_cast<int64_t>(table.size()));
+  for (int y = bitmap.Height() - 1; y >= 0; --y) stream.WriteBuffer(bitmap.ScanLine(y), bitmap.BytesPerScanLine());
+}
+
+}  // namespace
+
+void ReadBmp(TStream& stream, TBitmap& bitmap) {
+  uint8_t fileHeader[kFileHeaderSize];
+  ReadHeld(stream, fileHeader, sizeof fileHeader);
+  if (Le16(fileHeader) != kBmpSignature) Invalid();
+  const uint32_t pixelOffset = Le32(fileHeader + 10);
+  if (pixelOffset <= kFileHeaderSize) Invalid();
+  ReadDibFrom(stream, pixelOffset - kFileHeaderSize, bitmap);
+}
+
+void WriteBmp(const TBitmap& bitmap, TStream& stream) {
+  const TDibLayout layout = LayoutFor(bitmap);
+  const uint32_t pixelOffset = kFileHeaderSize + layout.HeaderBytes;
+  stream.WriteUInt16LE(kBmpSignature);
+  stream.WriteUInt32LE(static_cast<uint32_t>(pixelOffset + layout.ImageBytes));
+  stream.WriteUInt32LE(0);
+  stream.WriteUInt32LE(pixelOffset);
+  WriteDibTo(bitmap, layout, stream);
+}
+
+size_t ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap) {
+  TMemoryStream stream(data, size);
+  return static_cast<size_t>(ReadDibFrom(stream, 0, bitmap));
+}
+
+std::vector<uint8_t> WriteDib(const TBitmap& bitmap) {
+  const TDibLayout layout = LayoutFor(bitmap);
+  TMemoryStream stream;
+  stream.Reserve(static_cast<size_t>(layout.HeaderBytes + layout.ImageBytes));
+  WriteDibTo(bitmap, layout, stream);
+  return stream.TakeBytes();
+}
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,82 @@
+#include "formats/core/Picture.h"
+
+#include "formats/core/Bitmap.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/FileFormats.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+// The text after the last dot of the file-name part, without the dot.
+std::string ExtensionOf(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of('/');
+  const size_t dot = fileName.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return fileName.substr(dot + 1);
+}
+
+}  // namespace
+
+TPicture::~TPicture() = default;
+
+void TPicture::Adopt(std::unique_ptr<TGraphic> graphic) {
+  graphic_ = std::move(graphic);
+  if (graphic_) {
+    graphic_->OnChange = [this](TGraphic&) { Changed(); };
+    graphic_->OnProgress = OnProgress;
+  }
+  Changed();
+}
+
+void TPicture::Changed() {
+  if (OnChange) OnChange(*this);
+}
+
+void TPicture::SetGraphic(const TGraphic* value) {
+  Adopt(value ? value->Clone() : nullptr);
+}
+
+TBitmap& TPicture::Bitmap() {
+  if (auto* bitmap = dynamic_cast<TBitmap*>(graphic_.get())) return *bitmap;
+  Adopt(std::make_unique<TBitmap>());
+  return static_cast<TBitmap&>(*graphic_);
+}
+
+int TPicture::Width() const { return graphic_ ? graphic_->Width() : 0; }
+int TPicture::Height() const { return graphic_ ? graphic_->Height() : 0; }
+
+void TPicture::LoadFromFile(const std::string& fileName) {
+  const std::string extension = ExtensionOf(fileName);
+  const TGraphicClass* graphicClass = TFileFormatsList::Instance().FindExt(extension);
+  if (!graphicClass || !graphicClass->Create)
+    throw EInvalidGraphic(FormatText("Extension de fichier image inconnue (.%s)", extension.c_str()));
+  std::unique_ptr<TGraphic> graphic = graphicClass->Create();
+  graphic->OnProgress = OnProgress;
+  graphic->LoadFromFile(fileName);
+  Adopt(std::move(graphic));
+}
+
+void TPicture::SaveToFile(const std::string& fileName) const {
+  if (graphic_) graphic_->SaveToFile(fileName);
+}
+
+void TPicture::Assign(const TPicture& source) {
+  if (&source != this) SetGraphic(source.Graphic());
+}
+
+void TPicture::Assign(const TGraphic* source) { SetGraphic(source); }
+
+void TPicture::LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) {
+  const TGraphicClass* graphicClass = TClipboardFormats::Instance().FindFormat(format);
+  if (!graphicClass || !graphicClass->Create) throw EInvalidGraphic("Format de Presse-papiers non supporté");
+  std::unique_ptr<TGraphic> graphic = graphicClass->Create();
+  graphic->LoadFromClipboardFormat(format, data, palette);
+  Adopt(std::move(graphic));
+}
+
+void TPicture::SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const {
+  if (graphic_) graphic_->SaveToClipboardFormat(format, data, palette);
+}
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "formats/core/Graphic.h"
+
+namespace kolbrix::formats {
+
+class TBitmap;
+
+// Holds at most one graphic: what the views, the document and the dialogs work on.
+class TPicture {
+ public:
+  TPicture() = default;
+  ~TPicture();
+  TPicture(const TPicture&) = delete;
+  TPicture& operator=(const TPicture&) = delete;
+
+  TGraphic* Graphic() const { return graphic_.get(); }
+  // Stores a copy of value (a new instance of its own class); none clears.
+  void SetGraphic(const TGraphic* value);
+  // The graphic as a bitmap; a graphic that is not a bitmap is discarded for a new empty one.
+  TBitmap& Bitmap();
+  int Width() const;
+  int Height() const;
+
+  // Chooses the class by the name's extension; on failure the previous graphic stays.
+  void LoadFromFile(const std::string& fileName);
+  void SaveToFile(const std::string& fileName) const;
+  void Assign(const TPicture& source);
+  void Assign(const TGraphic* source);
+  void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette);
+  void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const;
+
+  std::function<void(TPicture&)> OnChange;
+  TProgressEvent OnProgress;
+
+ private:
+  void Adopt(std::unique_ptr<TGraphic> graphic);
+  void Changed();
+  std::unique_ptr<TGraphic> graphic_;
+};
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,198 @@
+#include "formats/core/Streams.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "formats/core/ByteOrder.h"
+#include "formats/core/Exceptions.h"
+
+namespace kolbrix::formats {
+
+int64_t TStream::Size() {
+  const int64_t position = Seek(0, soCurrent);
+  const int64_t size = Seek(0, soEnd);
+  Seek(position, soBeginning);
+  return size;
+}
+
+void TStream::ReadBuffer(void* buffer, int64_t count) {
+  if (count != 0 && Read(buffer, count) != count) throw EReadError();
+}
+
+void TStream::WriteBuffer(const void* buffer, int64_t count) {
+  if (count != 0 && Write(buffer, count) != count) throw EWriteError();
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+  if (count == 0) count = source.Size() - source.Position();
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::min<int64_t>(count, 1 << 20)));
+  int64_t left = count;
+  while (left > 0) {
+    const int64_t chunk = std::min<int64_t>(left, static_cast<int64_t>(buffer.size()));
+    source.ReadBuffer(buffer.data(), chunk);
+    WriteBuffer(buffer.data(), chunk);
+    left -= chunk;
+  }
+  return count;
+}
+
+uint8_t TStream::ReadByte() {
+  uint8_t value;
+  ReadBuffer(&value, 1);
+  return value;
+}
+
+uint16_t TStream::ReadUInt16LE() {
+  uint8_t b[2];
+  ReadBuffer(b, 2);
+  return Le16(b);
+}
+
+uint32_t TStream::ReadUInt32LE() {
+  uint8_t b[4];
+  ReadBuffer(b, 4);
+  return Le32(b);
+}
+
+uint16_t TStream::ReadUInt16BE() {
+  uint8_t b[2];
+  ReadBuffer(b, 2);
+  return Be16(b);
+}
+
+uint32_t TStream::ReadUInt32BE() {
+  uint8_t b[4];
+  ReadBuffer(b, 4);
+  return Be32(b);
+}
+
+void TStream::WriteByte(uint8_t value) { WriteBuffer(&value, 1); }
+
+void TStream::WriteUInt16LE(uint16_t value) {
+  const uint8_t b[2] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
+  WriteBuffer(b, 2);
+}
+
+void TStream::WriteUInt32LE(uint32_t value) {
+  const uint8_t b[4] = {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+                        static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+  WriteBuffer(b, 4);
+}
+
+void TStream::WriteUInt16BE(uint16_t value) {
+  const uint8_t b[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  WriteBuffer(b, 2);
+}
+
+void TStream::WriteUInt32BE(uint32_t value) {
+  const uint8_t b[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
+                        static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
+  WriteBuffer(b, 4);
+}
+
+TMemoryStream::TMemoryStream(const void* bytes, size_t count)
+    : data_(static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + count) {}
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+  const int64_t available = static_cast<int64_t>(data_.size()) - position_;
+  const int64_t n = std::clamp<int64_t>(count, 0, std::max<int64_t>(available, 0));
+  if (n > 0) std::memcpy(buffer, data_.data() + position_, static_cast<size_t>(n));
+  position_ += n;
+  return n;
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  const size_t end = static_cast<size_t>(position_ + count);
+  if (end > data_.size()) data_.resize(end);
+  std::memcpy(data_.data() + position_, buffer, static_cast<size_t>(count));
+  position_ += count;
+  return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+  const int64_t base = origin == soBeginning ? 0 : origin == soCurrent ? position_ : static_cast<int64_t>(data_.size());
+  position_ = std::max<int64_t>(0, base + offset);
+  return position_;
+}
+
+void TMemoryStream::LoadFromFile(const std::string& fileName) {
+  TFileStream file(fileName, fmOpenRead);
+  LoadFromStream(file);
+}
+
+void TMemoryStream::LoadFromStream(TStream& source) {
+  data_.resize(static_cast<size_t>(std::max<int64_t>(source.Remaining(), 0)));
+  source.ReadBuffer(data_.data(), static_cast<int64_t>(data_.size()));
+  position_ = 0;
+}
+
+void TMemoryStream::SaveToFile(const std::string& fileName) const {
+  TSafeFileWriter writer(fileName);
+  writer.Stream().WriteBuffer(data_.data(), static_cast<int64_t>(data_.size()));
+  writer.Commit();
+}
+
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
+  file_ = std::fopen(fileName.c_str(), mode == fmOpenRead ? "rb" : "wb");
+  if (!file_) {
+    const char* reason = std::strerror(errno);
+    if (mode == fmOpenRead)
+      throw EFOpenError(FormatText("Impossible d'ouvrir le fichier %s. %s", fileName.c_str(), reason));
+    throw EFOpenError(FormatText("Impossible de créer le fichier %s. %s", fileName.c_str(), reason));
+  }
+}
+
+TFileStream::~TFileStream() {
+  if (file_) std::fclose(file_);
+}
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  return static_cast<int64_t>(std::fread(buffer, 1, static_cast<size_t>(count), file_));
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+  if (count <= 0) return 0;
+  return static_cast<int64_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), file_));
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+  const int whence = origin == soBeginning ? SEEK_SET : origin == soCurrent ? SEEK_CUR : SEEK_END;
+  if (fseeko(file_, offset, whence) != 0) throw EReadError();
+  return ftello(file_);
+}
+
+void TFileStream::Close() {
+  if (!file_) return;
+  const bool failed = std::fflush(file_) != 0 || std::ferror(file_) || fsync(fileno(file_)) != 0;
+  const bool closeFailed = std::fclose(file_) != 0;
+  file_ = nullptr;
+  if (failed || closeFailed)
+    throw EWriteError(FormatText("Erreur d'écriture du fichier %s", fileName_.c_str()));
+}
+
+TSafeFileWriter::TSafeFileWriter(const std::string& fileName) : fileName_(fileName) {
+  const std::filesystem::path target(fileName);
+  tempName_ = (target.parent_path() / ("." + target.filename().string() + ".kolbrix-tmp")).string();
+  stream_ = std::make_unique<TFileStream>(tempName_, fmCreate);
+}
+
+TSafeFileWriter::~TSafeFileWriter() {
+  stream_.reset();
+  if (!committed_) std::remove(tempName_.c_str());
+}
+
+void TSafeFileWriter::Commit() {
+  stream_->Close();
+  if (std::rename(tempName_.c_str(), fileName_.c_str()) != 0)
+    throw EFOpenError(FormatText("Impossible de créer le fichier %s. %s", fileName_.c_str(), std::strerror(errno)));
+  committed_ = true;
+}
+
+}  // namespace kolbrix::formats

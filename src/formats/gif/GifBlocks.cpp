@@ -1,0 +1,68 @@
+#include "formats/gif/GifBlocks.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "formats/core/Streams.h"
+
+namespace kolbrix::formats {
+
+bool IsGifSignature(const uint8_t* signature) {
+  return std::toupper(signature[0]) == 'G' && std::toupper(signature[1]) == 'I' && std::toupper(signature[2]) == 'F';
+}
+
+TGifSubBlockData ReadSubBlocks(TStream& stream) {
+  TGifSubBlockData data;
+  for (;;) {
+    uint8_t size = 0;
+    if (stream.Read(&size, 1) != 1) {
+      data.Truncated = true;
+      return data;
+    }
+    if (size == 0) return data;
+    const size_t start = data.Bytes.size();
+    data.Bytes.resize(start + size);
+    const int64_t got = std::max<int64_t>(stream.Read(data.Bytes.data() + start, size), 0);
+    if (got < size) {
+      data.Bytes.resize(start + static_cast<size_t>(got));
+      data.Truncated = true;
+      return data;
+    }
+  }
+}
+
+void WriteSubBlocks(TStream& stream, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    const auto chunk = static_cast<uint8_t>(std::min<size_t>(size, 255));
+    stream.WriteByte(chunk);
+    stream.WriteBuffer(data, chunk);
+    data += chunk;
+    size -= chunk;
+  }
+}
+
+std::vector<int> GifRowOrder(int height, bool interlaced) {
+  std::vector<int> rows;
+  rows.reserve(static_cast<size_t>(std::max(height, 0)));
+  if (!interlaced) {
+    for (int y = 0; y < height; ++y) rows.push_back(y);
+    return rows;
+  }
+  static constexpr int kStart[4] = {0, 4, 2, 1};
+  static constexpr int kStep[4] = {8, 8, 4, 2};
+  for (int pass = 0; pass < 4; ++pass)
+    for (int y = kStart[pass]; y < height; y += kStep[pass]) rows.push_back(y);
+  return rows;
+}
+
+bool GifDataCanFill(uint64_t pixelCount, size_t packedSize, int minimumCodeSize) {
+  // Every code takes at least minimumCodeSize + 1 bits and stands for at most 4096 pixels. Small
+  // frames are always allowed, so that truncated files of a usual size still open partly.
+  constexpr uint64_t kAlwaysAllowed = uint64_t{1} << 22;
+  constexpr uint64_t kLongestString = 4096;
+  if (pixelCount <= kAlwaysAllowed) return true;
+  const uint64_t codes = uint64_t{packedSize} * 8 / static_cast<uint64_t>(std::max(minimumCodeSize + 1, 1)) + 1;
+  return pixelCount / kLongestString <= codes;
+}
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "formats/core/ByteOrder.h"
+
+namespace kolbrix::formats {
+
+class TStream;
+
+inline constexpr uint8_t kGifExtensionIntroducer = '!';
+inline constexpr uint8_t kGifImageSeparator = ',';
+inline constexpr uint8_t kGifTrailer = ';';
+
+// Whether the first three bytes, upper-cased, read "GIF"; the version is not looked at.
+bool IsGifSignature(const uint8_t* signature);
+// A 16-bit little-endian field.
+
+// The bytes of a chain of GIF data sub-blocks (size byte 1..255, that many bytes, ..., size 0).
+struct TGifSubBlockData {
+  std::vector<uint8_t> Bytes;
+  // The stream ended inside a sub-block or before the terminating size 0.
+  bool Truncated = false;
+};
+
+// Reads a chain of sub-blocks from the stream's position; a chain that runs past the end of the
+// stream is cut where the stream ends.
+TGifSubBlockData ReadSubBlocks(TStream& stream);
+
+// Writes bytes as sub-blocks of at most 255 bytes; the terminating size 0 is the caller's.
+void WriteSubBlocks(TStream& stream, const uint8_t* data, size_t size);
+
+// The image row that each decoded row of data fills: top to bottom, or in the four passes of
+// interlaced images (rows 0, 8, ...; 4, 12, ...; 2, 6, ...; 1, 3, ...).
+std::vector<int> GifRowOrder(int height, bool interlaced);
+
+// Whether image data of packedSize bytes at this minimum code size can account for a frame of
+// pixelCount pixels; frames that cannot are refused before their pixel buffer is made.
+bool GifDataCanFill(uint64_t pixelCount, size_t packedSize, int minimumCodeSize);
+
+}  // namespace kolbrix::formats

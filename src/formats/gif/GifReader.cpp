@@ -1,0 +1,85 @@
+#include "formats/gif/GifReader.h"
+
+#include <cstring>
+
+#include "formats/core/CheckedMath.h"
+#include "formats/codecs/Decompressors.h"
+#include "formats/gif/GifBlocks.h"
+#include "formats/core/Streams.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+constexpr uint8_t kColorTableFlag = 0x80;
+constexpr uint8_t kInterlacedFlag = 0x40;
+
+TPalette ReadColorTable(TStream& stream, uint8_t flags) {
+  const int count = 2 << (flags & 7);
+  uint8_t bytes[256 * 3];
+  stream.ReadBuffer(bytes, count * 3);
+  TPalette palette(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) palette[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2], 0};
+  return palette;
+}
+
+void SkipExtension(TStream& stream) {
+  stream.ReadByte();  // label
+  for (uint8_t size = stream.ReadByte(); size != 0; size = stream.ReadByte()) {
+    if (stream.Remaining() < size) throw EReadError();
+    stream.Seek(size, soCurrent);
+  }
+}
+
+// Moves past extensions and stray bytes to the first image; false at the trailer.
+bool FindImage(TStream& stream) {
+  for (;;) {
+    const uint8_t block = stream.ReadByte();
+    if (block == kGifImageSeparator) return true;
+    if (block == kGifTrailer) return false;
+    if (block == kGifExtensionIntroducer) SkipExtension(stream);
+  }
+}
+
+}  // namespace
+
+const TGraphicClass& TGIFGraphic::ClassInfo() {
+  static const TGraphicClass info = MakeGraphicClass<TGIFGraphic>("TGIFGraphic", TBitmap::ClassInfo());
+  return info;
+}
+
+void TGIFGraphic::LoadFromStream(TStream& stream) {
+  SetSize(0, 0);
+  SetPixelFormat(pf8bit);
+
+  uint8_t signature[6];
+  stream.ReadBuffer(signature, sizeof signature);
+  if (!IsGifSignature(signature)) throw Exception("Not a valid GIF file.");
+  uint8_t screen[7];
+  stream.ReadBuffer(screen, sizeof screen);
+  TPalette palette;
+  if (screen[4] & kColorTableFlag) palette = ReadColorTable(stream, screen[4]);
+  if (!FindImage(stream)) return;
+
+  uint8_t descriptor[9];
+  stream.ReadBuffer(descriptor, sizeof descriptor);
+  const int width = Le16(descriptor + 4) ? Le16(descriptor + 4) : Le16(screen);
+  const int height = Le16(descriptor + 6) ? Le16(descriptor + 6) : Le16(screen + 2);
+  if (descriptor[8] & kColorTableFlag) palette = ReadColorTable(stream, descriptor[8]);
+  const int minimumCodeSize = stream.ReadByte();
+  const TGifSubBlockData data = ReadSubBlocks(stream);
+
+  const uint64_t pixelCount = CheckedMul(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
+  if (!GifDataCanFill(pixelCount, data.Bytes.size(), minimumCodeSize)) throw EReadError();
+  std::vector<uint8_t> pixels(pixelCount, 0);
+  const uint8_t* packed = data.Bytes.data();
+  TGIFLZW(minimumCodeSize).ExpandBlock(packed, pixels.data(), data.Bytes.size(), pixels.size());
+
+  if (!palette.empty()) SetPalette(palette);
+  SetSize(width, height);
+  const std::vector<int> rows = GifRowOrder(height, descriptor[8] & kInterlacedFlag);
+  for (int i = 0; i < height; ++i)
+    std::memcpy(ScanLine(rows[i]), pixels.data() + static_cast<size_t>(i) * width, static_cast<size_t>(width));
+}
+
+}  // namespace kolbrix::formats

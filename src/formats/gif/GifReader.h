@@ -1,0 +1,18 @@
+#pragma once
+
+#include "formats/core/Bitmap.h"
+
+namespace kolbrix::formats {
+
+// Opens GIF files: the first image of the file becomes an 8-bit bitmap with the file's colours.
+// Animation, transparency, the logical screen and the image position are not kept; saving writes
+// a BMP file through the bitmap base.
+class TGIFGraphic : public TBitmap {
+ public:
+  static const TGraphicClass& ClassInfo();
+  const TGraphicClass& ClassType() const override { return ClassInfo(); }
+
+  void LoadFromStream(TStream& stream) override;
+};
+
+}  // namespace kolbrix::formats

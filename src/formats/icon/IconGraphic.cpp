@@ -1,0 +1,234 @@
+#include "formats/icon/IconGraphic.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <tuple>
+
+#include "formats/core/Bitmap.h"
+#include "formats/core/ByteOrder.h"
+#include "formats/core/BmpCodec.h"
+#include "formats/core/Canvas.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/Palettes.h"
+#include "formats/png/PngChunks.h"
+#include "formats/png/PngCodec.h"
+#include "formats/core/Streams.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+constexpr char kInvalidIcon[] = "Icône incorrecte";
+constexpr int kDesktopIconSize = 32;
+constexpr size_t kDirectoryHeaderSize = 6;
+constexpr size_t kDirectoryEntrySize = 16;
+constexpr size_t kInfoHeaderSize = 40;
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+[[noreturn]] void Invalid() { throw EInvalidGraphic(kInvalidIcon); }
+
+struct TIconEntry {
+  int Width = 0;
+  int Height = 0;
+  int BitCount = 0;
+  const uint8_t* Data = nullptr;
+  size_t Size = 0;
+  bool Png = false;
+};
+
+std::vector<TIconEntry> ReadDirectory(const std::vector<uint8_t>& file) {
+  if (file.size() < kDirectoryHeaderSize || Le16(&file[0]) != 0 || Le16(&file[2]) != 1) Invalid();
+  const size_t count = Le16(&file[4]);
+  if (count == 0 || kDirectoryHeaderSize + count * kDirectoryEntrySize > file.size()) Invalid();
+  std::vector<TIconEntry> entries;
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* e = &file[kDirectoryHeaderSize + i * kDirectoryEntrySize];
+    const uint32_t size = Le32(e + 8);
+    const uint32_t offset = Le32(e + 12);
+    if (offset > file.size() || size > file.size() - offset) Invalid();
+    TIconEntry entry{e[0] ? e[0] : 256, e[1] ? e[1] : 256, Le16(e + 6), &file[offset], size, false};
+    entry.Png = size >= sizeof kPngSignature && std::memcmp(entry.Data, kPngSignature, sizeof kPngSignature) == 0;
+    // The image's own header knows its depth better than the directory, which often says 0.
+    if (entry.Png) entry.BitCount = 32;
+    else if (size >= kInfoHeaderSize) entry.BitCount = Le16(entry.Data + 14);
+    entries.push_back(entry);
+  }
+  return entries;
+}
+
+// The nearest size first, a larger one before a smaller one as far off, then the most colours.
+const TIconEntry& BestFit(const std::vector<TIconEntry>& entries, int width, int height) {
+  auto rank = [&](const TIconEntry& e) {
+    const bool smaller = e.Width < width || e.Height < height;
+    return std::make_tuple(std::abs(e.Width - width) + std::abs(e.Height - height), smaller, -e.BitCount);
+  };
+  return *std::min_element(entries.begin(), entries.end(),
+                           [&](const TIconEntry& a, const TIconEntry& b) { return rank(a) < rank(b); });
+}
+
+}  // namespace
+
+// The chosen image: its colours, and how opaque each pixel is (255 opaque, 0 transparent).
+// Where a transparent pixel has a colour, Windows inverts the screen's colour by it.
+struct TIcon::TImage {
+  std::vector<uint8_t> File;
+  TBitmap Colour;
+  TBitmap Opacity{0, 0, pf8bit};
+};
+
+namespace {
+
+// PNG-compressed images (the large ones of recent icons) are read by the PNG unit.
+void DecodePngEntry(const TIconEntry& entry, TBitmap& colour, TBitmap& opacity) {
+  TPNGObject png;
+  try {
+    TMemoryStream stream(entry.Data, entry.Size);
+    png.LoadFromStream(stream);
+  } catch (const Exception&) {
+    Invalid();
+  }
+  png.GetOpacity(opacity);
+  colour.Assign(png.Header()->ColorPlane());
+  colour.SetPixelFormat(pf24bit);
+  // as in alpha icons: the colour under full transparency means nothing
+  for (int y = 0; y < colour.Height(); ++y)
+    for (int x = 0; x < colour.Width(); ++x)
+      if (opacity.ScanLine(y)[x] == 0) std::memset(colour.ScanLine(y) + 3 * x, 0, 3);
+}
+
+// A device-independent bitmap twice the image's height: the colours, then a 1-bit mask whose set
+// bits are transparent.
+void DecodeDibEntry(const TIconEntry& entry, TBitmap& colour, TBitmap& opacity) {
+  if (entry.Size < kInfoHeaderSize || Le32(entry.Data) < kInfoHeaderSize) Invalid();
+  const auto doubledHeight = static_cast<int32_t>(Le32(entry.Data + 8));
+  if (doubledHeight <= 0 || doubledHeight % 2 != 0) Invalid();
+  const int height = doubledHeight / 2;
+  std::vector<uint8_t> dib(entry.Data, entry.Data + entry.Size);
+  for (int i = 0; i < 4; ++i) dib[8 + i] = static_cast<uint8_t>(height >> (8 * i));
+  size_t maskOffset;
+  try {
+    maskOffset = ReadDib(dib.data(), dib.size(), colour);
+  } catch (const EInvalidGraphic&) {
+    Invalid();
+  }
+  const int width = colour.Width();
+  const size_t maskRowBytes = static_cast<size_t>(TBitmap::BytesPerScanLine(width, 1));
+  if (colour.Empty() || (dib.size() - maskOffset) / maskRowBytes < static_cast<size_t>(height)) Invalid();
+
+  opacity.SetSize(width, height);
+  opacity.SetPalette(GreyPalette(256));
+  bool alpha = false;
+  if (colour.PixelFormat() == pf32bit)
+    for (int y = 0; y < height && !alpha; ++y)
+      for (int x = 0; x < width && !alpha; ++x) alpha = colour.ScanLine(y)[4 * x + 3] != 0;
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* mask = &dib[maskOffset + static_cast<size_t>(height - 1 - y) * maskRowBytes];
+    uint8_t* out = opacity.ScanLine(y);
+    for (int x = 0; x < width; ++x) {
+      if (alpha) {
+        uint8_t* pixel = colour.ScanLine(y) + 4 * x;
+        out[x] = pixel[3];
+        // Alpha icons blend; the colour under full transparency means nothing.
+        if (pixel[3] == 0) pixel[0] = pixel[1] = pixel[2] = 0;
+      } else {
+        out[x] = (mask[x >> 3] >> (7 - (x & 7))) & 1 ? 0 : 255;
+      }
+    }
+  }
+  colour.SetPixelFormat(pf24bit);
+}
+
+uint8_t Blend(uint8_t screen, uint8_t colour, int opacity) {
+  if (opacity == 0) return screen ^ colour;
+  return static_cast<uint8_t>((colour * opacity + screen * (255 - opacity) + 127) / 255);
+}
+
+}  // namespace
+
+const TGraphicClass& TIcon::ClassInfo() {
+  static const TGraphicClass info = MakeGraphicClass<TIcon>("TIcon", TGraphic::ClassInfo());
+  return info;
+}
+
+TIcon::TIcon() : wantedWidth_(kDesktopIconSize), wantedHeight_(kDesktopIconSize) { TGraphic::SetTransparent(true); }
+
+TIcon::~TIcon() = default;
+
+void TIcon::Assign(const TGraphic& source) {
+  const auto* icon = dynamic_cast<const TIcon*>(&source);
+  if (!icon) return TGraphic::Assign(source);
+  if (icon == this) return;
+  image_ = icon->image_;
+  wantedWidth_ = icon->wantedWidth_;
+  wantedHeight_ = icon->wantedHeight_;
+  Changed();
+}
+
+void TIcon::Draw(TCanvas& canvas, const TRect& rect) const {
+  if (GetEmpty()) return;
+  TBitmap& target = canvas.Target();
+  const TRect bounds{std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom),
+                     std::max(rect.Left, rect.Right), std::max(rect.Top, rect.Bottom)};
+  const TRect clip{std::max(bounds.Left, 0), std::max(bounds.Top, 0), std::min(bounds.Right, target.Width()),
+                   std::min(bounds.Bottom, target.Height())};
+  if (clip.IsEmpty()) return;
+  // The canvas stretches colours and opacities alike onto the part of the rectangle in view.
+  const TRect place{rect.Left - clip.Left, rect.Top - clip.Top, rect.Right - clip.Left, rect.Bottom - clip.Top};
+  TBitmap colour(clip.Width(), clip.Height(), pf24bit);
+  TBitmap opacity(clip.Width(), clip.Height(), pf24bit);
+  colour.Canvas().StretchBitmap(place, image_->Colour, Rect(0, 0, Width(), Height()));
+  opacity.Canvas().StretchBitmap(place, image_->Opacity, Rect(0, 0, Width(), Height()));
+  for (int y = 0; y < clip.Height(); ++y) {
+    const uint8_t* c = colour.ScanLine(y);
+    const uint8_t* a = opacity.ScanLine(y);
+    for (int x = 0; x < clip.Width(); ++x, c += 3, a += 3) {
+      const TColor screen = target.GetPixelColor(clip.Left + x, clip.Top + y);
+      target.SetPixelColor(clip.Left + x, clip.Top + y,
+                           RGB(Blend(GetRValue(screen), c[2], a[0]), Blend(GetGValue(screen), c[1], a[0]),
+                               Blend(GetBValue(screen), c[0], a[0])));
+    }
+  }
+}
+
+bool TIcon::GetEmpty() const { return !image_; }
+int TIcon::GetWidth() const { return image_ ? image_->Colour.Width() : 0; }
+int TIcon::GetHeight() const { return image_ ? image_->Colour.Height() : 0; }
+
+void TIcon::SetWidth(int width) {
+  if (image_) throw EInvalidGraphic("Impossible de modifier la taille d'une icône");
+  wantedWidth_ = width;
+}
+
+void TIcon::SetHeight(int height) {
+  if (image_) throw EInvalidGraphic("Impossible de modifier la taille d'une icône");
+  wantedHeight_ = height;
+}
+
+void TIcon::LoadFromStream(TStream& stream) {
+  auto image = std::make_shared<TImage>();
+  image->File.resize(static_cast<size_t>(std::max<int64_t>(stream.Remaining(), 0)));
+  stream.ReadBuffer(image->File.data(), static_cast<int64_t>(image->File.size()));
+  const std::vector<TIconEntry> entries = ReadDirectory(image->File);
+  const TIconEntry& entry = BestFit(entries, wantedWidth_, wantedHeight_);
+  if (entry.Png)
+    DecodePngEntry(entry, image->Colour, image->Opacity);
+  else
+    DecodeDibEntry(entry, image->Colour, image->Opacity);
+  image_ = std::move(image);
+  Changed();
+}
+
+void TIcon::SaveToStream(TStream& stream) const {
+  if (image_) stream.WriteBuffer(image_->File.data(), static_cast<int64_t>(image_->File.size()));
+}
+
+void TIcon::LoadFromClipboardFormat(uint16_t, const std::vector<uint8_t>&, const TPalette&) {
+  throw EInvalidGraphic("Le Presse-papiers ne supporte pas les icônes");
+}
+
+void TIcon::SaveToClipboardFormat(uint16_t&, std::vector<uint8_t>&, TPalette&) const {
+  throw EInvalidGraphic("Le Presse-papiers ne supporte pas les icônes");
+}
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "formats/core/Graphic.h"
+
+namespace kolbrix::formats {
+
+class TBitmap;
+
+// A Windows icon file: one of its images, the one that best fits the wanted size, drawn through
+// its mask (or its alpha channel). Saving writes the file as it was read.
+class TIcon : public TGraphic {
+ public:
+  TIcon();
+  ~TIcon() override;
+
+  static const TGraphicClass& ClassInfo();
+  const TGraphicClass& ClassType() const override { return ClassInfo(); }
+
+  void Assign(const TGraphic& source) override;
+  void Draw(TCanvas& canvas, const TRect& rect) const override;
+  bool GetEmpty() const override;
+  int GetHeight() const override;
+  int GetWidth() const override;
+  // Before loading: the size wanted of the file's images (the desktop's 32 x 32 by default).
+  // An icon that holds an image cannot be resized.
+  void SetHeight(int height) override;
+  void SetWidth(int width) override;
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
+  // The clipboard takes no icons: both raise.
+  void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) override;
+  void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const override;
+
+ private:
+  struct TImage;
+  std::shared_ptr<const TImage> image_;
+  int wantedWidth_;
+  int wantedHeight_;
+};
+
+}  // namespace kolbrix::formats

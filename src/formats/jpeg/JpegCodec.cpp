@@ -1,0 +1,264 @@
+#include "formats/jpeg/JpegCodec.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include "formats/core/Bitmap.h"
+#include "formats/core/CheckedMath.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+constexpr int kQuantisedColours = 236;
+// A progressive file may hold any number of scans; beyond this many it is taken for an attack
+// on the decoder's time rather than an image.
+constexpr int kMostScans = 500;
+
+// libjpeg reports a fatal error by calling error_exit, which must not return. Ours jumps back to
+// the guard that started the library call; the guard returns false and the C++ caller raises.
+// The jump only passes over libjpeg's own C frames and the guard's lambda, which hold no object
+// with a destructor.
+struct TErrorManager {
+  jpeg_error_mgr Library;  // first: libjpeg hands back its address
+  std::jmp_buf Jump;
+  bool TooManyScans = false;
+};
+
+[[noreturn]] void ExitToGuard(j_common_ptr info) {
+  std::longjmp(reinterpret_cast<TErrorManager*>(info->err)->Jump, 1);
+}
+
+// A file that ends early is refused rather than shown half grey; the other warnings (stray bytes
+// between markers and the like) are common in photographs and passed over.
+void EmitMessage(j_common_ptr info, int level) {
+  if (level >= 0) return;
+  if (info->err->msg_code == JWRN_JPEG_EOF) ExitToGuard(info);
+  ++info->err->num_warnings;
+}
+
+void OutputNothing(j_common_ptr) {}
+
+void LimitScans(j_common_ptr info) {
+  if (info->is_decompressor && reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMostScans) {
+    reinterpret_cast<TErrorManager*>(info->err)->TooManyScans = true;
+    ExitToGuard(info);
+  }
+}
+
+template <typename Step>
+[[nodiscard]] bool Guarded(TErrorManager& errors, Step&& step) {
+  if (setjmp(errors.Jump) != 0) return false;
+  step();
+  return true;
+}
+
+void InstallErrorManager(TErrorManager& errors) {
+  jpeg_std_error(&errors.Library);
+  errors.Library.error_exit = ExitToGuard;
+  errors.Library.emit_message = EmitMessage;
+  errors.Library.output_message = OutputNothing;
+}
+
+[[noreturn]] void RaiseLibraryError(const TErrorManager& errors) {
+  if (errors.TooManyScans) throw EJPEG("Image JPEG incorrecte : trop de passes progressives");
+  throw EJPEG(FormatText("Erreur JPEG #%d", errors.Library.msg_code));
+}
+
+// libjpeg may hold twice the pixels as coefficients for a progressive file.
+unsigned long LibraryMemoryLimit() {
+  return static_cast<unsigned long>(CheckedAdd(CheckedMul(TBitmap::PixelBufferLimit(), 2), 64u << 20));
+}
+
+// The library's objects, destroyed whatever state an error left them in (destroying one that
+// was never created is harmless: it is all zeros).
+struct TDecompressObject {
+  jpeg_decompress_struct Info{};
+  ~TDecompressObject() { jpeg_destroy_decompress(&Info); }
+};
+
+struct TCompressObject {
+  jpeg_compress_struct Info{};
+  ~TCompressObject() { jpeg_destroy_compress(&Info); }
+};
+
+class TDecompressor {
+ public:
+  TDecompressor(const uint8_t* data, size_t size) : size_(size) {
+    info_.err = &errors_.Library;
+    InstallErrorManager(errors_);
+    progress_.progress_monitor = LimitScans;
+    Run([&] {
+      jpeg_create_decompress(&info_);
+      info_.mem->max_memory_to_use = LibraryMemoryLimit();
+      info_.progress = &progress_;
+      jpeg_mem_src(&info_, data, static_cast<unsigned long>(size));
+      jpeg_read_header(&info_, TRUE);
+    });
+  }
+
+  TJpegHeader Header() const {
+    return {static_cast<int>(info_.image_width), static_cast<int>(info_.image_height),
+            info_.jpeg_color_space == JCS_GRAYSCALE, info_.progressive_mode != 0};
+  }
+
+  void Decode(const TJpegDecodeSettings& settings, TBitmap& bitmap) {
+    const bool quantised = Configure(settings);
+    Run([&] { jpeg_calc_output_dimensions(&info_); });
+    // The bitmap refuses a size above its limit before the library allocates for it.
+    TBitmap result(static_cast<int>(info_.output_width), static_cast<int>(info_.output_height),
+                   quantised ? pf8bit : pf24bit);
+    std::vector<JSAMPROW> rows(info_.output_height);
+    for (size_t y = 0; y < rows.size(); ++y) rows[y] = result.ScanLine(static_cast<int>(y));
+
+    if (info_.buffered_image) {
+      DecodeScanByScan(settings, result, rows.data());
+    } else {
+      Run([&] { jpeg_start_decompress(&info_); });
+      if (quantised) result.SetPalette(QuantisedPalette());
+      ReadRows(rows.data());
+    }
+    Run([&] { jpeg_finish_decompress(&info_); });
+    bitmap.Assign(result);
+  }
+
+ private:
+  template <typename Step>
+  void Run(Step&& step) {
+    if (!Guarded(errors_, step)) RaiseLibraryError(errors_);
+  }
+
+  // Returns whether the output is quantised to a palette.
+  bool Configure(const TJpegDecodeSettings& settings) {
+    info_.scale_num = 1;
+    info_.scale_denom = 1u << settings.ScaleShift;
+    info_.do_block_smoothing = settings.Smoothing;
+    info_.dct_method = settings.BestSpeed ? JDCT_IFAST : JDCT_FLOAT;
+    const bool grey = settings.Grey || info_.jpeg_color_space == JCS_GRAYSCALE;
+    const bool quantised = settings.EightBit || grey;
+    info_.out_color_space = grey ? JCS_GRAYSCALE : quantised ? JCS_RGB : JCS_EXT_BGR;
+    if (quantised) {
+      info_.quantize_colors = TRUE;
+      info_.desired_number_of_colors = kQuantisedColours;
+      if (settings.BestSpeed) {
+        info_.two_pass_quantize = FALSE;
+        info_.dither_mode = JDITHER_ORDERED;
+      }
+    }
+    info_.buffered_image = settings.OnScanShown && jpeg_has_multiple_scans(&info_);
+    return quantised;
+  }
+
+  void ReadRows(JSAMPROW* rows) {
+    Run([&] {
+      while (info_.output_scanline < info_.output_height)
+        jpeg_read_scanlines(&info_, rows + info_.output_scanline, info_.output_height - info_.output_scanline);
+    });
+  }
+
+  // Shows each scan as it completes, the last one being the finished image.
+  void DecodeScanByScan(const TJpegDecodeSettings& settings, TBitmap& result, JSAMPROW* rows) {
+    Run([&] { jpeg_start_decompress(&info_); });
+    bool complete = false;
+    while (!complete) {
+      Run([&] {
+        int status;
+        do status = jpeg_consume_input(&info_);
+        while (status != JPEG_SUSPENDED && status != JPEG_REACHED_EOI && status != JPEG_REACHED_SOS);
+        // No colormap asks the two-pass quantiser for one made from this pass's pixels.
+        if (info_.two_pass_quantize) info_.colormap = nullptr;
+        jpeg_start_output(&info_, info_.input_scan_number);
+      });
+      if (info_.quantize_colors) result.SetPalette(QuantisedPalette());
+      ReadRows(rows);
+      Run([&] { jpeg_finish_output(&info_); });
+      complete = jpeg_input_complete(&info_);
+      const size_t consumed = size_ - info_.src->bytes_in_buffer;
+      settings.OnScanShown(complete ? 100 : static_cast<int>(std::min<size_t>(99, 100 * consumed / size_)));
+    }
+  }
+
+  TPalette QuantisedPalette() const {
+    TPalette palette(static_cast<size_t>(info_.actual_number_of_colors));
+    const bool grey = info_.out_color_components == 1;
+    for (size_t i = 0; i < palette.size(); ++i) {
+      const uint8_t r = info_.colormap[0][i];
+      palette[i] = grey ? TPaletteEntry{r, r, r, 0} : TPaletteEntry{r, info_.colormap[1][i], info_.colormap[2][i], 0};
+    }
+    return palette;
+  }
+
+  size_t size_;
+  TErrorManager errors_;
+  jpeg_progress_mgr progress_{};
+  TDecompressObject object_;
+  jpeg_decompress_struct& info_ = object_.Info;
+};
+
+class TCompressor {
+ public:
+  TCompressor() {
+    info_.err = &errors_.Library;
+    InstallErrorManager(errors_);
+    Run([&] { jpeg_create_compress(&info_); });
+  }
+  ~TCompressor() { std::free(buffer_); }
+  TCompressor(const TCompressor&) = delete;
+  TCompressor& operator=(const TCompressor&) = delete;
+
+  std::vector<uint8_t> Encode(const TBitmap& bitmap, const TJpegEncodeSettings& settings) {
+    Run([&] {
+      jpeg_mem_dest(&info_, &buffer_, &size_);
+      info_.image_width = static_cast<JDIMENSION>(bitmap.Width());
+      info_.image_height = static_cast<JDIMENSION>(bitmap.Height());
+      info_.input_components = 3;
+      info_.in_color_space = JCS_EXT_BGR;
+      jpeg_set_defaults(&info_);
+      info_.dct_method = JDCT_FLOAT;
+      jpeg_set_quality(&info_, settings.Quality, TRUE);
+      if (settings.Grey) jpeg_set_colorspace(&info_, JCS_GRAYSCALE);
+      if (settings.Progressive) jpeg_simple_progression(&info_);
+      jpeg_start_compress(&info_, TRUE);
+    });
+    std::vector<JSAMPROW> rows(static_cast<size_t>(bitmap.Height()));
+    for (size_t y = 0; y < rows.size(); ++y) rows[y] = const_cast<JSAMPROW>(bitmap.ScanLine(static_cast<int>(y)));
+    Run([&] {
+      while (info_.next_scanline < info_.image_height)
+        jpeg_write_scanlines(&info_, rows.data() + info_.next_scanline, info_.image_height - info_.next_scanline);
+      jpeg_finish_compress(&info_);
+    });
+    return {buffer_, buffer_ + size_};
+  }
+
+ private:
+  template <typename Step>
+  void Run(Step&& step) {
+    if (!Guarded(errors_, step)) RaiseLibraryError(errors_);
+  }
+
+  TErrorManager errors_;
+  unsigned char* buffer_ = nullptr;  // grown by the library with malloc
+  unsigned long size_ = 0;
+  TCompressObject object_;
+  jpeg_compress_struct& info_ = object_.Info;
+};
+
+}  // namespace
+
+TJpegHeader ReadJpegHeader(const uint8_t* data, size_t size) { return TDecompressor(data, size).Header(); }
+
+void DecodeJpeg(const uint8_t* data, size_t size, const TJpegDecodeSettings& settings, TBitmap& bitmap) {
+  TDecompressor(data, size).Decode(settings, bitmap);
+}
+
+std::vector<uint8_t> EncodeJpeg(const TBitmap& bitmap, const TJpegEncodeSettings& settings) {
+  return TCompressor().Encode(bitmap, settings);
+}
+
+}  // namespace kolbrix::formats

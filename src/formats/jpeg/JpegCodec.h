@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "formats/core/Exceptions.h"
+
+namespace kolbrix::formats {
+
+class TBitmap;
+
+// An error of the JPEG library, raised as "Erreur JPEG #<library error number>".
+class EJPEG : public EInvalidGraphic {
+ public:
+  using EInvalidGraphic::EInvalidGraphic;
+};
+
+struct TJpegHeader {
+  int Width = 0;
+  int Height = 0;
+  bool Grey = false;
+  bool Progressive = false;
+};
+
+struct TJpegDecodeSettings {
+  int ScaleShift = 0;  // the output is 1/2^ScaleShift of the image's size
+  bool Smoothing = true;
+  bool Grey = false;
+  bool EightBit = false;  // quantise to 236 colours
+  bool BestSpeed = false;
+  // Called after each scan of a progressive file has been shown; none decodes at once.
+  std::function<void(int percentDone)> OnScanShown;
+};
+
+struct TJpegEncodeSettings {
+  int Quality = 90;
+  bool Grey = false;
+  bool Progressive = false;
+};
+
+TJpegHeader ReadJpegHeader(const uint8_t* data, size_t size);
+// Decodes into bitmap: pf24bit, or pf8bit with the quantised palette when the output is 8-bit or
+// grey. The bitmap is only replaced when decoding succeeds.
+void DecodeJpeg(const uint8_t* data, size_t size, const TJpegDecodeSettings& settings, TBitmap& bitmap);
+// Encodes a pf24bit bitmap.
+std::vector<uint8_t> EncodeJpeg(const TBitmap& bitmap, const TJpegEncodeSettings& settings);
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,186 @@
+#include "formats/pcx/PcxReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "formats/core/CheckedMath.h"
+#include "formats/codecs/Decompressors.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/Palettes.h"
+#include "formats/core/Streams.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+std::function<void()>& Beep() {
+  static std::function<void()> beep;
+  return beep;
+}
+
+uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+void PutWord(uint8_t* p, uint16_t value) {
+  p[0] = static_cast<uint8_t>(value);
+  p[1] = static_cast<uint8_t>(value >> 8);
+}
+
+TPixelFormat FormatFor(const TPCXHeader& header) {
+  if (header.BitsPerPixel == 1 && header.Planes == 1) return pf1bit;
+  if (header.BitsPerPixel == 1 && header.Planes == 4) return pf4bit;
+  if (header.BitsPerPixel == 8 && header.Planes == 1) return pf8bit;
+  if (header.BitsPerPixel == 8 && header.Planes == 3) return pf24bit;
+  throw Exception("PCX: wrong pixel format");
+}
+
+TPalette RgbPalette(const uint8_t* rgb, int count) {
+  TPalette palette(count);
+  for (int i = 0; i < count; ++i) palette[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 0};
+  return palette;
+}
+
+// The 769-byte block at the end of a 256-colour file, when it is there; the position is kept.
+bool ReadPaletteBlock(TStream& stream, std::array<uint8_t, kPCXPaletteBlockSize>& block) {
+  const int64_t position = stream.Position();
+  if (stream.Remaining() < kPCXPaletteBlockSize) return false;
+  stream.Seek(-kPCXPaletteBlockSize, soEnd);
+  stream.ReadBuffer(block.data(), kPCXPaletteBlockSize);
+  stream.SetPosition(position);
+  return block[0] == kPCXPaletteMarker;
+}
+
+// Grey levels i × 16: the brightest of 16 is 240.
+TPalette GreyLevels16() {
+  TPalette palette(16);
+  for (int i = 0; i < 16; ++i) palette[i] = {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(i * 16), static_cast<uint8_t>(i * 16), 0};
+  return palette;
+}
+
+TPalette PaletteFor(const TPCXHeader& header, TPixelFormat format, bool hasBlock,
+                    const std::array<uint8_t, kPCXPaletteBlockSize>& block) {
+  if (header.Version == 3 && format != pf1bit) return SystemPalette16();
+  const bool grey = header.PaletteType == 2;
+  switch (format) {
+    case pf1bit: return MonochromePalette();
+    case pf4bit: return grey ? GreyLevels16() : RgbPalette(header.Palette16.data(), 16);
+    default:
+      if (hasBlock) return RgbPalette(&block[1], 256);
+      if (grey) return GreyPalette(256);
+      if (Beep()) Beep()();
+      return TPalette(256);
+  }
+}
+
+// Planes 0 to 3 give bits 0 to 3 of each pixel, most significant bit first.
+void CombinePlanes(const uint8_t* planes, int bytesPerLine, int width, uint8_t* out) {
+  std::memset(out, 0, (width + 1) / 2);
+  for (int x = 0; x < width; ++x) {
+    const int byte = x >> 3, shift = 7 - (x & 7);
+    uint8_t value = 0;
+    for (int plane = 0; plane < 4; ++plane) value |= ((planes[plane * bytesPerLine + byte] >> shift) & 1) << plane;
+    out[x >> 1] |= (x & 1) ? value : value << 4;
+  }
+}
+
+void StoreRow(const uint8_t* row, const TPCXHeader& header, TPixelFormat format, int width, uint8_t* out) {
+  switch (format) {
+    case pf1bit: std::memcpy(out, row, (width + 7) / 8); break;
+    case pf4bit: CombinePlanes(row, header.BytesPerLine, width, out); break;
+    case pf8bit: std::memcpy(out, row, width); break;
+    default:
+      for (int x = 0; x < width; ++x) {
+        out[3 * x] = row[2 * header.BytesPerLine + x];
+        out[3 * x + 1] = row[header.BytesPerLine + x];
+        out[3 * x + 2] = row[x];
+      }
+  }
+}
+
+}  // namespace
+
+TPCXHeader TPCXHeader::Read(TStream& stream) {
+  std::array<uint8_t, kSize> b;
+  stream.ReadBuffer(b.data(), kSize);
+  TPCXHeader h;
+  h.Manufacturer = b[0];
+  h.Version = b[1];
+  h.Encoding = b[2];
+  h.BitsPerPixel = b[3];
+  h.XMin = Word(&b[4]);
+  h.YMin = Word(&b[6]);
+  h.XMax = Word(&b[8]);
+  h.YMax = Word(&b[10]);
+  h.HorizontalResolution = Word(&b[12]);
+  h.VerticalResolution = Word(&b[14]);
+  std::copy(&b[16], &b[64], h.Palette16.begin());
+  h.Planes = b[65];
+  h.BytesPerLine = Word(&b[66]);
+  h.PaletteType = Word(&b[68]);
+  return h;
+}
+
+void TPCXHeader::Write(TStream& stream) const {
+  std::array<uint8_t, kSize> b{};
+  b[0] = Manufacturer;
+  b[1] = Version;
+  b[2] = Encoding;
+  b[3] = BitsPerPixel;
+  PutWord(&b[4], XMin);
+  PutWord(&b[6], YMin);
+  PutWord(&b[8], XMax);
+  PutWord(&b[10], YMax);
+  PutWord(&b[12], HorizontalResolution);
+  PutWord(&b[14], VerticalResolution);
+  std::copy(Palette16.begin(), Palette16.end(), &b[16]);
+  b[65] = Planes;
+  PutWord(&b[66], BytesPerLine);
+  PutWord(&b[68], PaletteType);
+  stream.WriteBuffer(b.data(), kSize);
+}
+
+void SetPcxBeep(std::function<void()> beep) { Beep() = std::move(beep); }
+
+const TGraphicClass& TPCXGraphic::ClassInfo() {
+  static const TGraphicClass info = MakeGraphicClass<TPCXGraphic>("TPCXGraphic", TBitmap::ClassInfo());
+  return info;
+}
+
+void TPCXGraphic::LoadFromStream(TStream& stream) {
+  SetSize(0, 0);
+  const TPCXHeader header = TPCXHeader::Read(stream);
+  if (header.Manufacturer != 10 && header.Manufacturer != 205) throw Exception("Not a PCX or SCR file.");
+  const TPixelFormat format = FormatFor(header);
+  const int width = header.Width(), height = header.Height();
+  if (width <= 0 || height <= 0) throw Exception("PCX: invalid image size");
+  if (header.BytesPerLine * 8 < width * header.BitsPerPixel) throw Exception("PCX: invalid line length");
+
+  std::array<uint8_t, kPCXPaletteBlockSize> block{};
+  const bool hasBlock = format == pf8bit && ReadPaletteBlock(stream, block);
+  const TPalette palette = format == pf24bit ? TPalette{} : PaletteFor(header, format, hasBlock, block);
+
+  std::vector<uint8_t> packed(static_cast<size_t>(stream.Remaining() - (hasBlock ? kPCXPaletteBlockSize : 0)));
+  stream.ReadBuffer(packed.data(), static_cast<int64_t>(packed.size()));
+  // Two packed bytes give at most 63 pixel bytes: a larger picture cannot come from this data.
+  const uint64_t rowLength = static_cast<uint64_t>(header.RowLength());
+  const uint64_t unpackedSize = CheckedMul(rowLength, height);
+  const uint64_t reachable = header.Encoding == 1 ? (packed.size() + 1) / 2 * 63 : packed.size();
+  if (unpackedSize > reachable + rowLength) throw Exception("PCX: image larger than its data");
+
+  // Rows the data does not reach stay black.
+  std::vector<uint8_t> rows(unpackedSize);
+  if (header.Encoding == 1) {
+    const uint8_t* source = packed.data();
+    TPCXRLE().ExpandBlock(source, rows.data(), packed.size(), rows.size());
+  } else {
+    std::copy_n(packed.begin(), std::min(packed.size(), rows.size()), rows.begin());
+  }
+
+  SetPixelFormat(format);
+  if (!palette.empty()) SetPalette(palette);
+  SetSize(width, height);
+  for (int y = 0; y < height; ++y) StoreRow(&rows[y * rowLength], header, format, width, ScanLine(y));
+  Changed();
+}
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,159 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/core/Exceptions.h"
+#include "formats/core/Graphic.h"
+
+namespace kolbrix::formats {
+
+class TBitmap;
+class TChunk;
+class TChunkIHDR;
+
+// The errors of the PNG unit. They derive from the general error class, not from EInvalidGraphic,
+// so that the open command reports them.
+class EPNGInvalidFileHeader : public Exception { public: EPNGInvalidFileHeader(); };
+class EPngUnexpectedEnd : public Exception { public: EPngUnexpectedEnd(); };
+class EPNGIHDRNotFirst : public Exception { public: EPNGIHDRNotFirst(); };
+class EPNGUnknownCriticalChunk : public Exception { public: EPNGUnknownCriticalChunk(); };
+class EPngInvalidCRC : public Exception { public: EPngInvalidCRC(); };
+class EPngInvalidIHDR : public Exception { public: EPngInvalidIHDR(); };
+class EPNGSizeExceeds : public Exception { public: EPNGSizeExceeds(); };
+class EPNGUnknownCompression : public Exception { public: EPNGUnknownCompression(); };
+class EPNGUnknownInterlace : public Exception { public: EPNGUnknownInterlace(); };
+class EPNGInvalidPalette : public Exception { public: EPNGInvalidPalette(); };
+class EPNGMissingMultipleIDAT : public Exception { public: EPNGMissingMultipleIDAT(); };
+class EPNGNoImageData : public Exception { public: EPNGNoImageData(); };
+class EPNGHeaderNotPresent : public Exception { public: EPNGHeaderNotPresent(); };
+class EPNGInvalidNewSize : public Exception { public: EPNGInvalidNewSize(); };
+class EPNGOutMemory : public Exception { public: EPNGOutMemory(); };
+// Compressed data that expand far beyond what the image needs: refused before they fill memory.
+class EPNGDecompressionBomb : public Exception { public: EPNGDecompressionBomb(); };
+class EPNGZLIBError : public Exception {
+ public:
+  // zlibCode is a zlib return code; the message ends with its description.
+  explicit EPNGZLIBError(int zlibCode);
+  static std::string CodeText(int zlibCode);
+};
+class EPngError : public Exception {
+ public:
+  using Exception::Exception;
+};
+extern const char* const kPngIncompatibleChunks;
+extern const char* const kPngNoSuchPaletteEntry;
+
+enum class TFilter : uint8_t { None, Sub, Up, Average, Paeth };
+
+// A set of row filters.
+class TFilters {
+ public:
+  constexpr TFilters() = default;
+  constexpr TFilters(std::initializer_list<TFilter> filters) {
+    for (TFilter f : filters) bits_ |= Bit(f);
+  }
+  constexpr bool Contains(TFilter f) const { return bits_ & Bit(f); }
+  constexpr bool Empty() const { return bits_ == 0; }
+  int Count() const { return __builtin_popcount(bits_); }
+  bool operator==(const TFilters&) const = default;
+
+ private:
+  static constexpr uint8_t Bit(TFilter f) { return static_cast<uint8_t>(1u << static_cast<int>(f)); }
+  uint8_t bits_ = 0;
+};
+
+enum TInterlaceMethod { imNone, imAdam7 };
+
+// How the image is transparent: not at all, through one key colour whose pixels are left out, or
+// through an alpha value per pixel.
+enum TPNGTransparency { ptNone, ptKeyColor, ptBlended };
+
+using TGammaTable = std::array<uint8_t, 256>;
+
+constexpr int kMinIdatDataLimit = 65535;
+
+// A Portable Network Graphics image: the chunks of the file in their order, the first being the
+// header that holds the decoded pixel planes.
+class TPNGObject : public TGraphic {
+ public:
+  TPNGObject();
+  ~TPNGObject() override;
+
+  static const TGraphicClass& ClassInfo();
+  const TGraphicClass& ClassType() const override { return ClassInfo(); }
+
+  void Assign(const TGraphic& source) override;
+  bool AssignTo(TGraphic& dest) const override;
+  void Draw(TCanvas& canvas, const TRect& rect) const override;
+  bool GetEmpty() const override { return chunks_.empty(); }
+  int GetHeight() const override;
+  int GetWidth() const override;
+  TPalette GetPalette() const override;
+  void SetPalette(const TPalette& palette) override;
+  bool GetTransparent() const override { return TransparencyMode() != ptNone; }
+  void SetHeight(int height) override;
+  void SetWidth(int width) override;
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
+  void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) override;
+  void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const override;
+  // The colour of one pixel (0 outside the image) and its setting (ignored outside the image);
+  // indexed images store the nearest entry of their palette.
+  virtual TColor GetPixel(int x, int y) const;
+  virtual void SetPixel(int x, int y, TColor color);
+
+  // Removes every chunk: the object becomes empty.
+  void Clear();
+
+  const std::vector<std::unique_ptr<TChunk>>& Chunks() const { return chunks_; }
+  // The header chunk, or none when the object is empty.
+  TChunkIHDR* Header() const;
+  template <typename T>
+  T* FindChunk() const {
+    for (const auto& chunk : chunks_)
+      if (auto* found = dynamic_cast<T*>(chunk.get())) return found;
+    return nullptr;
+  }
+  // Appends a chunk made by the caller (the object becomes its owner).
+  TChunk& AddChunk(std::unique_ptr<TChunk> chunk);
+
+  TPNGTransparency TransparencyMode() const;
+  // How opaque drawing makes each pixel (255 opaque, 0 left out), as an 8-bit grey bitmap.
+  void GetOpacity(TBitmap& opacity) const;
+  // The key colour of a ptKeyColor image; clNone otherwise.
+  TColor KeyColor() const;
+
+  TFilters RowFilters() const { return rowFilters_; }
+  void SetRowFilters(TFilters filters) { rowFilters_ = filters; }
+  int DeflateLevel() const { return deflateLevel_; }
+  void SetDeflateLevel(int level) { deflateLevel_ = level; }
+  TInterlaceMethod InterlaceKind() const { return interlaceKind_; }
+  void SetInterlaceKind(TInterlaceMethod kind) { interlaceKind_ = kind; }
+  int IdatDataLimit() const { return idatDataLimit_; }
+  void SetIdatDataLimit(int limit) { idatDataLimit_ = limit < kMinIdatDataLimit ? kMinIdatDataLimit : limit; }
+
+  // File samples to screen values, and back for writing; identity until a gAMA chunk is read.
+  const TGammaTable& GammaTable() const { return gamma_; }
+  const TGammaTable& InverseGammaTable() const { return inverseGamma_; }
+  // Fills both tables for a gAMA value (gamma × 100000); 0 leaves them unchanged.
+  void SetGamma(uint32_t gamma);
+
+ private:
+  void ResetGamma();
+  void BuildFromBitmap(const TBitmap& bitmap, bool transparent, TColor transparentColor);
+  TChunkIHDR& RequireHeader() const;
+
+  std::vector<std::unique_ptr<TChunk>> chunks_;
+  TFilters rowFilters_{TFilter::Sub};
+  int deflateLevel_ = 7;
+  TInterlaceMethod interlaceKind_ = imNone;
+  int idatDataLimit_ = kMinIdatDataLimit;
+  TGammaTable gamma_;
+  TGammaTable inverseGamma_;
+};
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "formats/core/Bitmap.h"
+
+namespace kolbrix::formats {
+
+// First-generation Autodesk Animator pictures (pic, cel): a 64-level palette and raw rows.
+class TAutodeskGraphic : public TBitmap {
+ public:
+  static const TGraphicClass& ClassInfo();
+  const TGraphicClass& ClassType() const override { return ClassInfo(); }
+
+  void LoadFromStream(TStream& stream) override;
+};
+
+}  // namespace kolbrix::formats

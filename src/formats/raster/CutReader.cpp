@@ -1,0 +1,85 @@
+#include "formats/raster/CutReader.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "formats/core/CheckedMath.h"
+#include "formats/codecs/Decompressors.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/Palettes.h"
+#include "formats/core/Streams.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+// The palette file is made of 512-byte blocks; no entry runs across the end of a block.
+constexpr int64_t kPaletteBlock = 512;
+constexpr int64_t kLastEntryStart = 506;
+constexpr int64_t kPaletteCountOffset = 12;
+constexpr int64_t kFirstEntryOffset = 40;
+constexpr int64_t kEntrySize = 6;
+constexpr int kMaxColors = 256;
+// Each row holds its 2-byte length and its 0 byte; a 2-byte run gives at most 127 pixels.
+constexpr uint64_t kRowOverhead = 3;
+constexpr uint64_t kMaxRunLength = 127;
+
+// Entries of three 16-bit values red, green, blue, of which the low bytes are the colour.
+TPalette ReadPaletteFile(const std::string& fileName) {
+  TMemoryStream file;
+  file.LoadFromFile(fileName);
+  file.SetPosition(kPaletteCountOffset);
+  const int count = std::min<int>(file.ReadUInt16LE() + 1, kMaxColors);
+  TPalette palette(static_cast<size_t>(count));
+  int64_t position = kFirstEntryOffset;
+  for (TPaletteEntry& entry : palette) {
+    if (position % kPaletteBlock > kLastEntryStart) position += kPaletteBlock - position % kPaletteBlock;
+    file.SetPosition(position);
+    entry.peRed = static_cast<uint8_t>(file.ReadUInt16LE());
+    entry.peGreen = static_cast<uint8_t>(file.ReadUInt16LE());
+    entry.peBlue = static_cast<uint8_t>(file.ReadUInt16LE());
+    position += kEntrySize;
+  }
+  return palette;
+}
+
+}  // namespace
+
+const TGraphicClass& TCUTGraphic::ClassInfo() {
+  static const TGraphicClass info = MakeGraphicClass<TCUTGraphic>("TCUTGraphic", TBitmap::ClassInfo());
+  return info;
+}
+
+void TCUTGraphic::LoadFromFile(const std::string& fileName) {
+  paletteFileName_ = std::filesystem::path(fileName).replace_extension(".pal").string();
+  TBitmap::LoadFromFile(fileName);
+}
+
+void TCUTGraphic::LoadFromStream(TStream& stream) {
+  SetSize(0, 0);
+  const int width = stream.ReadUInt16LE();
+  const int height = stream.ReadUInt16LE();
+  stream.ReadUInt16LE();  // reserved
+  std::error_code ignored;
+  const bool hasPalette = !paletteFileName_.empty() && std::filesystem::is_regular_file(paletteFileName_, ignored);
+  const TPalette palette = hasPalette ? ReadPaletteFile(paletteFileName_) : GreyPalette(kMaxColors);
+
+  TMemoryStream rows;
+  rows.LoadFromStream(stream);
+  const uint64_t rowBytes = kRowOverhead + 2 * ((static_cast<uint64_t>(width) + kMaxRunLength - 1) / kMaxRunLength);
+  if (CheckedMul(rowBytes, height) > static_cast<uint64_t>(rows.Size())) throw EReadError();
+
+  SetPixelFormat(pf8bit);
+  SetPalette(palette);
+  SetSize(width, height);
+  const uint8_t* source = rows.Memory();
+  const uint8_t* const end = source + rows.Size();
+  TCUTRLE decoder;
+  for (int y = 0; y < height; ++y) {
+    if (end - source < 2) throw EReadError();
+    source += 2;  // the row's length, not needed
+    decoder.ExpandBlock(source, ScanLine(y), static_cast<size_t>(end - source), static_cast<size_t>(width));
+  }
+}
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "formats/core/Bitmap.h"
+
+namespace kolbrix::formats {
+
+// Dr. Halo CUT images (cut). The colours come from the palette file of the same name with the
+// extension ".pal" when there is one; without it the image is grey.
+class TCUTGraphic : public TBitmap {
+ public:
+  static const TGraphicClass& ClassInfo();
+  const TGraphicClass& ClassType() const override { return ClassInfo(); }
+
+  // Remembers the palette file that belongs to fileName, then loads.
+  void LoadFromFile(const std::string& fileName) override;
+  // Uses the palette file remembered by the last LoadFromFile, if any.
+  void LoadFromStream(TStream& stream) override;
+
+ private:
+  std::string paletteFileName_;
+};
+
+}  // namespace kolbrix::formats

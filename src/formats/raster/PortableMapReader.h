@@ -1,0 +1,16 @@
+#pragma once
+
+#include "formats/core/Bitmap.h"
+
+namespace kolbrix::formats {
+
+// Portable bitmaps, greymaps and pixmaps (pbm, pgm, ppm), text and raw, up to 16 bits per sample.
+class TPPMGraphic : public TBitmap {
+ public:
+  static const TGraphicClass& ClassInfo();
+  const TGraphicClass& ClassType() const override { return ClassInfo(); }
+
+  void LoadFromStream(TStream& stream) override;
+};
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "formats/core/Bitmap.h"
+
+namespace kolbrix::formats {
+
+// Wavefront RLA run-length images (rla, rpf).
+class TRLAGraphic : public TBitmap {
+ public:
+  static const TGraphicClass& ClassInfo();
+  const TGraphicClass& ClassType() const override { return ClassInfo(); }
+
+  void LoadFromStream(TStream& stream) override;
+};
+
+}  // namespace kolbrix::formats

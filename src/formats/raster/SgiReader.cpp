@@ -1,0 +1,155 @@
+#include "formats/raster/SgiReader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "formats/core/CheckedMath.h"
+#include "formats/codecs/Decompressors.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/Palettes.h"
+#include "formats/core/Streams.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+const char* const kNotSgi = "Not a valid sgi, bw or rgb(a) image.";
+constexpr uint16_t kSgiMagic = 474;
+constexpr int64_t kHeaderSize = 512;
+constexpr uint8_t kVerbatim = 0;
+constexpr uint8_t kRunLength = 1;
+// A run-length packet of two control or sample values yields at most this many samples.
+constexpr uint64_t kMaxRunLength = 127;
+
+struct TSgiHeader {
+  uint8_t Storage = kVerbatim;
+  int BytesPerChannel = 1;
+  int Width = 0;
+  int Height = 0;
+  int Channels = 0;
+};
+
+TSgiHeader ReadHeader(TMemoryStream& file) {
+  if (file.Size() < kHeaderSize) throw EReadError();
+  if (file.ReadUInt16BE() != kSgiMagic) throw Exception(kNotSgi);
+  TSgiHeader header;
+  header.Storage = file.ReadByte();
+  header.BytesPerChannel = file.ReadByte();
+  file.ReadUInt16BE();  // dimension: implied by the sizes
+  header.Width = file.ReadUInt16BE();
+  header.Height = file.ReadUInt16BE();
+  header.Channels = file.ReadUInt16BE();
+  if ((header.Storage != kVerbatim && header.Storage != kRunLength) ||
+      (header.BytesPerChannel != 1 && header.BytesPerChannel != 2) || header.Channels == 0)
+    throw Exception(kNotSgi);
+  return header;
+}
+
+// Red, green, blue and alpha for 3 and 4 channels; otherwise the first channel as grey.
+int ChannelsShown(int channels) { return channels == 3 || channels == 4 ? channels : 1; }
+
+// Gives each channel row of the picture as one byte per sample, checked against the file.
+class TChannelRows {
+ public:
+  TChannelRows(TMemoryStream& file, const TSgiHeader& header)
+      : file_(file), header_(header), shown_(ChannelsShown(header.Channels)), decoder_(header.BytesPerChannel) {
+    const uint64_t rowBytes = CheckedMul(header.Width, header.BytesPerChannel);
+    if (header.Storage == kVerbatim) {
+      const uint64_t pixelBytes = CheckedMul(CheckedMul(rowBytes, header.Height), shown_);
+      if (CheckedAdd(kHeaderSize, pixelBytes) > static_cast<uint64_t>(file.Size())) throw EReadError();
+    } else {
+      ReadRowTables();
+    }
+    if (header.Storage == kRunLength || header.BytesPerChannel != 1)
+      samples_.resize(static_cast<size_t>(header.Width) * shown_);
+  }
+
+  // Row 0 is the bottom row of the picture.
+  const uint8_t* Row(int channel, int row) {
+    const uint8_t* memory = file_.Memory();
+    const size_t width = static_cast<size_t>(header_.Width);
+    const size_t index = static_cast<size_t>(channel) * header_.Height + row;
+    if (header_.Storage == kVerbatim) {
+      const uint8_t* packed = memory + kHeaderSize + index * width * header_.BytesPerChannel;
+      if (header_.BytesPerChannel == 1) return packed;
+      uint8_t* target = samples_.data() + channel * width;
+      for (size_t x = 0; x < width; ++x) target[x] = packed[2 * x];  // the high byte
+      return target;
+    }
+    const uint8_t* source = memory + starts_[index];
+    uint8_t* target = samples_.data() + channel * width;
+    std::memset(target, 0, width);
+    decoder_.ExpandBlock(source, target, lengths_[index], width);
+    return target;
+  }
+
+ private:
+  // The offsets and lengths of every row of the channels shown; each row lies inside the file and
+  // is long enough to fill the picture's width, so the picture is no bigger than the file allows.
+  void ReadRowTables() {
+    const uint64_t entries = CheckedMul(header_.Height, header_.Channels);
+    const uint64_t tablesEnd = CheckedAdd(kHeaderSize, CheckedMul(entries, 8));
+    if (tablesEnd > static_cast<uint64_t>(file_.Size())) throw EReadError();
+    const size_t used = static_cast<size_t>(header_.Height) * shown_;
+    starts_.resize(used);
+    lengths_.resize(used);
+    file_.SetPosition(kHeaderSize);
+    for (uint32_t& start : starts_) start = file_.ReadUInt32BE() & 0x3FFFFFFF;
+    file_.SetPosition(kHeaderSize + static_cast<int64_t>(entries) * 4);
+    for (uint32_t& length : lengths_) length = file_.ReadUInt32BE() & 0x3FFFFFFF;
+    for (size_t k = 0; k < used; ++k) {
+      if (static_cast<uint64_t>(starts_[k]) + lengths_[k] > static_cast<uint64_t>(file_.Size())) throw EReadError();
+      const uint64_t packets = lengths_[k] / header_.BytesPerChannel / 2;
+      if (packets * kMaxRunLength < static_cast<uint64_t>(header_.Width)) throw Exception(kNotSgi);
+    }
+  }
+
+  TMemoryStream& file_;
+  const TSgiHeader& header_;
+  const int shown_;
+  TSGIRLE decoder_;
+  std::vector<uint32_t> starts_;
+  std::vector<uint32_t> lengths_;
+  std::vector<uint8_t> samples_;
+};
+
+}  // namespace
+
+const TGraphicClass& TSGIGraphic::ClassInfo() {
+  static const TGraphicClass info = MakeGraphicClass<TSGIGraphic>("TSGIGraphic", TBitmap::ClassInfo());
+  return info;
+}
+
+void TSGIGraphic::LoadFromStream(TStream& stream) {
+  SetSize(0, 0);
+  TMemoryStream file;
+  file.LoadFromStream(stream);
+  const TSgiHeader header = ReadHeader(file);
+  TChannelRows rows(file, header);
+
+  const int shown = ChannelsShown(header.Channels);
+  SetPixelFormat(shown == 3 ? pf24bit : shown == 4 ? pf32bit : pf8bit);
+  if (shown == 1) SetPalette(GreyPalette(256));
+  SetSize(header.Width, header.Height);
+
+  const size_t width = static_cast<size_t>(header.Width);
+  for (int row = 0; row < header.Height; ++row) {
+    uint8_t* line = ScanLine(header.Height - 1 - row);
+    if (shown == 1) {
+      std::memcpy(line, rows.Row(0, row), width);
+      continue;
+    }
+    const uint8_t* red = rows.Row(0, row);
+    const uint8_t* green = rows.Row(1, row);
+    const uint8_t* blue = rows.Row(2, row);
+    const uint8_t* alpha = shown == 4 ? rows.Row(3, row) : nullptr;
+    for (size_t x = 0; x < width; ++x, line += shown) {
+      line[0] = blue[x];
+      line[1] = green[x];
+      line[2] = red[x];
+      if (alpha) line[3] = alpha[x];
+    }
+  }
+}
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "formats/core/Bitmap.h"
+
+namespace kolbrix::formats {
+
+// Silicon Graphics image files (sgi, rgb, rgba, bw), verbatim or run-length, one or two bytes per channel.
+class TSGIGraphic : public TBitmap {
+ public:
+  static const TGraphicClass& ClassInfo();
+  const TGraphicClass& ClassType() const override { return ClassInfo(); }
+
+  void LoadFromStream(TStream& stream) override;
+};
+
+}  // namespace kolbrix::formats

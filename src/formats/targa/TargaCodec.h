@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "formats/core/Bitmap.h"
+
+namespace kolbrix::formats {
+
+// Asked before a 1- or 4-bit picture is saved as Targa, which has no such depth; true converts the
+// picture to 256 colours and saves it, false saves nothing. Without an answerer the picture is
+// converted.
+using TTargaConvertQuestion = std::function<bool(const std::string& question)>;
+inline constexpr const char* kTargaConvertQuestion =
+    "Targa image: 1 or 4 bit color depth not allowed. Convert to 256 colors?";
+void SetTargaConvertQuestion(TTargaConvertQuestion question);
+
+// Truevision TGA pictures: colour-mapped, true-colour and grey, plain or run-length, read from
+// and written to the 18-byte-header layout without footer. Saving writes run-length data.
+class TTargaGraphic : public TBitmap {
+ public:
+  static const TGraphicClass& ClassInfo();
+  const TGraphicClass& ClassType() const override { return ClassInfo(); }
+
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
+  // A cancelled depth conversion leaves the file as it was.
+  void SaveToFile(const std::string& fileName) const override;
+
+  // The image ID text read from a file, written back when saving.
+  const std::string& ImageID() const { return imageId_; }
+  void SetImageID(const std::string& text) { imageId_ = text; }
+
+ private:
+  // The picture in a depth Targa stores, or none when there is nothing to write.
+  std::unique_ptr<TBitmap> SavableImage() const;
+  void WriteImage(TStream& stream, const TBitmap& image) const;
+
+  std::string imageId_;
+};
+
+}  // namespace kolbrix::formats
