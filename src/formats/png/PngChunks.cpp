@@ -3,31 +3,32 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
-#include <functional>
-#include <span>
 
 #include "formats/core/ByteOrder.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/Streams.h"
+#include "formats/png/PngImageData.h"
 
 namespace kolbrix::formats {
 
 namespace {
 
-void PutBE32(std::vector<uint8_t>& out, uint32_t value) {
-  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
-}
-
-uint32_t NameCrc(const TChunkName& name) {
-  return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(name.data()), 4));
-}
-
 TPalette HalftonePrefix(int count) {
   const TPalette& halftone = HalftonePalette256();
   return TPalette(halftone.begin(), halftone.begin() + count);
+}
+
+// The grey levels of a colour plane of bits bits per pixel, through the gamma table.
+TPalette GreyRamp(int bits, const TGammaTable& gamma) {
+  const int count = 1 << bits;
+  TPalette ramp(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    const uint8_t level = gamma[static_cast<size_t>((i * 255 + (count - 1) / 2) / (count - 1))];
+    ramp[static_cast<size_t>(i)] = {level, level, level, 0};
+  }
+  return ramp;
 }
 
 TPixelFormat PlaneFormat(int bits) {
@@ -100,567 +101,7 @@ const TChunkClass* FindChunkClass(const TChunkName& name) {
   return nullptr;
 }
 
-void ReadPngBytes(TStream& stream, void* buffer, size_t count) {
-  if (static_cast<size_t>(stream.Read(buffer, static_cast<int64_t>(count))) != count) throw EPngUnexpectedEnd();
-}
-
-void ReadAndCheckPngCrc(TStream& stream, uint32_t crc) {
-  uint8_t stored[4];
-  ReadPngBytes(stream, stored, 4);
-  if (Be32(stored) != crc) throw EPngInvalidCRC();
-}
-
-uint32_t UpdateCrc(uint32_t crc, const uint8_t* data, size_t length) {
-  // zlib answers a null buffer with the initial value, so empty data must not reach it
-  if (length == 0) return crc;
-  return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(length)));
-}
-
-uint32_t PngCrc(const TChunkName& name, const uint8_t* data, size_t length) {
-  return UpdateCrc(NameCrc(name), data, length);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Image data: row filters, the conversion between file rows and planes, and the zlib streams
-
-// Compressed input is read in blocks of at most this size.
-constexpr size_t kInputBlock = 65535;
-// Rows are inflated and deflated in groups of about this many bytes: the fewer times zlib
-// moves on to a new output buffer, the fewer matches it must copy through its own window.
-constexpr size_t kRowGroupBytes = 4u << 20;
-
-struct TPass {
-  uint32_t RowStart, ColumnStart, RowStep, ColumnStep;
-};
-constexpr TPass kAdam7[] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
-                            {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
-constexpr TPass kWholeImage[] = {{0, 0, 1, 1}};
-
-std::span<const TPass> Passes(bool interlaced) {
-  return interlaced ? std::span<const TPass>(kAdam7) : std::span<const TPass>(kWholeImage);
-}
-
-uint32_t PassSize(uint32_t size, uint32_t start, uint32_t step) { return (size + step - start - 1) / step; }
-
-int Channels(uint8_t colorType) {
-  switch (colorType) {
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 1;
-  }
-}
-
-int BitsPerPixel(uint8_t colorType, uint8_t bitDepth) { return Channels(colorType) * bitDepth; }
-
-// The grey levels of a colour plane of bits bits per pixel, through the gamma table.
-TPalette GreyRamp(int bits, const TGammaTable& gamma) {
-  const int count = 1 << bits;
-  TPalette ramp(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) {
-    const uint8_t level = gamma[static_cast<size_t>((i * 255 + (count - 1) / 2) / (count - 1))];
-    ramp[static_cast<size_t>(i)] = {level, level, level, 0};
-  }
-  return ramp;
-}
-
-size_t RowBytes(uint32_t pixels, int bitsPerPixel) { return (size_t{pixels} * bitsPerPixel + 7) / 8; }
-
-// Bytes per complete pixel, 1 for pixels smaller than a byte: the distance of the "left" byte.
-size_t FilterStep(int bitsPerPixel) { return std::max(1, bitsPerPixel / 8); }
-
-int PaethPredictor(int a, int b, int c) {
-  // |p - a|, |p - b| and |p - c| for p = a + b - c
-  const int pa = std::abs(b - c);
-  const int pb = std::abs(a - c);
-  const int pc = std::abs(a + b - 2 * c);
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
-}
-
-// Un-filters the filters that look left, pixel by pixel with the bytes to the left kept in
-// registers (kStep is the filter step); the first pixel has zeros to its left.
-template <TFilter kFilter, size_t kStep>
-void UnfilterLeftward(uint8_t* row, const uint8_t* above, size_t length) {
-  uint8_t left[kStep] = {};
-  uint8_t corner[kStep] = {};
-  for (size_t i = 0; i + kStep <= length; i += kStep)
-    for (size_t c = 0; c < kStep; ++c) {
-      int predicted;
-      if constexpr (kFilter == TFilter::Sub)
-        predicted = left[c];
-      else if constexpr (kFilter == TFilter::Average)
-        predicted = (left[c] + above[i + c]) >> 1;
-      else
-        predicted = PaethPredictor(left[c], above[i + c], corner[c]);
-      left[c] = row[i + c] = static_cast<uint8_t>(row[i + c] + predicted);
-      if constexpr (kFilter == TFilter::Paeth) corner[c] = above[i + c];
-    }
-}
-
-template <TFilter kFilter>
-void UnfilterLeftward(uint8_t* row, const uint8_t* above, size_t length, size_t step) {
-  // rows are whole pixels: the step divides the row length
-  switch (step) {
-    case 1: return UnfilterLeftward<kFilter, 1>(row, above, length);
-    case 2: return UnfilterLeftward<kFilter, 2>(row, above, length);
-    case 3: return UnfilterLeftward<kFilter, 3>(row, above, length);
-    case 4: return UnfilterLeftward<kFilter, 4>(row, above, length);
-    case 6: return UnfilterLeftward<kFilter, 6>(row, above, length);
-    default: return UnfilterLeftward<kFilter, 8>(row, above, length);
-  }
-}
-
-void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* above, size_t length, size_t step) {
-  switch (static_cast<TFilter>(filter)) {
-    case TFilter::Up:
-      for (size_t i = 0; i < length; ++i) row[i] = static_cast<uint8_t>(row[i] + above[i]);
-      return;
-    case TFilter::Sub: return UnfilterLeftward<TFilter::Sub>(row, above, length, step);
-    case TFilter::Average: return UnfilterLeftward<TFilter::Average>(row, above, length, step);
-    case TFilter::Paeth: return UnfilterLeftward<TFilter::Paeth>(row, above, length, step);
-    default:  // None, and filter types that do not exist, leave the row as it is
-      return;
-  }
-}
-
-void ApplyFilter(TFilter filter, const uint8_t* row, const uint8_t* above, uint8_t* out, size_t length,
-                 size_t step) {
-  auto left = [&](size_t i) -> int { return i >= step ? row[i - step] : 0; };
-  auto corner = [&](size_t i) -> int { return i >= step ? above[i - step] : 0; };
-  switch (filter) {
-    case TFilter::None: std::memcpy(out, row, length); break;
-    case TFilter::Sub:
-      for (size_t i = 0; i < length; ++i) out[i] = static_cast<uint8_t>(row[i] - left(i));
-      break;
-    case TFilter::Up:
-      for (size_t i = 0; i < length; ++i) out[i] = static_cast<uint8_t>(row[i] - above[i]);
-      break;
-    case TFilter::Average:
-      for (size_t i = 0; i < length; ++i) out[i] = static_cast<uint8_t>(row[i] - ((left(i) + above[i]) >> 1));
-      break;
-    case TFilter::Paeth:
-      for (size_t i = 0; i < length; ++i)
-        out[i] = static_cast<uint8_t>(row[i] - PaethPredictor(left(i), above[i], corner(i)));
-      break;
-  }
-}
-
-// The number of bytes equal to one of the two before them: the writer's measure of how well a
-// filtered row will compress.
-size_t Repetitions(const uint8_t* row, size_t length) {
-  size_t count = 0;
-  for (size_t j = 2; j < length; ++j) count += row[j] == row[j - 1] || row[j] == row[j - 2];
-  return count;
-}
-
-// Filters row into out with the filter of filters that makes it the most repetitive.
-TFilter FilterRow(TFilters filters, const uint8_t* row, const uint8_t* above, uint8_t* out, size_t length,
-                  size_t step, std::vector<uint8_t>& scratch) {
-  constexpr TFilter kOrder[] = {TFilter::None, TFilter::Sub, TFilter::Up, TFilter::Average, TFilter::Paeth};
-  if (filters.Empty() || filters == TFilters{TFilter::None}) filters = {TFilter::None};
-  if (filters.Count() == 1) {
-    for (TFilter f : kOrder)
-      if (filters.Contains(f)) {
-        ApplyFilter(f, row, above, out, length, step);
-        return f;
-      }
-  }
-  TFilter best = TFilter::None;
-  size_t bestCount = 0;
-  scratch.resize(length);
-  for (TFilter f : kOrder) {
-    if (!filters.Contains(f)) continue;
-    ApplyFilter(f, row, above, scratch.data(), length, step);
-    const size_t count = Repetitions(scratch.data(), length);
-    if (count > bestCount) {
-      best = f;
-      bestCount = count;
-      std::memcpy(out, scratch.data(), length);
-    }
-  }
-  if (best == TFilter::None) std::memcpy(out, row, length);
-  return best;
-}
-
-// Where the pixels of one file row go: the first column and the distance between columns.
-struct TPlacement {
-  uint32_t First;
-  uint32_t Step;
-};
-
-struct TPlaneRow {
-  uint8_t* Color;
-  uint8_t* Alpha;
-  uint8_t* Low;
-};
-
-using TRowDecoder = void (*)(const uint8_t* source, uint32_t count, TPlacement place, const TPlaneRow& target,
-                             const TGammaTable& gamma);
-using TRowEncoder = void (*)(const TPlaneRow& source, uint32_t count, TPlacement place, uint8_t* target,
-                             const TGammaTable& inverse);
-
-// Grey and palette samples of a sub-byte or byte depth; a 2-bit grey value v is held as v × 5 so
-// that it indexes a 16-level ramp.
-template <int kSourceBits, int kPlaneBits, unsigned kScale>
-void DecodePacked(const uint8_t* source, uint32_t count, TPlacement place, const TPlaneRow& target,
-                  const TGammaTable&) {
-  if constexpr (kSourceBits == kPlaneBits) {
-    if (place.Step == 1) {
-      std::memcpy(target.Color, source, RowBytes(count, kSourceBits));
-      return;
-    }
-  }
-  for (uint32_t i = 0; i < count; ++i) {
-    const size_t x = place.First + size_t{i} * place.Step;
-    const unsigned value = PackedSample(source, i, kSourceBits) * kScale;
-    target.Color[x * kPlaneBits / 8] |= static_cast<uint8_t>(value << (8 - kPlaneBits - x * kPlaneBits % 8));
-  }
-}
-
-// Samples of whole bytes: grey (1 channel), grey and alpha (2), colour (3), colour and alpha (4).
-template <int kChannels, int kSampleBytes>
-void DecodeSamples(const uint8_t* source, uint32_t count, TPlacement place, const TPlaneRow& target,
-                   const TGammaTable& gamma) {
-  constexpr bool kColor = kChannels >= 3;
-  constexpr bool kAlpha = kChannels % 2 == 0;
-  constexpr bool kLow = kSampleBytes == 2;
-  for (uint32_t i = 0; i < count; ++i, source += kChannels * kSampleBytes) {
-    const size_t x = place.First + size_t{i} * place.Step;
-    if constexpr (kColor) {
-      uint8_t* color = target.Color + 3 * x;
-      color[0] = gamma[source[2 * kSampleBytes]];
-      color[1] = gamma[source[kSampleBytes]];
-      color[2] = gamma[source[0]];
-      if constexpr (kLow) {
-        uint8_t* low = target.Low + 3 * x;
-        low[0] = gamma[source[5]];
-        low[1] = gamma[source[3]];
-        low[2] = gamma[source[1]];
-      }
-    } else {
-      target.Color[x] = source[0];
-      if constexpr (kLow) target.Low[x] = source[1];
-    }
-    if constexpr (kAlpha) target.Alpha[x] = source[(kChannels - 1) * kSampleBytes];
-  }
-}
-
-TRowDecoder FindDecoder(uint8_t colorType, uint8_t bitDepth) {
-  switch (colorType * 100 + bitDepth) {
-    case 1:
-    case 301: return DecodePacked<1, 1, 1>;
-    case 2: return DecodePacked<2, 4, 5>;
-    case 302: return DecodePacked<2, 4, 1>;
-    case 4:
-    case 304: return DecodePacked<4, 4, 1>;
-    case 8:
-    case 308: return DecodePacked<8, 8, 1>;
-    case 16: return DecodeSamples<1, 2>;
-    case 208: return DecodeSamples<3, 1>;
-    case 216: return DecodeSamples<3, 2>;
-    case 408: return DecodeSamples<2, 1>;
-    case 416: return DecodeSamples<2, 2>;
-    case 608: return DecodeSamples<4, 1>;
-    case 616: return DecodeSamples<4, 2>;
-    default: throw EPngInvalidIHDR();
-  }
-}
-
-template <int kBits>
-void EncodePacked(const TPlaneRow& source, uint32_t count, TPlacement place, uint8_t* target, const TGammaTable&) {
-  if (place.Step == 1) {
-    std::memcpy(target, source.Color, RowBytes(count, kBits));
-    return;
-  }
-  std::memset(target, 0, RowBytes(count, kBits));
-  for (uint32_t i = 0; i < count; ++i)
-    StorePackedSample(target, i, kBits, PackedSample(source.Color, place.First + size_t{i} * place.Step, kBits));
-}
-
-// The planes hold 8 bits of each sample; 16-bit files get them as the high byte.
-template <int kChannels, int kSampleBytes>
-void EncodeSamples(const TPlaneRow& source, uint32_t count, TPlacement place, uint8_t* target,
-                   const TGammaTable& inverse) {
-  constexpr bool kColor = kChannels >= 3;
-  constexpr bool kAlpha = kChannels % 2 == 0;
-  auto put = [&target](uint8_t value) {
-    *target++ = value;
-    if constexpr (kSampleBytes == 2) *target++ = 0;
-  };
-  for (uint32_t i = 0; i < count; ++i) {
-    const size_t x = place.First + size_t{i} * place.Step;
-    if constexpr (kColor) {
-      const uint8_t* color = source.Color + 3 * x;
-      put(inverse[color[2]]);
-      put(inverse[color[1]]);
-      put(inverse[color[0]]);
-    } else {
-      put(source.Color[x]);
-    }
-    if constexpr (kAlpha) put(source.Alpha[x]);
-  }
-}
-
-// Encoders by colour type and the depth written (a 2-bit image is written with 4 bits).
-TRowEncoder FindEncoder(uint8_t colorType, uint8_t bitDepth) {
-  switch (colorType * 100 + bitDepth) {
-    case 1:
-    case 301: return EncodePacked<1>;
-    case 4:
-    case 304: return EncodePacked<4>;
-    case 8:
-    case 308: return EncodePacked<8>;
-    case 16: return EncodeSamples<1, 2>;
-    case 208: return EncodeSamples<3, 1>;
-    case 216: return EncodeSamples<3, 2>;
-    case 408: return EncodeSamples<2, 1>;
-    case 416: return EncodeSamples<2, 2>;
-    case 608: return EncodeSamples<4, 1>;
-    case 616: return EncodeSamples<4, 2>;
-    default: throw EPngInvalidIHDR();
-  }
-}
-
-TPlaneRow PlaneRow(TChunkIHDR& header, uint32_t y) {
-  return {header.ColorPlane().ScanLine(static_cast<int>(y)), header.HasAlphaPlane() ? header.AlphaRow(y) : nullptr,
-          header.HasLowBytePlane() ? header.LowByteRow(y) : nullptr};
-}
-
-TPlaneRow PlaneRow(const TChunkIHDR& header, uint32_t y) {
-  return {const_cast<uint8_t*>(header.ColorPlane().ScanLine(static_cast<int>(y))),
-          header.HasAlphaPlane() ? const_cast<uint8_t*>(header.AlphaRow(y)) : nullptr,
-          header.HasLowBytePlane() ? const_cast<uint8_t*>(header.LowByteRow(y)) : nullptr};
-}
-
-// The inflate side: the concatenated data of consecutive IDAT chunks, read block by block with
-// every chunk's CRC checked.
-class TImageDataReader {
- public:
-  TImageDataReader(TStream& stream, uint32_t firstLength)
-      : stream_(stream), chunkLeft_(firstLength), crc_(NameCrc(MakeChunkName("IDAT"))), input_(kInputBlock) {
-    const int code = inflateInit(&z_);
-    if (code != Z_OK) throw EPNGZLIBError(code);
-  }
-  ~TImageDataReader() { inflateEnd(&z_); }
-  TImageDataReader(const TImageDataReader&) = delete;
-  TImageDataReader& operator=(const TImageDataReader&) = delete;
-
-  // Fills count bytes; the data must not end, nor ask for a dictionary, before.
-  void Inflate(uint8_t* out, size_t count) {
-    z_.next_out = out;
-    z_.avail_out = static_cast<uInt>(count);
-    while (z_.avail_out > 0) {
-      if (ended_) throw EPNGZLIBError(Z_STREAM_END);
-      if (z_.avail_in == 0) Refill();
-      const int code = inflate(&z_, Z_NO_FLUSH);
-      if (code == Z_STREAM_END)
-        ended_ = true;
-      else if (code != Z_OK)
-        throw EPNGZLIBError(code);
-    }
-  }
-
-  // Passes over what is left of the current chunk, which usually holds the end of the compressed
-  // stream, and checks its CRC. What the rest inflates to is counted, not kept: far more than the
-  // image needs is refused as a bomb.
-  void Finish(uint64_t imageBytes) {
-    const uint64_t allowed = imageBytes + kInputBlock;
-    uint64_t extra = 0;
-    std::vector<uint8_t> scratch(kInputBlock);
-    for (;;) {
-      while (!ended_ && z_.avail_in > 0) {
-        z_.next_out = scratch.data();
-        z_.avail_out = static_cast<uInt>(scratch.size());
-        const int code = inflate(&z_, Z_NO_FLUSH);
-        extra += scratch.size() - z_.avail_out;
-        if (extra > allowed) throw EPNGDecompressionBomb();
-        // damage after the last row costs no pixel: the rest is only checked by its CRC
-        if (code != Z_OK) ended_ = true;
-      }
-      if (chunkLeft_ == 0) break;
-      ReadBlock();
-    }
-    ReadAndCheckPngCrc(stream_, crc_);
-  }
-
- private:
-  void ReadBlock() {
-    const size_t size = std::min<size_t>(kInputBlock, chunkLeft_);
-    ReadPngBytes(stream_, input_.data(), size);
-    crc_ = UpdateCrc(crc_, input_.data(), size);
-    chunkLeft_ -= static_cast<uint32_t>(size);
-    z_.next_in = input_.data();
-    z_.avail_in = static_cast<uInt>(size);
-  }
-
-  void Refill() {
-    while (chunkLeft_ == 0) NextChunk();
-    ReadBlock();
-  }
-
-  void NextChunk() {
-    ReadAndCheckPngCrc(stream_, crc_);
-    uint8_t head[8];
-    ReadPngBytes(stream_, head, 8);
-    const TChunkName name{static_cast<char>(head[4]), static_cast<char>(head[5]), static_cast<char>(head[6]),
-                          static_cast<char>(head[7])};
-    if (name != MakeChunkName("IDAT")) throw EPNGMissingMultipleIDAT();
-    chunkLeft_ = Be32(head);
-    crc_ = NameCrc(name);
-  }
-
-  TStream& stream_;
-  uint32_t chunkLeft_;
-  uint32_t crc_;
-  std::vector<uint8_t> input_;
-  z_stream z_{};
-  bool ended_ = false;
-};
-
-// The deflate side: compressed data in IDAT chunks of limit bytes, the last one shorter.
-class TImageDataWriter {
- public:
-  TImageDataWriter(TStream& stream, int level, size_t limit) : stream_(stream), output_(limit) {
-    const int code = deflateInit(&z_, level);
-    if (code != Z_OK) throw EPNGZLIBError(code);
-    z_.next_out = output_.data();
-    z_.avail_out = static_cast<uInt>(output_.size());
-  }
-  ~TImageDataWriter() { deflateEnd(&z_); }
-  TImageDataWriter(const TImageDataWriter&) = delete;
-  TImageDataWriter& operator=(const TImageDataWriter&) = delete;
-
-  void Write(const uint8_t* data, size_t count) {
-    z_.next_in = const_cast<Bytef*>(data);
-    z_.avail_in = static_cast<uInt>(count);
-    while (z_.avail_in > 0) Deflate(Z_NO_FLUSH);
-  }
-
-  void Finish() {
-    while (Deflate(Z_FINISH) != Z_STREAM_END) {
-    }
-    if (z_.avail_out < output_.size() || chunksWritten_ == 0) WriteChunk();
-  }
-
- private:
-  int Deflate(int flush) {
-    if (z_.avail_out == 0) WriteChunk();
-    const int code = deflate(&z_, flush);
-    if (code < 0 && code != Z_BUF_ERROR) throw EPNGZLIBError(code);
-    return code;
-  }
-
-  void WriteChunk() {
-    WritePngChunk(stream_, MakeChunkName("IDAT"), output_.data(),
-                  static_cast<uint32_t>(output_.size() - z_.avail_out));
-    ++chunksWritten_;
-    z_.next_out = output_.data();
-    z_.avail_out = static_cast<uInt>(output_.size());
-  }
-
-  TStream& stream_;
-  std::vector<uint8_t> output_;
-  z_stream z_{};
-  int chunksWritten_ = 0;
-};
-
-// Rows of one pass held as filter byte and data, a group at a time.
-class TRowGroup {
- public:
-  TRowGroup(size_t maxRowBytes, uint32_t maxRows)
-      : buffer_(std::clamp<size_t>(kRowGroupBytes / (maxRowBytes + 1), 1, maxRows) * (maxRowBytes + 1)) {}
-  void StartPass(size_t rowBytes) {
-    stride_ = rowBytes + 1;
-    rowsPerGroup_ = buffer_.size() / stride_;
-  }
-  uint32_t RowsPerGroup() const { return static_cast<uint32_t>(rowsPerGroup_); }
-  uint8_t* Row(uint32_t index) { return buffer_.data() + index * stride_; }
-  size_t Bytes(uint32_t rows) const { return rows * stride_; }
-
- private:
-  std::vector<uint8_t> buffer_;
-  size_t stride_ = 1;
-  size_t rowsPerGroup_ = 1;
-};
-
-// Decodes every row into the planes; returns the number of bytes inflated.
-uint64_t DecodeRows(TImageDataReader& reader, TChunkIHDR& header, const TGammaTable& gamma) {
-  const TRowDecoder decode = FindDecoder(header.ColorType, header.BitDepth);
-  const int bitsPerPixel = BitsPerPixel(header.ColorType, header.BitDepth);
-  const size_t step = FilterStep(bitsPerPixel);
-  const size_t maxRowBytes = RowBytes(header.Width, bitsPerPixel);
-  TRowGroup group(maxRowBytes, header.Height);
-  std::vector<uint8_t> zeros(maxRowBytes, 0);
-  std::vector<uint8_t> previous(maxRowBytes);
-  uint64_t inflated = 0;
-  for (const TPass& pass : Passes(header.InterlaceMethod == 1)) {
-    const uint32_t width = PassSize(header.Width, pass.ColumnStart, pass.ColumnStep);
-    const uint32_t height = PassSize(header.Height, pass.RowStart, pass.RowStep);
-    const size_t rowBytes = RowBytes(width, bitsPerPixel);
-    if (rowBytes == 0 || height == 0) continue;
-    group.StartPass(rowBytes);
-    const uint8_t* above = zeros.data();
-    for (uint32_t done = 0; done < height;) {
-      const uint32_t rows = std::min(group.RowsPerGroup(), height - done);
-      reader.Inflate(group.Row(0), group.Bytes(rows));
-      inflated += group.Bytes(rows);
-      for (uint32_t r = 0; r < rows; ++r) {
-        uint8_t* row = group.Row(r);
-        Unfilter(row[0], row + 1, above, rowBytes, step);
-        const uint32_t y = pass.RowStart + (done + r) * pass.RowStep;
-        decode(row + 1, width, {pass.ColumnStart, pass.ColumnStep}, PlaneRow(header, y), gamma);
-        above = row + 1;
-      }
-      std::memcpy(previous.data(), above, rowBytes);
-      above = previous.data();
-      done += rows;
-    }
-  }
-  return inflated;
-}
-
-void EncodeRows(TImageDataWriter& writer, const TChunkIHDR& header, const TGammaTable& inverse, TFilters filters,
-                bool interlaced) {
-  const uint8_t depth = header.BitDepth == 2 ? 4 : header.BitDepth;
-  const TRowEncoder encode = FindEncoder(header.ColorType, depth);
-  const int bitsPerPixel = BitsPerPixel(header.ColorType, depth);
-  const size_t step = FilterStep(bitsPerPixel);
-  const size_t maxRowBytes = RowBytes(header.Width, bitsPerPixel);
-  TRowGroup group(maxRowBytes, header.Height);
-  std::vector<uint8_t> row(maxRowBytes), above(maxRowBytes), scratch;
-  for (const TPass& pass : Passes(interlaced)) {
-    const uint32_t width = PassSize(header.Width, pass.ColumnStart, pass.ColumnStep);
-    const uint32_t height = PassSize(header.Height, pass.RowStart, pass.RowStep);
-    const size_t rowBytes = RowBytes(width, bitsPerPixel);
-    if (rowBytes == 0 || height == 0) continue;
-    group.StartPass(rowBytes);
-    std::fill(above.begin(), above.end(), 0);
-    for (uint32_t done = 0; done < height;) {
-      const uint32_t rows = std::min(group.RowsPerGroup(), height - done);
-      for (uint32_t r = 0; r < rows; ++r) {
-        const uint32_t y = pass.RowStart + (done + r) * pass.RowStep;
-        encode(PlaneRow(header, y), width, {pass.ColumnStart, pass.ColumnStep}, row.data(), inverse);
-        uint8_t* out = group.Row(r);
-        out[0] = static_cast<uint8_t>(FilterRow(filters, row.data(), above.data(), out + 1, rowBytes, step, scratch));
-        std::swap(row, above);
-      }
-      writer.Write(group.Row(0), group.Bytes(rows));
-      done += rows;
-    }
-  }
-}
-
 }  // namespace
-
-void WritePngChunk(TStream& stream, const TChunkName& name, const uint8_t* data, uint32_t length) {
-  std::vector<uint8_t> head;
-  PutBE32(head, length);
-  head.insert(head.end(), name.begin(), name.end());
-  stream.WriteBuffer(head.data(), 8);
-  stream.WriteBuffer(data, length);
-  stream.WriteUInt32BE(PngCrc(name, data, length));
-}
 
 // ---------------------------------------------------------------------------------------------
 // TChunk
@@ -689,7 +130,7 @@ bool TChunk::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t le
   if (static_cast<uint64_t>(stream.Remaining()) < uint64_t{length} + 4) throw EPngUnexpectedEnd();
   data_.resize(length);
   ReadPngBytes(stream, data_.data(), length);
-  ReadAndCheckPngCrc(stream, PngCrc(name_, data_.data(), length));
+  ReadAndCheckPngCrc(stream, ChunkCrc(name_, data_.data(), length));
   return true;
 }
 
@@ -753,7 +194,7 @@ bool TChunkIHDR::LoadFromStream(TStream& stream, const TChunkName& name, uint32_
   if (Width == 0 || Height == 0 || !IsSupported(ColorType, BitDepth)) throw EPngInvalidIHDR();
   // Deflate expands at most about 1032 times: a file too short to hold the image data is refused
   // before the planes are made.
-  const uint64_t pixelBytes = CheckedMul(CheckedMul(Width, Height), BitsPerPixel(ColorType, BitDepth)) / 8;
+  const uint64_t pixelBytes = CheckedMul(CheckedMul(Width, Height), PngBitsPerPixel(ColorType, BitDepth)) / 8;
   if (pixelBytes / 1032 > static_cast<uint64_t>(stream.Remaining()) + 64) throw EPngUnexpectedEnd();
   Owner().SetInterlaceKind(InterlaceMethod == 1 ? imAdam7 : imNone);
   PrepareImageData();
@@ -865,16 +306,12 @@ bool TChunkIDAT::LoadFromStream(TStream& stream, const TChunkName& name, uint32_
   TChunkIHDR& header = *Owner().Header();
   if (header.ColorType == 0 || header.ColorType == 4)
     header.ColorPlane().SetPalette(GreyRamp(header.ColorPlaneBits(), Owner().GammaTable()));
-  TImageDataReader reader(stream, length);
-  reader.Finish(DecodeRows(reader, header, Owner().GammaTable()));
+  ReadImageData(stream, length, Owner());
   return true;
 }
 
 void TChunkIDAT::SaveToStream(TStream& stream) const {
-  const TPNGObject& owner = Owner();
-  TImageDataWriter writer(stream, owner.DeflateLevel(), static_cast<size_t>(owner.IdatDataLimit()));
-  EncodeRows(writer, *owner.Header(), owner.InverseGammaTable(), owner.RowFilters(), owner.InterlaceKind() == imAdam7);
-  writer.Finish();
+  WriteImageData(stream, Owner());
 }
 
 // ---------------------------------------------------------------------------------------------

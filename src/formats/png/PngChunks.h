@@ -4,19 +4,15 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "formats/core/Bitmap.h"
+#include "formats/png/PngChunkFrame.h"
 #include "formats/png/PngCodec.h"
 
 namespace kolbrix::formats {
 
 class TStream;
-
-using TChunkName = std::array<char, 4>;
-
-constexpr TChunkName MakeChunkName(std::string_view text) { return {text[0], text[1], text[2], text[3]}; }
 
 // One chunk of a PNG file: its name, its data and the image it belongs to. A chunk whose name has
 // no class of its own is a plain TChunk, kept and written back unchanged.
@@ -56,22 +52,6 @@ class TChunk {
  private:
   TPNGObject& owner_;
 };
-
-// Writes one chunk: length, name, data and the CRC over name and data.
-void WritePngChunk(TStream& stream, const TChunkName& name, const uint8_t* data, uint32_t length);
-
-// Pixel index of a row packed at bits (1, 2, 4 or 8) per pixel, first pixel in the high bits.
-inline unsigned PackedSample(const uint8_t* row, size_t index, int bits) {
-  const size_t bit = index * static_cast<size_t>(bits);
-  return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
-}
-
-inline void StorePackedSample(uint8_t* row, size_t index, int bits, unsigned value) {
-  const size_t bit = index * static_cast<size_t>(bits);
-  const int shift = static_cast<int>(8 - bits - bit % 8);
-  const unsigned mask = ((1u << bits) - 1) << shift;
-  row[bit / 8] = static_cast<uint8_t>((row[bit / 8] & ~mask) | ((value << shift) & mask));
-}
 
 // The header: size and pixel layout of the image, and the planes the decoded pixels live in.
 class TChunkIHDR : public TChunk {

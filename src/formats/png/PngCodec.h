@@ -6,65 +6,15 @@
 #include <string>
 #include <vector>
 
-#include "formats/core/Exceptions.h"
 #include "formats/core/Graphic.h"
+#include "formats/png/PngErrors.h"
+#include "formats/png/PngFilters.h"
 
 namespace kolbrix::formats {
 
 class TBitmap;
 class TChunk;
 class TChunkIHDR;
-
-// The errors of the PNG unit. They derive from the general error class, not from EInvalidGraphic,
-// so that the open command reports them.
-class EPNGInvalidFileHeader : public Exception { public: EPNGInvalidFileHeader(); };
-class EPngUnexpectedEnd : public Exception { public: EPngUnexpectedEnd(); };
-class EPNGIHDRNotFirst : public Exception { public: EPNGIHDRNotFirst(); };
-class EPNGUnknownCriticalChunk : public Exception { public: EPNGUnknownCriticalChunk(); };
-class EPngInvalidCRC : public Exception { public: EPngInvalidCRC(); };
-class EPngInvalidIHDR : public Exception { public: EPngInvalidIHDR(); };
-class EPNGSizeExceeds : public Exception { public: EPNGSizeExceeds(); };
-class EPNGUnknownCompression : public Exception { public: EPNGUnknownCompression(); };
-class EPNGUnknownInterlace : public Exception { public: EPNGUnknownInterlace(); };
-class EPNGInvalidPalette : public Exception { public: EPNGInvalidPalette(); };
-class EPNGMissingMultipleIDAT : public Exception { public: EPNGMissingMultipleIDAT(); };
-class EPNGNoImageData : public Exception { public: EPNGNoImageData(); };
-class EPNGHeaderNotPresent : public Exception { public: EPNGHeaderNotPresent(); };
-class EPNGInvalidNewSize : public Exception { public: EPNGInvalidNewSize(); };
-class EPNGOutMemory : public Exception { public: EPNGOutMemory(); };
-// Compressed data that expand far beyond what the image needs: refused before they fill memory.
-class EPNGDecompressionBomb : public Exception { public: EPNGDecompressionBomb(); };
-class EPNGZLIBError : public Exception {
- public:
-  // zlibCode is a zlib return code; the message ends with its description.
-  explicit EPNGZLIBError(int zlibCode);
-  static std::string CodeText(int zlibCode);
-};
-class EPngError : public Exception {
- public:
-  using Exception::Exception;
-};
-extern const char* const kPngIncompatibleChunks;
-extern const char* const kPngNoSuchPaletteEntry;
-
-enum class TFilter : uint8_t { None, Sub, Up, Average, Paeth };
-
-// A set of row filters.
-class TFilters {
- public:
-  constexpr TFilters() = default;
-  constexpr TFilters(std::initializer_list<TFilter> filters) {
-    for (TFilter f : filters) bits_ |= Bit(f);
-  }
-  constexpr bool Contains(TFilter f) const { return bits_ & Bit(f); }
-  constexpr bool Empty() const { return bits_ == 0; }
-  int Count() const { return __builtin_popcount(bits_); }
-  bool operator==(const TFilters&) const = default;
-
- private:
-  static constexpr uint8_t Bit(TFilter f) { return static_cast<uint8_t>(1u << static_cast<int>(f)); }
-  uint8_t bits_ = 0;
-};
 
 enum TInterlaceMethod { imNone, imAdam7 };
 

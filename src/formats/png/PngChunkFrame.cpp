@@ -1,0 +1,44 @@
+#include "formats/png/PngChunkFrame.h"
+
+#include <zlib.h>
+
+#include "formats/core/ByteOrder.h"
+#include "formats/core/Streams.h"
+#include "formats/png/PngErrors.h"
+
+namespace kolbrix::formats {
+
+void PutBE32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+uint32_t ChunkNameCrc(const TChunkName& name) {
+  return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(name.data()), 4));
+}
+
+uint32_t UpdateChunkCrc(uint32_t crc, const uint8_t* data, size_t length) {
+  // zlib answers a null buffer with the initial value, so empty data must not reach it
+  if (length == 0) return crc;
+  return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(length)));
+}
+
+void ReadPngBytes(TStream& stream, void* buffer, size_t count) {
+  if (static_cast<size_t>(stream.Read(buffer, static_cast<int64_t>(count))) != count) throw EPngUnexpectedEnd();
+}
+
+void ReadAndCheckPngCrc(TStream& stream, uint32_t crc) {
+  uint8_t stored[4];
+  ReadPngBytes(stream, stored, 4);
+  if (Be32(stored) != crc) throw EPngInvalidCRC();
+}
+
+void WritePngChunk(TStream& stream, const TChunkName& name, const uint8_t* data, uint32_t length) {
+  std::vector<uint8_t> head;
+  PutBE32(head, length);
+  head.insert(head.end(), name.begin(), name.end());
+  stream.WriteBuffer(head.data(), 8);
+  stream.WriteBuffer(data, length);
+  stream.WriteUInt32BE(ChunkCrc(name, data, length));
+}
+
+}  // namespace kolbrix::formats
