@@ -1,10 +1,13 @@
 // kolbrix-convert: the program's image code as a batch converter.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "cli/BatchConversion.h"
 #include "cli/EffectOptions.h"
+#include "cli/FileConversion.h"
 #include "cli/ImageFiles.h"
 #include "cli/OutputWriters.h"
 #include "formats/core/Exceptions.h"
@@ -19,6 +22,7 @@ using namespace formats;
 constexpr int kExitOk = 0;
 constexpr int kExitFileFailed = 1;
 constexpr int kExitUsage = 2;
+constexpr int kMaxThreads = 1024;
 
 const char* PixelFormatName(TPixelFormat format) {
   static const char* const kNames[] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bit",  "pf15bit",
@@ -31,6 +35,7 @@ void PrintUsage(FILE* out) {
                "Usage:\n"
                "  kolbrix-convert [--quality N] [--gif-reduction N] [--gif-dither N] [--set NAME=VALUE]...\n"
                "                  [--apply METHOD[=ARGS]]... INPUT OUTPUT\n"
+               "  kolbrix-convert [options] --to EXT [--out DIR] [-j N] FILE...\n"
                "  kolbrix-convert --info FILE...\n"
                "\n"
                "Converts INPUT to OUTPUT: the extension of INPUT chooses the reader, that of OUTPUT\n"
@@ -40,7 +45,11 @@ void PrintUsage(FILE* out) {
                "dithering (--gif-dither 1, 0 to 6). --info prints FILE: CLASS WIDTHxHEIGHT PIXELFORMAT.\n"
                "--set gives one of the view's effect settings (PicBrightness ... PicTile, booleans as 0\n"
                "or 1) in the order given; the output is the derived picture. --apply then runs one\n"
-               "effect method on it (Effect_Invert, Effect_Sharpen=2, Effect_SpotLight=60,10,10,90,70).\n",
+               "effect method on it (Effect_Invert, Effect_Sharpen=2, Effect_SpotLight=60,10,10,90,70).\n"
+               "--to converts every FILE with the same options to EXT, beside it or into the folder DIR,\n"
+               "on N threads (default: one per processor); an output that would overwrite an input or\n"
+               "that another FILE already writes is refused. Exit status: 0 when all went well, 1 when\n"
+               "a file failed (FILE: message on standard error), 2 for a usage error.\n",
                WritableExtensions().c_str());
 }
 
@@ -72,28 +81,22 @@ int Info(const std::vector<std::string>& files) {
   return status;
 }
 
-int ConvertFile(const std::string& input, const std::string& output, const TConvertOptions& options,
-                const TEffectSteps& effects) {
-  const TOutputWriter* writer = FindOutputWriter(output);
-  if (!writer) return UsageError("no writer for " + output + " (writable: " + WritableExtensions() + ")");
-  std::unique_ptr<TBitmap> pixels;
-  try {
-    if (effects.Empty()) {
-      TPicture picture;
-      LoadImageFile(input, picture);
-      pixels = PixelsOf(*picture.Graphic());
-    } else {
-      pixels = LoadWithEffects(input, effects);
-    }
-  } catch (const std::exception& e) {
-    return FileFailed(input, e.what());
+int ConvertOneFile(const std::string& input, const std::string& output, const TConversionRequest& request) {
+  if (!FindOutputWriter(output)) return UsageError("no writer for " + output + " (writable: " + WritableExtensions() + ")");
+  const std::optional<TFileFailure> failure = ConvertFile(input, output, request);
+  return failure ? FileFailed(failure->File, failure->Message) : kExitOk;
+}
+
+int ConvertMany(TBatchRequest& batch, const TConversionRequest& request) {
+  if (batch.Inputs.empty()) return UsageError("--to needs at least one FILE");
+  if (batch.Extension.starts_with(".")) batch.Extension.erase(0, 1);
+  if (!FindOutputWriter("file." + batch.Extension))
+    return UsageError("no writer for ." + batch.Extension + " (writable: " + WritableExtensions() + ")");
+  if (!batch.OutputFolder.empty() && !std::filesystem::is_directory(batch.OutputFolder)) {
+    std::fprintf(stderr, "kolbrix-convert: --out %s: no such folder\n", batch.OutputFolder.c_str());
+    return kExitUsage;
   }
-  try {
-    writer->Write(*pixels, output, options);
-  } catch (const std::exception& e) {
-    return FileFailed(output, e.what());
-  }
-  return kExitOk;
+  return ConvertBatch(batch, request) ? kExitOk : kExitFileFailed;
 }
 
 // Reads the value of an integer option in first ... last.
@@ -118,8 +121,10 @@ int Main(int argc, char** argv) {
     if (args.size() < 2) return UsageError("--info needs at least one file");
     return Info({args.begin() + 1, args.end()});
   }
-  TConvertOptions options;
-  TEffectSteps effects;
+  TConversionRequest request;
+  TConvertOptions& options = request.Options;
+  TBatchRequest batch;
+  bool many = false, threadsGiven = false;
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--quality") {
@@ -130,17 +135,35 @@ int Main(int argc, char** argv) {
       if (!ReadIntOption(args, i, 0, 6, options.GifDither)) return UsageError("--gif-dither must be 0 to 6");
     } else if (args[i] == "--set" || args[i] == "--apply") {
       if (i + 1 >= args.size()) return UsageError(args[i] + " needs a value");
-      const std::string error = args[i] == "--set" ? AddSetting(args[i + 1], effects) : AddMethod(args[i + 1], effects);
+      const std::string error =
+          args[i] == "--set" ? AddSetting(args[i + 1], request.Effects) : AddMethod(args[i + 1], request.Effects);
       ++i;
       if (!error.empty()) return UsageError(error);
+    } else if (args[i] == "--to" || args[i] == "--out") {
+      if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(args[i] + " needs a value");
+      (args[i] == "--to" ? batch.Extension : batch.OutputFolder) = args[i + 1];
+      many = true;
+      ++i;
+    } else if (args[i] == "-j") {
+      if (!ReadIntOption(args, i, 1, kMaxThreads, batch.Threads))
+        return UsageError("-j must be 1 to " + std::to_string(kMaxThreads));
+      threadsGiven = true;
     } else if (args[i].size() > 1 && args[i][0] == '-') {
       return UsageError("unknown option " + args[i]);
     } else {
       files.push_back(args[i]);
     }
   }
+  SetUpWriters();
+  if (many) {
+    if (batch.Extension.empty()) return UsageError("--out and -j need --to EXT");
+    batch.Inputs = std::move(files);
+    if (!threadsGiven) batch.Threads = ProcessorCount();
+    return ConvertMany(batch, request);
+  }
+  if (threadsGiven) return UsageError("-j needs --to EXT");
   if (files.size() != 2) return UsageError("expected INPUT and OUTPUT");
-  return ConvertFile(files[0], files[1], options, effects);
+  return ConvertOneFile(files[0], files[1], request);
 }
 
 }  // namespace

@@ -40,12 +40,7 @@ void WritePng(const TBitmap& image, const std::string& fileName, const TConvertO
   png.SaveToFile(fileName);
 }
 
-// Targa has no 1- or 4-bit pictures: the converter answers the question OK and says so.
 void WriteTarga(const TBitmap& image, const std::string& fileName, const TConvertOptions&) {
-  formats::SetTargaConvertQuestion([](const std::string& question) {
-    std::fprintf(stderr, "kolbrix-convert: %s OK\n", question.c_str());
-    return true;
-  });
   formats::TTargaGraphic targa;
   targa.Assign(image);
   targa.SaveToFile(fileName);
@@ -81,6 +76,14 @@ const TOutputWriter kOutputWriters[] = {
 };
 
 }  // namespace
+
+// Targa has no 1- or 4-bit pictures: the converter answers the question OK and says so.
+void SetUpWriters() {
+  formats::SetTargaConvertQuestion([](const std::string& question) {
+    std::fprintf(stderr, "kolbrix-convert: %s OK\n", question.c_str());
+    return true;
+  });
+}
 
 const TOutputWriter* FindOutputWriter(const std::string& fileName) {
   std::string extension = std::filesystem::path(fileName).extension().string();

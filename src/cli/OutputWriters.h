@@ -24,6 +24,9 @@ struct TOutputWriter {
   TWriteFunction Write;
 };
 
+// Gives the writers the converter's answers to their questions; called once, before any file is
+// written (the writers may then run on several threads).
+void SetUpWriters();
 // The writer for a file name's extension (any case), or none.
 const TOutputWriter* FindOutputWriter(const std::string& fileName);
 // The extensions that can be written, for the usage text.

@@ -3,7 +3,9 @@
 namespace kolbrix::view {
 
 namespace {
-uint32_t state = 0;
+// One state per thread, so that the converter's workers never share one; the program itself
+// draws only on its GUI thread.
+thread_local uint32_t state = 0;
 }
 
 uint32_t RandomInt(uint32_t n) {

@@ -13,7 +13,8 @@ uint32_t RandomInt(uint32_t n);
 // the generator still advances).
 inline uint32_t RandomBound(int64_t amount) { return amount > 0 ? static_cast<uint32_t>(amount) : 0; }
 
-// The generator's state, for tests that need to replay a sequence.
+// The generator's state (of the calling thread), for tests that replay a sequence and for the
+// converter, which starts every file from state 0 as a run of its own would.
 uint32_t RandomState();
 void SetRandomState(uint32_t state);
 

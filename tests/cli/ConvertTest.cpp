@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,7 +96,9 @@ TEST(ConvertTest, UsageErrorsExitWithTwo) {
   const std::vector<std::string> kMistakes = {"",          "--info", "--quality 0 " + bmp + " a.jpg",
                                               "--quality x " + bmp + " a.jpg", "--quality",
                                               "--frobnicate " + bmp + " a.bmp", bmp, bmp + " a.bmp b.bmp",
-                                              bmp + " " + TempPath("out.xyz")};
+                                              bmp + " " + TempPath("out.xyz"), "--to png", "--to xyz " + bmp,
+                                              "--to png -j 0 " + bmp, "-j 2 " + bmp + " a.png",
+                                              "--out " + TempDir() + " " + bmp + " a.png"};
   for (const std::string& arguments : kMistakes) {
     const TRunResult usage = Convert(arguments);
     EXPECT_EQ(usage.Status, 2) << arguments;
@@ -103,6 +107,104 @@ TEST(ConvertTest, UsageErrorsExitWithTwo) {
   const TRunResult help = Convert("--help");
   EXPECT_EQ(help.Status, 0);
   EXPECT_NE(help.Out.find("kolbrix-convert --info FILE..."), std::string::npos);
+}
+
+
+// A folder of files of several formats, one of them broken.
+std::vector<std::string> MixedFolder(const std::string& folder) {
+  std::filesystem::create_directory(folder);
+  std::vector<std::string> files;
+  // ImageMagick's built-in pictures, each in a format of its own.
+  const std::pair<const char*, const char*> kPictures[] = {{"rose", "rose.bmp"},        {"granite", "granite.png"},
+                                                           {"wizard", "wizard.gif"},    {"logo", "logo.jpg"},
+                                                           {"netscape", "netscape.tif"}, {"rose", "rose2.ppm"}};
+  for (const auto& [picture, name] : kPictures) {
+    files.push_back(folder + "/" + name);
+    if (Run("/usr/bin/convert " + std::string(picture) + ": -resize 160x120 " + files.back()) != 0)
+      throw std::runtime_error("no " + files.back());
+  }
+  files.push_back(folder + "/broken.bmp");
+  WriteFile(files.back(), {'B', 'M', 1, 2, 3});
+  return files;
+}
+
+std::string Joined(const std::vector<std::string>& files) {
+  std::string text;
+  for (const std::string& file : files) text += " '" + file + "'";
+  return text;
+}
+
+TEST(ConvertBatch, ConvertsEachFileAsAOneFileRunWouldAndGoesOnAfterAFailure) {
+  const std::vector<std::string> inputs = MixedFolder(TempPath("mixed"));
+  const std::string out = TempPath("out");
+  std::filesystem::create_directory(out);
+  // Colour noise draws on the random generator: every file must start from its first state.
+  const std::string options = "--set PicColorNoise=40 --quality 60 ";
+  const TRunResult batch = Convert(options + "--to jpg --out " + out + " -j 4" + Joined(inputs));
+  EXPECT_EQ(batch.Status, 1);
+  EXPECT_EQ(batch.Out, "");
+  EXPECT_EQ(batch.Err, inputs.back() + ": Image bitmap incorrecte\n");
+  for (size_t i = 0; i + 1 < inputs.size(); ++i) {
+    const std::string stem = std::filesystem::path(inputs[i]).stem().string();
+    const std::string alone = TempPath(stem + "-alone.jpg");
+    ASSERT_EQ(Convert(options + inputs[i] + " " + alone).Status, 0) << inputs[i];
+    EXPECT_EQ(ReadFile(out + "/" + stem + ".jpg"), ReadFile(alone)) << inputs[i];
+  }
+  EXPECT_FALSE(std::filesystem::exists(out + "/broken.jpg"));
+
+  // Without --out the outputs go beside the inputs; all well is status 0.
+  const TRunResult beside = Convert("--to PNG -j 2 " + inputs[0] + " " + inputs[2]);
+  EXPECT_EQ(beside.Status, 0) << beside.Err;
+  EXPECT_TRUE(std::filesystem::exists(TempPath("mixed/rose.PNG")));
+  EXPECT_TRUE(std::filesystem::exists(TempPath("mixed/wizard.PNG")));
+}
+
+TEST(ConvertBatch, RefusesToOverwriteAnInputOrWriteAFileTwice) {
+  const std::string folder = TempPath("refused");
+  std::filesystem::create_directories(folder + "/out");
+  for (const char* name : {"a.png", "a.bmp", "b.bmp", "c.gif", "c.tif", "d.bmp", "e.png"})
+    ASSERT_EQ(test::Run("/usr/bin/convert rose: " + folder + "/" + name), 0);
+  // out/d.png is another name of the input e.png.
+  std::filesystem::create_hard_link(folder + "/e.png", folder + "/out/d.png");
+  std::map<std::string, std::vector<uint8_t>> before;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) before[entry.path().string()] = ReadFile(entry.path().string());
+
+  const auto refusals = [&](const std::string& arguments) {
+    const TRunResult run = Convert(arguments);
+    EXPECT_EQ(run.Status, 1) << arguments;
+    return run.Err;
+  };
+  const std::string f = folder + "/";
+  EXPECT_EQ(refusals("--to png " + f + "a.png " + f + "a.bmp " + f + "b.bmp"),
+            f + "a.png: not converted: " + f + "a.png would overwrite an input file\n" +
+            f + "a.bmp: not converted: " + f + "a.png would overwrite an input file\n");
+  EXPECT_EQ(refusals("--to png --out " + f + "out " + f + "c.gif " + f + "c.tif " + f + "../refused/c.gif " + f + "d.bmp " + f + "e.png"),
+            f + "c.tif: not converted: " + f + "out/c.png is already written from " + f + "c.gif\n" +
+            f + "../refused/c.gif: not converted: " + f + "out/c.png is already written from " + f + "c.gif\n" +
+            f + "d.bmp: not converted: " + f + "out/d.png would overwrite an input file\n");
+  for (const auto& [file, bytes] : before) EXPECT_EQ(ReadFile(file), bytes) << file;
+  EXPECT_TRUE(std::filesystem::exists(f + "b.png"));
+  EXPECT_TRUE(std::filesystem::exists(f + "out/c.png"));
+  EXPECT_TRUE(std::filesystem::exists(f + "out/e.png"));
+}
+
+TEST(ConvertBatch, MissingOutputFolderIsRefusedBeforeAnyWork) {
+  const std::string bmp = RoseBmp();
+  const TRunResult run = Convert("--to png --out " + TempPath("nowhere") + " " + bmp);
+  EXPECT_EQ(run.Status, 2);
+  EXPECT_EQ(run.Err, "kolbrix-convert: --out " + TempPath("nowhere") + ": no such folder\n");
+  EXPECT_FALSE(std::filesystem::exists(TempPath("nowhere")));
+}
+
+// On a terminal a line counts the files done; the failure is told on a line of its own.
+TEST(ConvertBatch, ShowsProgressOnATerminal) {
+  const std::string bmp = RoseBmp(), broken = TempPath("broken.bmp");
+  WriteFile(broken, {'B', 'M'});
+  const std::string shown = Output("script -qec \"" + std::string(KOLBRIX_CONVERT) + " --to png -j 1 " + bmp + " " +
+                                   broken + "\" /dev/null");
+  EXPECT_NE(shown.find(broken + ": "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("\r2/2 files done"), std::string::npos) << shown;
 }
 
 }  // namespace

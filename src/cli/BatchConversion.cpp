@@ -1,0 +1,162 @@
+#include "cli/BatchConversion.h"
+
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+namespace kolbrix::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Files by name, each with the file of the batch that claimed it. Two names are one file when
+// they lead to the same place (symbolic links and ".." resolved) or, for files that exist, to the
+// same inode (hard links).
+class TClaimedFiles {
+ public:
+  // The file that claimed the name, or null.
+  const std::string* Owner(const std::string& name) const {
+    const TIdentity identity = Identify(name);
+    if (const auto found = byPath_.find(identity.Path); found != byPath_.end()) return &found->second;
+    if (!identity.Inode) return nullptr;
+    const auto found = byInode_.find(*identity.Inode);
+    return found != byInode_.end() ? &found->second : nullptr;
+  }
+  void Claim(const std::string& name, const std::string& owner) {
+    const TIdentity identity = Identify(name);
+    byPath_.emplace(identity.Path, owner);
+    if (identity.Inode) byInode_.emplace(*identity.Inode, owner);
+  }
+
+ private:
+  using TInode = std::pair<dev_t, ino_t>;
+  struct TIdentity {
+    std::string Path;
+    std::optional<TInode> Inode;
+  };
+
+  static TIdentity Identify(const std::string& name) {
+    TIdentity identity;
+    std::error_code error;
+    fs::path path = fs::weakly_canonical(name, error);
+    if (error) path = fs::absolute(name, error).lexically_normal();
+    identity.Path = path.string();
+    struct stat status {};
+    if (::stat(name.c_str(), &status) == 0) identity.Inode = TInode{status.st_dev, status.st_ino};
+    return identity;
+  }
+
+  std::map<std::string, std::string> byPath_;
+  std::map<TInode, std::string> byInode_;
+};
+
+std::string OutputName(const std::string& input, const TBatchRequest& batch) {
+  fs::path output = batch.OutputFolder.empty() ? fs::path(input) : fs::path(batch.OutputFolder) / fs::path(input).filename();
+  return output.replace_extension(batch.Extension).string();
+}
+
+// Tells each failure as "FILE: message" and, on a terminal, keeps a line counting the files done.
+class TBatchReport {
+ public:
+  explicit TBatchReport(size_t total) : total_(total), terminal_(isatty(STDERR_FILENO) == 1) {
+    std::lock_guard lock(mutex_);
+    ShowProgress();
+  }
+  ~TBatchReport() {
+    if (terminal_) std::fputc('\n', stderr);
+  }
+
+  void FileDone(const std::optional<TFileFailure>& failure) {
+    std::lock_guard lock(mutex_);
+    ++done_;
+    if (failure) {
+      allConverted_ = false;
+      if (terminal_) std::fputs("\r\033[K", stderr);
+      std::fprintf(stderr, "%s: %s\n", failure->File.c_str(), failure->Message.c_str());
+    }
+    ShowProgress();
+  }
+
+  bool AllConverted() const { return allConverted_; }
+
+ private:
+  void ShowProgress() {
+    if (terminal_) std::fprintf(stderr, "\r%zu/%zu files done", done_, total_);
+  }
+
+  std::mutex mutex_;
+  const size_t total_;
+  const bool terminal_;
+  size_t done_ = 0;
+  bool allConverted_ = true;
+};
+
+// Runs work(0) ... work(count - 1) on up to `threads` threads, the calling one included, each
+// taking the next index as it finishes one.
+void RunOnThreads(int threads, size_t count, const std::function<void(size_t)>& work) {
+  std::atomic<size_t> next{0};
+  const auto worker = [&] {
+    for (size_t index; (index = next.fetch_add(1)) < count;) work(index);
+  };
+  std::vector<std::jthread> helpers;
+  for (size_t i = 1; i < std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), count); ++i)
+    helpers.emplace_back(worker);
+  worker();
+}
+
+}  // namespace
+
+std::vector<TBatchJob> PlanBatch(const TBatchRequest& batch) {
+  TClaimedFiles inputs, outputs;
+  for (const std::string& input : batch.Inputs) inputs.Claim(input, input);
+  std::vector<TBatchJob> jobs;
+  for (const std::string& input : batch.Inputs) {
+    TBatchJob job{input, OutputName(input, batch), {}};
+    if (inputs.Owner(job.Output)) {
+      job.Refusal = "not converted: " + job.Output + " would overwrite an input file";
+    } else if (const std::string* writer = outputs.Owner(job.Output)) {
+      job.Refusal = "not converted: " + job.Output + " is already written from " + *writer;
+    } else {
+      outputs.Claim(job.Output, input);
+    }
+    jobs.push_back(std::move(job));
+  }
+  return jobs;
+}
+
+bool ConvertBatch(const TBatchRequest& batch, const TConversionRequest& request) {
+  const std::vector<TBatchJob> jobs = PlanBatch(batch);
+  TBatchReport report(jobs.size());
+  std::vector<size_t> accepted;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (jobs[i].Refusal.empty())
+      accepted.push_back(i);
+    else
+      report.FileDone(TFileFailure{jobs[i].Input, jobs[i].Refusal});
+  }
+  RunOnThreads(batch.Threads, accepted.size(), [&](size_t index) {
+    const TBatchJob& job = jobs[accepted[index]];
+    report.FileDone(ConvertFile(job.Input, job.Output, request));
+  });
+  return report.AllConverted();
+}
+
+int ProcessorCount() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+}  // namespace kolbrix::cli
