@@ -1,5 +1,7 @@
 #include "app/PrincipalForm.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -12,6 +14,7 @@
 #include "widgets/ImageColorizer.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
+#include "formats/FormatRegistration.h"
 #include "formats/pcx/PcxReader.h"
 #include "formats/targa/TargaCodec.h"
 #include "widgets/BorderLabel.h"
@@ -38,20 +41,15 @@ constexpr int kHelpToolSize = 20;
 constexpr int kHelpToolTop = 5;
 constexpr int kMenuIconSize = 16;
 
-const std::vector<TFileFilter>& OpenFilters() {
-  static const std::vector<TFileFilter> filters = {
-      {" Toutes les images (*.*)", "*.bmp;*.gif;*.jpg;*.pcd;*.pcx;*.png;*.psd;*.psp;*.tga;*.tif"},
-      {" Images Bitmaps (*.BMP)", "*.bmp"},
-      {" Images Compuserve Graphical (*.GIF)", "*.gif"},
-      {" Images File Interchange Format (*.JPG)", "*.jpg"},
-      {" Images Kodak Photo CD (*.PCD)", "*.pcd"},
-      {" Images Paintbrush (*.PCX)", "*.pcx"},
-      {" Images Portable Network Graphic (*.PNG)", "*.png"},
-      {" Images Adobe Photoshop (*.PSD)", "*.psd"},
-      {" Images Paintshop (*.PSP)", "*.psp"},
-      {" Images Truevision (*.TGA)", "*.tga"},
-      {" Images Tagged Image Files (*.TIF)", "*.tif"},
-  };
+// The formats the dialogs offer, by extension, after an entry for all of them. Paintshop files
+// are offered too, though no reader opens them.
+std::vector<TFileFilter> OpenFilters() {
+  std::vector<TFileFilter> filters = {{" Images Paintshop (*.PSP)", "*.psp"}};
+  for (const TFormatDescriptor* format : FileFormatDescriptors())
+    if (!format->DialogCaption.empty()) filters.push_back(platform::FormatFilter(*format));
+  std::sort(filters.begin(), filters.end(),
+            [](const TFileFilter& a, const TFileFilter& b) { return a.Masks < b.Masks; });
+  filters.insert(filters.begin(), platform::AllFilesFilter(" Toutes les images (*.*)", filters));
   return filters;
 }
 

@@ -122,7 +122,7 @@ int Main(int argc, char** argv) {
     return Info({args.begin() + 1, args.end()});
   }
   TConversionRequest request;
-  TConvertOptions& options = request.Options;
+  TWriteOptions& options = request.Options;
   TBatchRequest batch;
   bool many = false, threadsGiven = false;
   std::vector<std::string> files;

@@ -11,7 +11,7 @@ namespace kolbrix::cli {
 // Everything the command line asks to do to each picture: one file or a whole batch goes
 // through the same request.
 struct TConversionRequest {
-  TConvertOptions Options;
+  formats::TWriteOptions Options;
   TEffectSteps Effects;
 };
 

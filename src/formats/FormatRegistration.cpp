@@ -1,66 +1,90 @@
 #include "formats/FormatRegistration.h"
 
-#include "formats/raster/AutodeskReader.h"
-#include "formats/core/Bitmap.h"
-#include "formats/raster/CutReader.h"
+#include <stdexcept>
+#include <string>
+
+#include "formats/core/BmpFormat.h"
 #include "formats/core/FileFormats.h"
 #include "formats/gif/GifCodec.h"
-#include "formats/gif/GifReader.h"
-#include "formats/jpeg/JpegImage.h"
-#include "formats/raster/PcdReader.h"
-#include "formats/pcx/PcxReader.h"
+#include "formats/gif/GifFormat.h"
+#include "formats/icon/IconFormat.h"
+#include "formats/jpeg/JpegFormat.h"
+#include "formats/pcx/PcxFormat.h"
 #include "formats/pcx/PcxWriter.h"
-#include "formats/png/PngCodec.h"
-#include "formats/raster/PortableMapReader.h"
-#include "formats/raster/PsdReader.h"
-#include "formats/raster/RlaReader.h"
-#include "formats/raster/SgiReader.h"
-#include "formats/targa/TargaCodec.h"
-#include "formats/tiff/TiffReader.h"
+#include "formats/png/PngFormat.h"
+#include "formats/raster/RasterFormats.h"
+#include "formats/targa/TargaFormat.h"
+#include "formats/tiff/TiffFormat.h"
 
 namespace kolbrix::formats {
 
-// The one place that fixes the order of registration: the last registration of an extension
-// wins, so the readers registered after the writers of the same extension open those files.
+namespace {
+
+// One entry of the registry: an extension of a format with the class that opens it, or, with no
+// extension, the format's writing class under its first extension.
+struct TRegistration {
+  const TFormatDescriptor& (*Format)();
+  std::string_view Extension;
+};
+
+constexpr std::string_view kWritingClass;
+
+// The one order of registration. The last registration of an extension wins, so the readers
+// registered after the writers of the same extension open those files.
+constexpr TRegistration kRegistrationOrder[] = {
+    {IconFormat, "ico"},      {BmpFormat, "bmp"},         {PcxFormat, kWritingClass}, {GifFormat, kWritingClass},
+    {PngFormat, "png"},       {JpegFormat, "jpeg"},       {JpegFormat, "jpg"},        {TargaFormat, "win"},
+    {TargaFormat, "vst"},     {TargaFormat, "vda"},       {TiffFormat, "tiff"},       {TiffFormat, "tif"},
+    {TargaFormat, "tga"},     {SgiFormat, "sgi"},         {PcxFormat, "scr"},         {RlaFormat, "rpf"},
+    {BmpFormat, "rle"},       {RlaFormat, "rla"},         {SgiFormat, "rgba"},        {SgiFormat, "rgb"},
+    {PsdFormat, "psd"},       {PortableMapFormat, "ppm"}, {PortableMapFormat, "pgm"}, {PortableMapFormat, "pbm"},
+    {AutodeskFormat, "pic"},  {PcxFormat, "pcx"},         {PsdFormat, "pdd"},         {PcdFormat, "pcd"},
+    {PcxFormat, "pcc"},       {TargaFormat, "icb"},       {GifFormat, "gif"},         {BmpFormat, "dib"},
+    {CutFormat, "cut"},       {AutodeskFormat, "cel"},    {SgiFormat, "bw"},
+};
+
+void Register(const TRegistration& registration) {
+  const TFormatDescriptor& format = registration.Format();
+  if (registration.Extension == kWritingClass) {
+    RegisterFileFormat(std::string(format.MainExtension()), std::string(format.WriterDescription),
+                       format.WriterClass());
+    return;
+  }
+  const TFormatExtension* entry = format.FindExtension(registration.Extension);
+  if (!entry) throw std::logic_error("no extension " + std::string(registration.Extension) + " in " +
+                                     std::string(format.Name));
+  RegisterFileFormat(std::string(entry->Extension), std::string(entry->Description), format.GraphicClass());
+}
+
+}  // namespace
+
 void RegisterFileFormats() {
   static bool registered = false;
   if (registered) return;
   registered = true;
-  RegisterFileFormat("PCX", "PCX V3.0+ image", TPCXImage::ClassInfo());
+  for (const TRegistration& registration : kRegistrationOrder) Register(registration);
   RegisterClipboardFormat(RegisterClipboardFormatName(kPCXClipboardFormatName), TPCXImage::ClassInfo());
-  RegisterFileFormat("GIF", "GIF Image", TGIFImage::ClassInfo());
   RegisterClipboardFormat(CF_GIF(), TGIFImage::ClassInfo());
-  RegisterFileFormat("PNG", "Portable Network Graphics", TPNGObject::ClassInfo());
-  RegisterFileFormat("jpeg", "Fichier image JPEG", TJPEGImage::ClassInfo());
-  RegisterFileFormat("jpg", "Fichier image JPEG", TJPEGImage::ClassInfo());
-  RegisterFileFormat("win", "Truevision images", TTargaGraphic::ClassInfo());
-  RegisterFileFormat("vst", "Truevision images", TTargaGraphic::ClassInfo());
-  RegisterFileFormat("vda", "Truevision images", TTargaGraphic::ClassInfo());
-  RegisterFileFormat("tiff", "TIFF images", TTIFFGraphic::ClassInfo());
-  RegisterFileFormat("tif", "TIFF images", TTIFFGraphic::ClassInfo());
-  RegisterFileFormat("tga", "Truevision images", TTargaGraphic::ClassInfo());
-  RegisterFileFormat("sgi", "SGI true color images", TSGIGraphic::ClassInfo());
-  RegisterFileFormat("scr", "Word 5.x screen capture images", TPCXGraphic::ClassInfo());
-  RegisterFileFormat("rpf", "SGI Wavefront images", TRLAGraphic::ClassInfo());
-  RegisterFileFormat("rle", "Windows bitmap", TBitmap::ClassInfo());
-  RegisterFileFormat("rla", "SGI Wavefront images", TRLAGraphic::ClassInfo());
-  RegisterFileFormat("rgba", "SGI true color images", TSGIGraphic::ClassInfo());
-  RegisterFileFormat("rgb", "SGI true color images", TSGIGraphic::ClassInfo());
-  RegisterFileFormat("psd", "Photoshop images", TPSDGraphic::ClassInfo());
-  RegisterFileFormat("ppm", "Portable pixel map images", TPPMGraphic::ClassInfo());
-  RegisterFileFormat("pgm", "Portable grayscale images", TPPMGraphic::ClassInfo());
-  RegisterFileFormat("pbm", "Portable b&w images", TPPMGraphic::ClassInfo());
-  RegisterFileFormat("pic", "Autodesk images", TAutodeskGraphic::ClassInfo());
-  RegisterFileFormat("pcx", "ZSoft PCX images", TPCXGraphic::ClassInfo());
-  RegisterFileFormat("pdd", "Photoshop images", TPSDGraphic::ClassInfo());
-  RegisterFileFormat("pcd", "Kodak Photo-CD images", TPCDGraphic::ClassInfo());
-  RegisterFileFormat("pcc", "ZSoft PCC images", TPCXGraphic::ClassInfo());
-  RegisterFileFormat("icb", "Truevision images", TTargaGraphic::ClassInfo());
-  RegisterFileFormat("gif", "CompuServe images", TGIFGraphic::ClassInfo());
-  RegisterFileFormat("dib", "Windows bitmap", TBitmap::ClassInfo());
-  RegisterFileFormat("cut", "Dr. Halo images", TCUTGraphic::ClassInfo());
-  RegisterFileFormat("cel", "Autodesk images", TAutodeskGraphic::ClassInfo());
-  RegisterFileFormat("bw", "SGI black/white images", TSGIGraphic::ClassInfo());
+}
+
+std::span<const TFormatDescriptor* const> FileFormatDescriptors() {
+  static const TFormatDescriptor* const kFormats[] = {
+      &BmpFormat(),  &GifFormat(),  &JpegFormat(),     &PcdFormat(),      &PcxFormat(),
+      &PngFormat(),  &PsdFormat(),  &TargaFormat(),    &TiffFormat(),     &IconFormat(),
+      &SgiFormat(),  &RlaFormat(),  &PortableMapFormat(), &AutodeskFormat(), &CutFormat(),
+  };
+  return kFormats;
+}
+
+const TFormatDescriptor* FindFileFormat(std::string_view extension) {
+  for (const TFormatDescriptor* format : FileFormatDescriptors())
+    if (format->FindExtension(extension)) return format;
+  return nullptr;
+}
+
+const TFormatDescriptor* FindFormatWriter(std::string_view extension) {
+  const TFormatDescriptor* format = FindFileFormat(extension);
+  return format && format->Writes(extension) ? format : nullptr;
 }
 
 }  // namespace kolbrix::formats

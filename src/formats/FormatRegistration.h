@@ -1,9 +1,21 @@
 #pragma once
 
+#include <span>
+#include <string_view>
+
+#include "formats/core/FormatDescriptor.h"
+
 namespace kolbrix::formats {
 
-// Registers every format unit's extensions and clipboard formats, in the program's one order.
+// Registers every format's extensions and clipboard formats, in the program's one order.
 // Safe to call more than once.
 void RegisterFileFormats();
+
+// Every format the program knows, those its file dialogs offer first, by extension.
+std::span<const TFormatDescriptor* const> FileFormatDescriptors();
+// The format of an extension (any case, without the dot), or none.
+const TFormatDescriptor* FindFileFormat(std::string_view extension);
+// The format a file with this extension is written in, or none when no format writes it.
+const TFormatDescriptor* FindFormatWriter(std::string_view extension);
 
 }  // namespace kolbrix::formats

@@ -17,6 +17,16 @@
 
 namespace kolbrix::platform {
 
+TFileFilter FormatFilter(const formats::TFormatDescriptor& format) {
+  return {std::string(format.DialogCaption), "*." + std::string(format.MainExtension())};
+}
+
+TFileFilter AllFilesFilter(const std::string& description, std::span<const TFileFilter> filters) {
+  std::string masks;
+  for (const TFileFilter& filter : filters) masks += (masks.empty() ? "" : ";") + filter.Masks;
+  return {description, masks};
+}
+
 using namespace formats;
 
 namespace {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
+
+#include "formats/core/FormatDescriptor.h"
 
 namespace kolbrix::platform {
 
@@ -11,6 +14,11 @@ struct TFileFilter {
   std::string Description;
   std::string Masks;
 };
+
+// The entry of a format as the program's dialogs name it: its caption and its first extension.
+TFileFilter FormatFilter(const formats::TFormatDescriptor& format);
+// A first entry that stands for all the others, with all their masks.
+TFileFilter AllFilesFilter(const std::string& description, std::span<const TFileFilter> filters);
 
 enum TFileDialogKind { fdOpen, fdSave };
 

@@ -237,5 +237,25 @@ TEST_F(MainWindowTest, OpenDialogShowsAtTheWindowCornerPlusOffsetWithItsSettings
   EXPECT_EQ(form_->FileEdit, "") << "cancelling forgets the file";
 }
 
+// The open dialog offers every format it names, by extension, after the entry for all of them.
+TEST_F(MainWindowTest, OpenDialogListsItsElevenFilters) {
+  const std::vector<std::pair<std::string, std::string>> kFilters = {
+      {" Toutes les images (*.*)", "*.bmp;*.gif;*.jpg;*.pcd;*.pcx;*.png;*.psd;*.psp;*.tga;*.tif"},
+      {" Images Bitmaps (*.BMP)", "*.bmp"},
+      {" Images Compuserve Graphical (*.GIF)", "*.gif"},
+      {" Images File Interchange Format (*.JPG)", "*.jpg"},
+      {" Images Kodak Photo CD (*.PCD)", "*.pcd"},
+      {" Images Paintbrush (*.PCX)", "*.pcx"},
+      {" Images Portable Network Graphic (*.PNG)", "*.png"},
+      {" Images Adobe Photoshop (*.PSD)", "*.psd"},
+      {" Images Paintshop (*.PSP)", "*.psp"},
+      {" Images Truevision (*.TGA)", "*.tga"},
+      {" Images Tagged Image Files (*.TIF)", "*.tif"},
+  };
+  std::vector<std::pair<std::string, std::string>> filters;
+  for (const platform::TFileFilter& filter : form_->OpenDialog1.Filters) filters.emplace_back(filter.Description, filter.Masks);
+  EXPECT_EQ(filters, kFilters);
+}
+
 }  // namespace
 }  // namespace kolbrix::test

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/FormatRegistration.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::test {
@@ -205,6 +206,18 @@ TEST(ConvertBatch, ShowsProgressOnATerminal) {
                                    broken + "\" /dev/null");
   EXPECT_NE(shown.find(broken + ": "), std::string::npos) << shown;
   EXPECT_NE(shown.find("\r2/2 files done"), std::string::npos) << shown;
+}
+
+// The usage text names the writers: exactly the extensions some format writes, in the order of
+// the formats.
+TEST(ConvertTest, HelpListsExactlyTheWritableExtensions) {
+  std::string writable;
+  for (const formats::TFormatDescriptor* format : formats::FileFormatDescriptors())
+    for (const formats::TFormatExtension& entry : format->Extensions)
+      if (format->Writes(entry.Extension)) writable += (writable.empty() ? "" : ", ") + std::string(entry.Extension);
+  EXPECT_EQ(writable, "bmp, dib, gif, jpg, jpeg, pcx, png, tga, tif, tiff");
+  const TRunResult help = Convert("--help");
+  EXPECT_NE(help.Out.find("the writer (" + writable + ")."), std::string::npos) << help.Out;
 }
 
 }  // namespace

@@ -1,20 +1,12 @@
 #include "formats/core/FileFormats.h"
 
 #include <algorithm>
-#include <map>
 
 #include "formats/core/Bitmap.h"
-#include "formats/core/Exceptions.h"
-#include "formats/icon/IconGraphic.h"
 
 namespace kolbrix::formats {
 
 namespace {
-
-std::string LowerCase(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 // Named clipboard formats get numbers from 0xC000 upwards, as the desktop's own do.
 std::vector<std::string>& ClipboardFormatNames() {
@@ -31,15 +23,9 @@ TFileFormatsList& TFileFormatsList::Instance() {
   return list;
 }
 
-// The platform's own entries come first (the metafile entries are left out: no metafile class).
-TFileFormatsList::TFileFormatsList() {
-  Add("ico", "Icônes", TIcon::ClassInfo());
-  Add("bmp", "Bitmaps", TBitmap::ClassInfo());
-}
-
 void TFileFormatsList::Add(const std::string& extension, const std::string& description,
                            const TGraphicClass& graphicClass) {
-  entries_.push_back({LowerCase(extension), description, 0, &graphicClass});
+  entries_.push_back({LowerCase(extension), description, &graphicClass});
 }
 
 const TGraphicClass* TFileFormatsList::FindExt(const std::string& extension) const {
@@ -119,6 +105,18 @@ std::string ClipboardFormatName(uint16_t format) {
   const std::vector<std::string>& names = ClipboardFormatNames();
   if (format < kFirstNamedFormat || format - kFirstNamedFormat >= static_cast<int>(names.size())) return {};
   return names[format - kFirstNamedFormat];
+}
+
+std::string ExtensionOf(const std::string& fileName) {
+  const size_t slash = fileName.find_last_of('/');
+  const size_t dot = fileName.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  return fileName.substr(dot + 1);
+}
+
+std::string LowerCase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
 }
 
 }  // namespace kolbrix::formats

@@ -11,12 +11,11 @@ namespace kolbrix::formats {
 struct TFileFormat {
   std::string Extension;  // lower case
   std::string Description;
-  int DescriptionResource = 0;
   const TGraphicClass* GraphicClass = nullptr;
 };
 
-// The process-wide map from file extensions to graphic classes; the last registration of an
-// extension wins.
+// The process-wide map from file extensions to graphic classes, filled by RegisterFileFormats;
+// the last registration of an extension wins.
 class TFileFormatsList {
  public:
   static TFileFormatsList& Instance();
@@ -31,7 +30,7 @@ class TFileFormatsList {
   const std::vector<TFileFormat>& Entries() const { return entries_; }
 
  private:
-  TFileFormatsList();
+  TFileFormatsList() = default;
   std::vector<TFileFormat> entries_;
 };
 
@@ -62,5 +61,10 @@ bool SupportsClipboardFormat(uint16_t format);
 uint16_t RegisterClipboardFormatName(const std::string& name);
 // The name of a format made by RegisterClipboardFormatName, empty for others.
 std::string ClipboardFormatName(uint16_t format);
+
+// The text after the last dot of a file name's last part, as written, without the dot; empty
+// when that part has no dot.
+std::string ExtensionOf(const std::string& fileName);
+std::string LowerCase(std::string text);
 
 }  // namespace kolbrix::formats

@@ -6,18 +6,6 @@
 
 namespace kolbrix::formats {
 
-namespace {
-
-// The text after the last dot of the file-name part, without the dot.
-std::string ExtensionOf(const std::string& fileName) {
-  const size_t slash = fileName.find_last_of('/');
-  const size_t dot = fileName.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  return fileName.substr(dot + 1);
-}
-
-}  // namespace
-
 TPicture::~TPicture() = default;
 
 void TPicture::Adopt(std::unique_ptr<TGraphic> graphic) {

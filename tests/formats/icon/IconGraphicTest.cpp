@@ -6,6 +6,7 @@
 #include "formats/icon/IconGraphic.h"
 #include "formats/core/Picture.h"
 #include "formats/core/Streams.h"
+#include "formats/FormatRegistration.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::formats {
@@ -115,6 +116,7 @@ TEST(IconGraphicTest, StretchesThroughItsMask) {
 
 TEST(IconGraphicTest, SavingWritesTheFileAsRead) {
   const std::string file = MakeIcon("saved", "/usr/bin/convert rose: -define icon:auto-resize=32,16 %s");
+  RegisterFileFormats();
   TPicture picture;
   picture.LoadFromFile(file);
   ASSERT_EQ(picture.Graphic()->ClassName(), "TIcon");

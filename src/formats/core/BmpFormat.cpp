@@ -1,0 +1,34 @@
+#include "formats/core/BmpFormat.h"
+
+#include "formats/core/Bitmap.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+constexpr TFormatExtension kExtensions[] = {
+    {"bmp", "Bitmaps", true},
+    {"dib", "Windows bitmap", true},
+    {"rle", "Windows bitmap"},
+};
+
+void WriteBmp(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {
+  TBitmap bitmap;
+  bitmap.Assign(image);
+  bitmap.SaveToFile(fileName);
+}
+
+}  // namespace
+
+const TFormatDescriptor& BmpFormat() {
+  static const TFormatDescriptor format{
+      .Name = "BMP",
+      .Extensions = kExtensions,
+      .GraphicClass = TBitmap::ClassInfo,
+      .Write = WriteBmp,
+      .DialogCaption = " Images Bitmaps (*.BMP)",
+  };
+  return format;
+}
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,18 @@
+#include "formats/icon/IconFormat.h"
+
+#include "formats/icon/IconGraphic.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+constexpr TFormatExtension kExtensions[] = {{"ico", "Icônes"}};
+
+}  // namespace
+
+const TFormatDescriptor& IconFormat() {
+  static const TFormatDescriptor format{.Name = "ICO", .Extensions = kExtensions, .GraphicClass = TIcon::ClassInfo};
+  return format;
+}
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "formats/core/FormatDescriptor.h"
+
+namespace kolbrix::formats {
+
+// Icons, opened only.
+const TFormatDescriptor& IconFormat();
+
+}  // namespace kolbrix::formats

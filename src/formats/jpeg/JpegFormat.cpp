@@ -1,0 +1,36 @@
+#include "formats/jpeg/JpegFormat.h"
+
+#include "formats/jpeg/JpegImage.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+constexpr TFormatExtension kExtensions[] = {
+    {"jpg", "Fichier image JPEG", true},
+    {"jpeg", "Fichier image JPEG", true},
+};
+
+// A colour JPEG of the chosen quality.
+void WriteJpeg(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
+  TJPEGImage jpeg;
+  jpeg.Assign(image);
+  jpeg.SetCompressionQuality(options.JpegQuality);
+  jpeg.SetGrayscale(false);
+  jpeg.SaveToFile(fileName);
+}
+
+}  // namespace
+
+const TFormatDescriptor& JpegFormat() {
+  static const TFormatDescriptor format{
+      .Name = "JPEG",
+      .Extensions = kExtensions,
+      .GraphicClass = TJPEGImage::ClassInfo,
+      .Write = WriteJpeg,
+      .DialogCaption = " Images File Interchange Format (*.JPG)",
+  };
+  return format;
+}
+
+}  // namespace kolbrix::formats

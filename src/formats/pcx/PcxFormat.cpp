@@ -1,0 +1,37 @@
+#include "formats/pcx/PcxFormat.h"
+
+#include "formats/pcx/PcxReader.h"
+#include "formats/pcx/PcxWriter.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+constexpr TFormatExtension kExtensions[] = {
+    {"pcx", "ZSoft PCX images", true},
+    {"pcc", "ZSoft PCC images"},
+    {"scr", "Word 5.x screen capture images"},
+};
+
+void WritePcx(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {
+  TPCXImage pcx;
+  pcx.Assign(image);
+  pcx.SaveToFile(fileName);
+}
+
+}  // namespace
+
+const TFormatDescriptor& PcxFormat() {
+  static const TFormatDescriptor format{
+      .Name = "PCX",
+      .Extensions = kExtensions,
+      .GraphicClass = TPCXGraphic::ClassInfo,
+      .Write = WritePcx,
+      .WriterClass = TPCXImage::ClassInfo,
+      .WriterDescription = "PCX V3.0+ image",
+      .DialogCaption = " Images Paintbrush (*.PCX)",
+  };
+  return format;
+}
+
+}  // namespace kolbrix::formats

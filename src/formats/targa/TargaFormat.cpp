@@ -1,0 +1,33 @@
+#include "formats/targa/TargaFormat.h"
+
+#include "formats/targa/TargaCodec.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+constexpr TFormatExtension kExtensions[] = {
+    {"tga", "Truevision images", true}, {"win", "Truevision images"}, {"vst", "Truevision images"},
+    {"vda", "Truevision images"},       {"icb", "Truevision images"},
+};
+
+void WriteTarga(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {
+  TTargaGraphic targa;
+  targa.Assign(image);
+  targa.SaveToFile(fileName);
+}
+
+}  // namespace
+
+const TFormatDescriptor& TargaFormat() {
+  static const TFormatDescriptor format{
+      .Name = "Targa",
+      .Extensions = kExtensions,
+      .GraphicClass = TTargaGraphic::ClassInfo,
+      .Write = WriteTarga,
+      .DialogCaption = " Images Truevision (*.TGA)",
+  };
+  return format;
+}
+
+}  // namespace kolbrix::formats

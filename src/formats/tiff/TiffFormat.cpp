@@ -1,0 +1,32 @@
+#include "formats/tiff/TiffFormat.h"
+
+#include "formats/tiff/TiffReader.h"
+#include "formats/tiff/TiffWriter.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+constexpr TFormatExtension kExtensions[] = {
+    {"tif", "TIFF images", true},
+    {"tiff", "TIFF images", true},
+};
+
+void WriteTiff(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {
+  SaveGraphicAsTiff(fileName, image);
+}
+
+}  // namespace
+
+const TFormatDescriptor& TiffFormat() {
+  static const TFormatDescriptor format{
+      .Name = "TIFF",
+      .Extensions = kExtensions,
+      .GraphicClass = TTIFFGraphic::ClassInfo,
+      .Write = WriteTiff,
+      .DialogCaption = " Images Tagged Image Files (*.TIF)",
+  };
+  return format;
+}
+
+}  // namespace kolbrix::formats
