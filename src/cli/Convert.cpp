@@ -1,11 +1,11 @@
 // kolbrix-convert: the program's image code as a batch converter.
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/BatchConversion.h"
+#include "cli/CommandLine.h"
 #include "cli/EffectOptions.h"
 #include "cli/FileConversion.h"
 #include "cli/ImageFiles.h"
@@ -19,9 +19,6 @@ namespace {
 
 using namespace formats;
 
-constexpr int kExitOk = 0;
-constexpr int kExitFileFailed = 1;
-constexpr int kExitUsage = 2;
 constexpr int kMaxThreads = 1024;
 
 const char* PixelFormatName(TPixelFormat format) {
@@ -59,11 +56,6 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
-int FileFailed(const std::string& fileName, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", fileName.c_str(), message.c_str());
-  return kExitFileFailed;
-}
-
 int Info(const std::vector<std::string>& files) {
   int status = kExitOk;
   for (const std::string& file : files) {
@@ -97,16 +89,6 @@ int ConvertMany(TBatchRequest& batch, const TConversionRequest& request) {
     return kExitUsage;
   }
   return ConvertBatch(batch, request) ? kExitOk : kExitFileFailed;
-}
-
-// Reads the value of an integer option in first ... last.
-bool ReadIntOption(const std::vector<std::string>& args, size_t& i, int first, int last, int& value) {
-  if (i + 1 >= args.size()) return false;
-  char* end = nullptr;
-  const long number = std::strtol(args[++i].c_str(), &end, 10);
-  if (*end != '\0' || args[i].empty() || number < first || number > last) return false;
-  value = static_cast<int>(number);
-  return true;
 }
 
 int Main(int argc, char** argv) {
