@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QPainter>
 
 #include "formats/core/BmpCodec.h"
 #include "formats/core/Exceptions.h"
@@ -29,6 +30,16 @@ QByteArray ToByteArray(const std::vector<uint8_t>& bytes) {
   return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
+// What another program left transparent is white, as in the view.
+QImage OverWhite(const QImage& image) {
+  if (!image.hasAlphaChannel()) return image;
+  QImage white(image.size(), QImage::Format_RGB32);
+  white.fill(Qt::white);
+  QPainter painter(&white);
+  painter.drawImage(0, 0, image);
+  return white;
+}
+
 }  // namespace
 
 QImage DibToImage(const std::vector<uint8_t>& dib) {
@@ -38,7 +49,7 @@ QImage DibToImage(const std::vector<uint8_t>& dib) {
 }
 
 std::vector<uint8_t> ImageToDib(const QImage& image) {
-  const QImage rgb = image.convertToFormat(QImage::Format_BGR888);
+  const QImage rgb = OverWhite(image).convertToFormat(QImage::Format_BGR888);
   TBitmap bitmap(rgb.width(), rgb.height(), pf24bit);
   for (int y = 0; y < rgb.height(); ++y) std::copy_n(rgb.constScanLine(y), rgb.width() * 3, bitmap.ScanLine(y));
   return WriteDib(bitmap);

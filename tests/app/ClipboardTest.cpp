@@ -65,6 +65,14 @@ TEST_F(ClipboardTest, PastesAPngThatAnotherProgramPutThere) {
   EXPECT_EQ(QApplication::focusWidget(), static_cast<QWidget*>(form_->EStatusBar1));
 }
 
+TEST_F(ClipboardTest, APastedPictureIsWhiteWhereItIsTransparent) {
+  const std::string png =
+      MakePicture("transparent.png", "-size 20x14 xc:none -fill 'rgba(0,90,200,0.5)' -draw 'rectangle 4,3,15,10' png32:");
+  Offer(png, "image/png");
+  Press(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_LE(MaxChannelDifference(DecodeWithImageMagick(png, "-background white -flatten"), WorkingPixels()), 1);
+}
+
 TEST_F(ClipboardTest, PasteWithOnlyTextDoesNothing) {
   OpenThroughDialog(MakePicture("reste.bmp", "-size 9x7 xc:orange bmp3:"));
   const std::string status = form_->StatusText();

@@ -38,8 +38,8 @@ std::unique_ptr<TBitmap> GraphicToBitmap(const TGraphic& source) {
   try {
     bitmap->Assign(source);
   } catch (const Exception&) {
-    bitmap = std::make_unique<TBitmap>(source.Width(), source.Height(), pf24bit);
-    bitmap->Canvas().Draw(0, 0, source);
+    bitmap = std::make_unique<TBitmap>();
+    DrawOntoWhite(source, *bitmap);
   }
   return bitmap;
 }
@@ -450,7 +450,8 @@ bool TGIFImage::AssignTo(TGraphic& dest) const {
   auto* bitmap = dynamic_cast<TBitmap*>(&dest);
   if (!bitmap) return false;
   TBitmap composite(Width(), Height(), pf24bit);
-  composite.Fill(backdropColor_ == clNone ? clBlack : backdropColor_);
+  // Without a backdrop, what the frames leave unpainted is white, as in the view.
+  composite.Fill(backdropColor_ == clNone ? clWhite : backdropColor_);
   Draw(composite.Canvas(), Rect(0, 0, Width(), Height()));
   bitmap->Assign(composite);
   return true;

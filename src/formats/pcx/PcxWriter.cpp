@@ -141,15 +141,16 @@ void TPCXImage::Assign(const TGraphic& source) {
   if (source.InheritsFrom(TBitmap::ClassInfo())) {
     bitmap_.Assign(source);
   } else {
-    bitmap_.SetSize(source.Width(), source.Height());
-    bitmap_.Canvas().Draw(0, 0, source);
+    DrawOntoWhite(source, bitmap_);
   }
   Changed();
 }
 
 void TPCXImage::Assign(const TPicture& source) {
-  bitmap_.SetSize(source.Width(), source.Height());
-  if (source.Graphic()) bitmap_.Canvas().Draw(0, 0, *source.Graphic());
+  if (source.Graphic())
+    DrawOntoWhite(*source.Graphic(), bitmap_);
+  else
+    bitmap_.Assign(TBitmap());
   Changed();
 }
 

@@ -310,22 +310,25 @@ bool TPNGObject::AssignTo(TGraphic& dest) const {
   if (!dest.InheritsFrom(TBitmap::ClassInfo())) return TGraphic::AssignTo(dest);
   auto& bitmap = static_cast<TBitmap&>(dest);
   const TChunkIHDR* header = Header();
-  if (!header) {
-    bitmap.SetSize(0, 0);
-    return true;
-  }
+  bitmap.Assign(TBitmap());
+  if (!header) return true;
   const TPNGTransparency mode = TransparencyMode();
   const TPixelFormat format = AssignedPixelFormat(*header, mode);
-  if (mode == ptBlended) {
-    // drawn over a black bitmap of the image's size
-    bitmap.Assign(TBitmap(GetWidth(), GetHeight(), format));
-    Draw(bitmap.Canvas(), Rect(0, 0, GetWidth(), GetHeight()));
-    bitmap.SetTransparent(false);
-    return true;
+  if (format == pf24bit && mode != ptNone) {
+    // What the image leaves unpainted is white, as in the view.
+    DrawOntoWhite(*this, bitmap);
+  } else {
+    bitmap.Assign(header->ColorPlane());
+    bitmap.SetPixelFormat(format);
+    // The key pixels of an indexed image are those of one palette entry: it becomes white.
+    if (mode == ptKeyColor) {
+      TPalette palette = bitmap.GetPalette();
+      if (const size_t index = KeyIndex(); index < palette.size()) {
+        palette[index] = {255, 255, 255, 0};
+        bitmap.SetPalette(palette);
+      }
+    }
   }
-  // Without blending, drawing gives the colour plane's own pixels, key colour included.
-  bitmap.Assign(header->ColorPlane());
-  bitmap.SetPixelFormat(format);
   const TColor key = KeyColor();
   if (mode == ptKeyColor && key != clNone) {
     bitmap.SetTransparentColor(key);
@@ -352,8 +355,8 @@ TPNGTransparency TPNGObject::TransparencyMode() const {
 TColor TPNGObject::KeyColor() const {
   if (TransparencyMode() != ptKeyColor) return clNone;
   const TChunkIHDR& header = *Header();
-  const TChunktRNS& trns = *FindChunk<TChunktRNS>();
   if (header.ColorType == 2) {
+    const TChunktRNS& trns = *FindChunk<TChunktRNS>();
     uint8_t rgb[3];
     for (int channel = 0; channel < 3; ++channel) {
       const uint16_t value = trns.KeySample(channel);
@@ -362,14 +365,18 @@ TColor TPNGObject::KeyColor() const {
     return RGB(rgb[0], rgb[1], rgb[2]);
   }
   const TPalette table = header.ColorPlane().GetPalette();
-  size_t index;
+  const size_t index = KeyIndex();
+  return index < table.size() ? PaletteColor(table[index]) : clNone;
+}
+
+size_t TPNGObject::KeyIndex() const {
+  const TChunkIHDR& header = *Header();
+  const TChunktRNS& trns = *FindChunk<TChunktRNS>();
   if (header.ColorType == 0) {
     const uint16_t value = trns.KeySample(0);
-    index = header.BitDepth == 16 ? value >> 8 : header.BitDepth == 2 ? value * 5u : value;
-  } else {
-    index = static_cast<size_t>(std::find(trns.AlphaTable.begin(), trns.AlphaTable.end(), 0) - trns.AlphaTable.begin());
+    return header.BitDepth == 16 ? value >> 8 : header.BitDepth == 2 ? value * 5u : value;
   }
-  return index < table.size() ? PaletteColor(table[index]) : clNone;
+  return static_cast<size_t>(std::find(trns.AlphaTable.begin(), trns.AlphaTable.end(), 0) - trns.AlphaTable.begin());
 }
 
 void TPNGObject::Draw(TCanvas& canvas, const TRect& rect) const {
@@ -476,8 +483,8 @@ void TPNGObject::SetPixel(int x, int y, TColor color) {
 
 void TPNGObject::SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const {
   RequireHeader();
-  TBitmap bitmap(GetWidth(), GetHeight(), pf24bit);
-  Draw(bitmap.Canvas(), Rect(0, 0, GetWidth(), GetHeight()));
+  TBitmap bitmap;
+  DrawOntoWhite(*this, bitmap);
   bitmap.SaveToClipboardFormat(format, data, palette);
 }
 

@@ -93,6 +93,8 @@ class TPNGObject : public TGraphic {
   void SetGamma(uint32_t gamma);
 
  private:
+  // The colour plane's palette index of the key of a ptKeyColor image that is not RGB.
+  size_t KeyIndex() const;
   void ResetGamma();
   void BuildFromBitmap(const TBitmap& bitmap, bool transparent, TColor transparentColor);
   TChunkIHDR& RequireHeader() const;

@@ -198,7 +198,7 @@ TEST(PngObject, ClipboardGoesThroughABitmap) {
   EXPECT_EQ(pasted.Width(), 6);
   EXPECT_FALSE(pasted.GetTransparent());
   EXPECT_EQ(pasted.GetPixel(2, 0), png->GetPixel(2, 0));
-  EXPECT_EQ(pasted.GetPixel(1, 0), clBlack);  // the key pixels were left out of the bitmap
+  EXPECT_EQ(pasted.GetPixel(1, 0), clWhite);  // the key pixels were left out of the bitmap
 }
 
 TEST(PngObject, SettingThePaletteChangesTheColourTable) {

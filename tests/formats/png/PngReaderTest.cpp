@@ -187,10 +187,12 @@ TEST_P(PngOracleTest, DecodesAsLibpng) {
   EXPECT_LE(test::MaxChannelDifference(overBackground, test::DrawnOver(*png, kBackground)), tolerance)
       << test::FirstDifference(overBackground, test::DrawnOver(*png, kBackground));
 
-  // As a bitmap: its own colours, or drawn over black when it needs blending.
+  // As a bitmap: what the view shows, white where the image is transparent.
   TBitmap bitmap;
   bitmap.Assign(*png);
-  const TRgbImage expected = test::DecodeWithImageMagick(file, blended ? "-set colorspace sRGB -background black -flatten" : "");
+  const bool transparent = png->TransparencyMode() != ptNone;
+  const TRgbImage expected =
+      test::DecodeWithImageMagick(file, transparent ? "-set colorspace sRGB -background white -flatten" : "");
   EXPECT_LE(test::MaxChannelDifference(expected, test::ToRgb(bitmap)), tolerance)
       << test::FirstDifference(expected, test::ToRgb(bitmap));
 }
