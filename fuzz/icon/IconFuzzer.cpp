@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
 #include "formats/icon/IconGraphic.h"
@@ -11,7 +12,7 @@ using namespace kolbrix::formats;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Pictures the fuzzer makes stay small; larger ones are refused by the bitmap.
-  TBitmap::SetPixelBufferLimit(64 << 20);
+  FormatHost().PixelBufferLimit = 64 << 20;
   TMemoryStream stream(data, size);
   TIcon icon;
   try {

@@ -3,13 +3,14 @@
 
 #include "formats/raster/RlaReader.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/Streams.h"
 
 using namespace kolbrix::formats;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Pictures the fuzzer makes stay small; larger ones are refused by the bitmap.
-  TBitmap::SetPixelBufferLimit(64 << 20);
+  FormatHost().PixelBufferLimit = 64 << 20;
   TMemoryStream stream(data, size);
   TRLAGraphic reader;
   try {

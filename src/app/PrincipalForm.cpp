@@ -15,8 +15,6 @@
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
 #include "formats/FormatRegistration.h"
-#include "formats/pcx/PcxReader.h"
-#include "formats/targa/TargaCodec.h"
 #include "widgets/BorderLabel.h"
 #include "platform/Clipboard.h"
 #include "widgets/GradientPanel.h"
@@ -83,17 +81,9 @@ TPrincipalForm::TPrincipalForm() {
   platform::PlaceOnShow(
       *this, [this](const QRect& frame) { return platform::CentredOver(frame, screen()->availableGeometry()); },
       false);
-  // The format units ask and warn through the main window.
-  SetPcxBeep([] { QApplication::beep(); });
-  SetTargaConvertQuestion([](const std::string& question) {
-    return platform::MessageDlgCentre(question, platform::mtWarning, {platform::mbOK, platform::mbCancel}) ==
-           platform::mrOk;
-  });
 }
 
 TPrincipalForm::~TPrincipalForm() {
-  SetTargaConvertQuestion(nullptr);
-  SetPcxBeep(nullptr);
   qApp->removeEventFilter(this);
 }
 

@@ -4,7 +4,7 @@
 
 #include "formats/FormatRegistration.h"
 #include "formats/core/FileFormats.h"
-#include "formats/targa/TargaCodec.h"
+#include "formats/core/FormatHost.h"
 
 namespace kolbrix::cli {
 
@@ -12,10 +12,10 @@ using namespace formats;
 
 // Targa has no 1- or 4-bit pictures: the converter answers the question OK and says so.
 void SetUpWriters() {
-  SetTargaConvertQuestion([](const std::string& question) {
+  FormatHost().TargaConvertQuestion = [](const std::string& question) {
     std::fprintf(stderr, "kolbrix-convert: %s OK\n", question.c_str());
     return true;
-  });
+  };
 }
 
 const TFormatDescriptor* FindOutputWriter(const std::string& fileName) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/Startup.h"
 #include "formats/FormatRegistration.h"
 #include "platform/Application.h"
 
@@ -9,5 +10,6 @@ int main(int argc, char** argv) {
   kolbrix::formats::RegisterFileFormats();
   kolbrix::platform::TApplication application(argc, argv);
   application.SetTitle(QStringLiteral("KOLBRIX 1.1"));
+  kolbrix::app::ConnectFormatHost();
   return RUN_ALL_TESTS();
 }

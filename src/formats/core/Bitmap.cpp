@@ -8,15 +8,13 @@
 #include "formats/core/BmpCodec.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/CheckedMath.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Palettes.h"
 
 namespace kolbrix::formats {
 
 namespace {
-
-constexpr uint64_t kDefaultPixelBufferLimit = uint64_t{1} << 30;
-uint64_t pixelBufferLimit = kDefaultPixelBufferLimit;
 
 // Guards the sharing of one image between bitmap copies.
 std::mutex& ImageLock() {
@@ -167,9 +165,6 @@ TBitmap::TBitmap(int width, int height, TPixelFormat format) : TBitmap() {
 
 TBitmap::~TBitmap() = default;
 
-uint64_t TBitmap::PixelBufferLimit() { return pixelBufferLimit; }
-void TBitmap::SetPixelBufferLimit(uint64_t bytes) { pixelBufferLimit = bytes; }
-
 int TBitmap::BitsPerPixel(TPixelFormat format) {
   switch (format) {
     case pf1bit: return 1;
@@ -205,9 +200,10 @@ void TBitmap::Reformat(int width, int height, TPixelFormat format, const TPalett
   if (width == 0 || height == 0) width = height = 0;
   const uint64_t rowBytes = RowBytesFor(width, BitsPerPixel(format));
   const uint64_t size = CheckedMul(rowBytes, static_cast<uint64_t>(height));
-  if (size > pixelBufferLimit)
+  const uint64_t limit = FormatHost().PixelBufferLimit;
+  if (size > limit)
     throw Exception(FormatText("Image trop grande : %d x %d pixels demandent %llu octets, la limite est de %llu octets",
-                               width, height, (unsigned long long)size, (unsigned long long)pixelBufferLimit));
+                               width, height, (unsigned long long)size, (unsigned long long)limit));
   const TImage& old = *image_;
   auto image = std::make_shared<TImage>();
   image->Width = width;

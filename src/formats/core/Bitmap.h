@@ -74,10 +74,6 @@ class TBitmap : public TGraphic {
   // Fills every pixel with one colour.
   void Fill(TColor color);
 
-  // The largest pixel buffer a bitmap may allocate (1 GiB by default).
-  static uint64_t PixelBufferLimit();
-  static void SetPixelBufferLimit(uint64_t bytes);
-
  private:
   struct TImage;
   TImage& Writable();

@@ -11,6 +11,7 @@
 
 #include "formats/core/Bitmap.h"
 #include "formats/core/CheckedMath.h"
+#include "formats/core/FormatHost.h"
 
 namespace kolbrix::formats {
 
@@ -73,7 +74,7 @@ void InstallErrorManager(TErrorManager& errors) {
 
 // libjpeg may hold twice the pixels as coefficients for a progressive file.
 unsigned long LibraryMemoryLimit() {
-  return static_cast<unsigned long>(CheckedAdd(CheckedMul(TBitmap::PixelBufferLimit(), 2), 64u << 20));
+  return static_cast<unsigned long>(CheckedAdd(CheckedMul(FormatHost().PixelBufferLimit, 2), 64u << 20));
 }
 
 // The library's objects, destroyed whatever state an error left them in (destroying one that

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/core/CheckedMath.h"
+#include "formats/core/FormatHost.h"
 #include "formats/codecs/Decompressors.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Palettes.h"
@@ -13,11 +14,6 @@
 namespace kolbrix::formats {
 
 namespace {
-
-std::function<void()>& Beep() {
-  static std::function<void()> beep;
-  return beep;
-}
 
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
@@ -67,7 +63,7 @@ TPalette PaletteFor(const TPCXHeader& header, TPixelFormat format, bool hasBlock
     default:
       if (hasBlock) return RgbPalette(&block[1], 256);
       if (grey) return GreyPalette(256);
-      if (Beep()) Beep()();
+      if (FormatHost().PcxBeep) FormatHost().PcxBeep();
       return TPalette(256);
   }
 }
@@ -138,8 +134,6 @@ void TPCXHeader::Write(TStream& stream) const {
   PutWord(&b[68], PaletteType);
   stream.WriteBuffer(b.data(), kSize);
 }
-
-void SetPcxBeep(std::function<void()> beep) { Beep() = std::move(beep); }
 
 const TGraphicClass& TPCXGraphic::ClassInfo() {
   static const TGraphicClass info = MakeGraphicClass<TPCXGraphic>("TPCXGraphic", TBitmap::ClassInfo());

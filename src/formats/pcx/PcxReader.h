@@ -2,16 +2,12 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 
 #include "formats/core/Bitmap.h"
 
 namespace kolbrix::formats {
 
 class TStream;
-
-// Called when a 256-colour PCX file has no palette to show: the program beeps.
-void SetPcxBeep(std::function<void()> beep);
 
 // The 128-byte ZSoft PCX header, little-endian.
 struct TPCXHeader {

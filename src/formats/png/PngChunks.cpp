@@ -7,6 +7,7 @@
 
 #include "formats/core/ByteOrder.h"
 #include "formats/core/CheckedMath.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/Streams.h"
 #include "formats/png/PngImageData.h"
@@ -54,7 +55,7 @@ bool InflateText(const uint8_t* data, size_t size, std::string& text) {
     z.avail_out = static_cast<uInt>(buffer.size());
     code = inflate(&z, Z_NO_FLUSH);
     text.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
-    if (text.size() > TChunkzTXt::kMaxTextLength) {
+    if (text.size() > FormatHost().TextChunkLimit) {
       inflateEnd(&z);
       throw EPNGDecompressionBomb();
     }
@@ -206,7 +207,7 @@ void TChunkIHDR::PrepareImageData() {
   const uint64_t alphaSize = HasAlphaPlane() ? CheckedMul(Width, Height) : 0;
   const uint64_t lowStride = static_cast<uint64_t>(TBitmap::BytesPerScanLine(static_cast<int>(Width), bits));
   const uint64_t lowSize = HasLowBytePlane() ? CheckedMul(lowStride, Height) : 0;
-  if (CheckedAdd(alphaSize, lowSize) > TBitmap::PixelBufferLimit()) throw EPNGOutMemory();
+  if (CheckedAdd(alphaSize, lowSize) > FormatHost().PixelBufferLimit) throw EPNGOutMemory();
   alpha_.clear();
   lowBytes_.clear();
   colorPlane_.Assign(TBitmap(static_cast<int>(Width), static_cast<int>(Height), PlaneFormat(bits)));

@@ -213,9 +213,6 @@ class TChunkzTXt : public TChunktEXt {
   bool LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) override;
   void SaveToStream(TStream& stream) const override;
 
-  // The largest text a zTXt chunk may expand to.
-  static constexpr size_t kMaxTextLength = 8u << 20;
-
  protected:
   std::vector<uint8_t> BuildData() const override;
 };

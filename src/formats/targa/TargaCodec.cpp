@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/core/CheckedMath.h"
+#include "formats/core/FormatHost.h"
 #include "formats/codecs/Decompressors.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Palettes.h"
@@ -19,11 +20,6 @@ constexpr int kHeaderSize = 18;
 constexpr uint8_t kTopDownBit = 0x20;
 constexpr int kMaxPacketPixels = 128;
 constexpr const char* kInvalidImage = "Targa: invalid image";
-
-TTargaConvertQuestion& ConvertQuestion() {
-  static TTargaConvertQuestion question;
-  return question;
-}
 
 struct TTargaHeader {
   uint8_t IdLength = 0;
@@ -104,8 +100,6 @@ TPalette ReadPalette(TStream& stream, const TTargaHeader& header, TPixelFormat f
 }
 
 }  // namespace
-
-void SetTargaConvertQuestion(TTargaConvertQuestion question) { ConvertQuestion() = std::move(question); }
 
 const TGraphicClass& TTargaGraphic::ClassInfo() {
   static const TGraphicClass info = MakeGraphicClass<TTargaGraphic>("TTargaGraphic", TBitmap::ClassInfo());
@@ -225,10 +219,12 @@ std::unique_ptr<TBitmap> TTargaGraphic::SavableImage() const {
   image->Assign(*this);
   switch (PixelFormat()) {
     case pf1bit:
-    case pf4bit:
-      if (ConvertQuestion() && !ConvertQuestion()(kTargaConvertQuestion)) return nullptr;
+    case pf4bit: {
+      const auto& question = FormatHost().TargaConvertQuestion;
+      if (question && !question(kTargaConvertQuestion)) return nullptr;
       image->SetPixelFormat(pf8bit);
       break;
+    }
     case pf8bit:
     case pf15bit:
     case pf24bit:

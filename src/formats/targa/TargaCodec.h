@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -8,13 +7,9 @@
 
 namespace kolbrix::formats {
 
-// Asked before a 1- or 4-bit picture is saved as Targa, which has no such depth; true converts the
-// picture to 256 colours and saves it, false saves nothing. Without an answerer the picture is
-// converted.
-using TTargaConvertQuestion = std::function<bool(const std::string& question)>;
+// What a 1- or 4-bit picture saved as Targa asks the format host's TargaConvertQuestion.
 inline constexpr const char* kTargaConvertQuestion =
     "Targa image: 1 or 4 bit color depth not allowed. Convert to 256 colors?";
-void SetTargaConvertQuestion(TTargaConvertQuestion question);
 
 // Truevision TGA pictures: colour-mapped, true-colour and grey, plain or run-length, read from
 // and written to the 18-byte-header layout without footer. Saving writes run-length data.

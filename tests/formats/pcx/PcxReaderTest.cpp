@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Palettes.h"
 #include "formats/pcx/PcxReader.h"
@@ -123,14 +124,14 @@ TEST(PcxReader, TwoHundredFiftySixColoursWithoutPaletteMarker) {
   ASSERT_EQ(bytes[bytes.size() - 769], 12);
   bytes[bytes.size() - 769] = 0;
   int beeps = 0;
-  SetPcxBeep([&] { ++beeps; });
+  FormatHost().PcxBeep = [&] { ++beeps; };
   const auto black = LoadBytes(bytes);
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(test::ToRgb(*black).Rgb, std::vector<uint8_t>(37 * 11 * 3, 0));
 
   bytes[68] = 2;  // grey palette type: index i is grey i
   const auto grey = LoadBytes(bytes);
-  SetPcxBeep(nullptr);
+  FormatHost().PcxBeep = nullptr;
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(grey->GetPixelColor(3, 2), RGB(grey->ScanLine(2)[3], grey->ScanLine(2)[3], grey->ScanLine(2)[3]));
 }

@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngCodec.h"
@@ -201,13 +202,13 @@ TEST(PngErrors, WhatWasReadBeforeAnErrorStays) {
 }
 
 TEST(PngErrors, AnImageAboveTheBitmapLimitIsRefusedBeforeItIsMade) {
-  const uint64_t limit = TBitmap::PixelBufferLimit();
-  TBitmap::SetPixelBufferLimit(1 << 20);
+  const uint64_t limit = FormatHost().PixelBufferLimit;
+  FormatHost().PixelBufferLimit = 1 << 20;
   std::vector<uint8_t> rows(size_t{2000} * (2000 * 3 + 1), 0);
   const std::vector<uint8_t> file =
       test::BuildPng({{"IHDR", test::IhdrData(2000, 2000, 8, 2)}, {"IDAT", test::Deflate(rows)}, {"IEND", {}}});
   EXPECT_THROW(test::LoadPng(file), Exception);
-  TBitmap::SetPixelBufferLimit(limit);
+  FormatHost().PixelBufferLimit = limit;
 }
 
 // Small files of several layouts, made by this program's writer.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/Exceptions.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/Picture.h"
@@ -86,11 +87,11 @@ TRgbImage Decode(const std::vector<uint8_t>& bytes) {
 // file fails with the bitmap's own message rather than allocating.
 class TLowPixelBufferLimit {
  public:
-  TLowPixelBufferLimit() { formats::TBitmap::SetPixelBufferLimit(1 << 20); }
-  ~TLowPixelBufferLimit() { formats::TBitmap::SetPixelBufferLimit(saved_); }
+  TLowPixelBufferLimit() { formats::FormatHost().PixelBufferLimit = 1 << 20; }
+  ~TLowPixelBufferLimit() { formats::FormatHost().PixelBufferLimit = saved_; }
 
  private:
-  uint64_t saved_ = formats::TBitmap::PixelBufferLimit();
+  uint64_t saved_ = formats::FormatHost().PixelBufferLimit;
 };
 
 inline bool IsBitmapLimitMessage(const std::string& message) { return message.rfind("Image trop grande", 0) == 0; }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Palettes.h"
@@ -314,10 +315,10 @@ TEST(TargaWriter, OneOrFourBitPictureAsksBeforeConverting) {
     targa.Canvas().SetPixel(1, 1, clWhite);
     std::vector<std::string> asked;
     bool answer = false;
-    SetTargaConvertQuestion([&](const std::string& question) {
+    FormatHost().TargaConvertQuestion = [&](const std::string& question) {
       asked.push_back(question);
       return answer;
-    });
+    };
     const std::string file = test::TempPath("cancelled.tga");
     targa.SaveToFile(file);
     EXPECT_FALSE(std::filesystem::exists(file));
@@ -325,7 +326,7 @@ TEST(TargaWriter, OneOrFourBitPictureAsksBeforeConverting) {
 
     answer = true;
     const std::vector<uint8_t> bytes = SaveBytes(targa);
-    SetTargaConvertQuestion(nullptr);
+    FormatHost().TargaConvertQuestion = nullptr;
     EXPECT_EQ(asked, std::vector<std::string>(3, "Targa image: 1 or 4 bit color depth not allowed. Convert to 256 colors?"));
     ASSERT_GT(bytes.size(), 18u + 768);
     EXPECT_EQ(bytes[1], 1);
