@@ -31,7 +31,7 @@ void PrintUsage(FILE* out) {
   std::fprintf(out,
                "Usage:\n"
                "  kolbrix-convert [--quality N] [--gif-reduction N] [--gif-dither N] [--set NAME=VALUE]...\n"
-               "                  [--apply METHOD[=ARGS]]... INPUT OUTPUT\n"
+               "                  [--apply METHOD[=ARGS]] [--rotate 90|-90] [--mirror lr|tb]... INPUT OUTPUT\n"
                "  kolbrix-convert [options] --to EXT [--out DIR] [-j N] FILE...\n"
                "  kolbrix-convert --info FILE...\n"
                "\n"
@@ -42,7 +42,9 @@ void PrintUsage(FILE* out) {
                "dithering (--gif-dither 1, 0 to 6). --info prints FILE: CLASS WIDTHxHEIGHT PIXELFORMAT.\n"
                "--set gives one of the view's effect settings (PicBrightness ... PicTile, booleans as 0\n"
                "or 1) in the order given; the output is the derived picture. --apply then runs one\n"
-               "effect method on it (Effect_Invert, Effect_Sharpen=2, Effect_SpotLight=60,10,10,90,70).\n"
+               "effect method on it (Effect_Invert, Effect_Sharpen=2, Effect_SpotLight=60,10,10,90,70);\n"
+               "--rotate turns it a quarter turn clockwise (90) or anticlockwise (-90) and --mirror\n"
+               "mirrors it left to right (lr) or top to bottom (tb), in the order given among --apply.\n"
                "--to converts every FILE with the same options to EXT, beside it or into the folder DIR,\n"
                "on N threads (default: one per processor); an output that would overwrite an input or\n"
                "that another FILE already writes is refused. Exit status: 0 when all went well, 1 when\n"
@@ -119,6 +121,11 @@ int Main(int argc, char** argv) {
       if (i + 1 >= args.size()) return UsageError(args[i] + " needs a value");
       const std::string error =
           args[i] == "--set" ? AddSetting(args[i + 1], request.Effects) : AddMethod(args[i + 1], request.Effects);
+      ++i;
+      if (!error.empty()) return UsageError(error);
+    } else if (args[i] == "--rotate" || args[i] == "--mirror") {
+      if (i + 1 >= args.size()) return UsageError(args[i] + " needs a value");
+      const std::string error = AddTurn(args[i].substr(2), args[i + 1], request.Effects);
       ++i;
       if (!error.empty()) return UsageError(error);
     } else if (args[i] == "--to" || args[i] == "--out") {

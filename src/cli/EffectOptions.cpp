@@ -8,6 +8,7 @@
 #include "view/ColorizerPipeline.h"
 #include "view/ColorizerSettings.h"
 #include "view/EffectOperations.h"
+#include "view/PictureTurns.h"
 
 namespace kolbrix::cli {
 
@@ -60,7 +61,21 @@ std::string AddMethod(const std::string& text, TEffectSteps& steps) {
     return name + " takes integer arguments separated by commas";
   if (static_cast<int>(arguments.size()) != method->ArgumentCount)
     return name + " takes " + std::to_string(method->ArgumentCount) + " argument(s)";
-  steps.Methods.push_back({method, std::move(arguments)});
+  steps.PictureSteps.push_back(
+      [method, arguments = std::move(arguments)](formats::TPicture& picture) { method->Run(picture, arguments); });
+  return {};
+}
+
+std::string AddTurn(const std::string& option, const std::string& text, TEffectSteps& steps) {
+  if (option == "rotate") {
+    if (text != "90" && text != "-90") return "--rotate takes 90 or -90";
+    const int angle = std::stoi(text);
+    steps.PictureSteps.push_back([angle](formats::TPicture& picture) { view::RotateBitmap(angle, picture, picture); });
+    return {};
+  }
+  if (text != "lr" && text != "tb") return "--mirror takes lr or tb";
+  const view::TMirrorKind kind = text == "lr" ? view::mkLeftRight : view::mkTopBottom;
+  steps.PictureSteps.push_back([kind](formats::TPicture& picture) { view::MirrorPicture(picture, kind); });
   return {};
 }
 
@@ -68,7 +83,7 @@ std::unique_ptr<formats::TBitmap> LoadWithEffects(const std::string& fileName, c
   view::TColorizerPipeline pipeline;
   LoadImageFile(fileName, pipeline.PictureOriginal());
   for (const TEffectSteps::TSetting& step : steps.Settings) step.Setting->Set(pipeline, step.Value);
-  for (const TEffectSteps::TMethod& step : steps.Methods) step.Method->Run(pipeline.Picture(), step.Arguments);
+  for (const TEffectSteps::TPictureStep& step : steps.PictureSteps) step(pipeline.Picture());
   return PixelsOf(pipeline.Picture().Bitmap());
 }
 

@@ -50,11 +50,27 @@ TEST(ConvertEffects, SettingsThenMethodsInTheOrderGiven) {
   EXPECT_EQ(PixelOf(DecodeWithImageMagick(output), 1, 1), (std::vector<int>{77, 77, 77}));
 }
 
+TEST(ConvertEffects, TurnsAndMirrorsInTheOrderGivenAmongTheMethods) {
+  const std::string input = TempPath("turns-input.bmp"), output = TempPath("turns-output.bmp");
+  ASSERT_EQ(test::Run("/usr/bin/convert -seed 2 -size 23x11 plasma:fractal -type TrueColor bmp3:" + input), 0);
+  const std::pair<const char*, const char*> kCases[] = {
+      {"--mirror lr --rotate 90", "-flop -rotate 90"},
+      {"--rotate 90 --mirror lr", "-rotate 90 -flop"},
+      {"--rotate -90 --mirror tb --apply Effect_Invert", "-rotate -90 -flip -negate"},
+      {"--rotate 90 --set PicInvert=1", "-negate -rotate 90"},
+  };
+  for (const auto& [options, magick] : kCases) {
+    ASSERT_EQ(test::Run(std::string(KOLBRIX_CONVERT) + " " + options + " " + input + " " + output), 0) << options;
+    EXPECT_EQ(FirstDifference(DecodeWithImageMagick(input, magick), DecodeWithImageMagick(output)), "") << options;
+  }
+}
+
 TEST(ConvertEffects, MistakesAreUsageErrors) {
   const std::string output = TempPath("effects-unused.bmp");
   for (const char* options : {"--set PicNothing=1", "--set PicInvert=2", "--set PicBrightness=x", "--set PicTile",
                               "--apply Effect_Nothing", "--apply Effect_Invert=3", "--apply Effect_SpotLight=1,2",
-                              "--apply Effect_Sharpen", "--apply Effect_Sharpen=1,,2", "--apply"})
+                              "--apply Effect_Sharpen", "--apply Effect_Sharpen=1,,2", "--apply", "--rotate 180",
+                              "--rotate", "--mirror xy", "--mirror"})
     EXPECT_EQ(Convert(options, output), 2) << options;
 }
 
