@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/Exceptions.h"
 #include "formats/gif/GifCodec.h"
 #include "formats/gif/GifEncoder.h"
 #include "formats/gif/GifReader.h"
@@ -177,5 +178,36 @@ void BM_Giflib_DecodeFirstImage(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Giflib_DecodeFirstImage)->Unit(benchmark::kMillisecond);
+
+// A 132 KB file whose one frame claims 65535 x 65535 pixels: one-bit LZW codes, far too few for
+// them. Both readers refuse it before they make the frame's pixels.
+const std::vector<uint8_t>& HugeClaimFile() {
+  static const std::vector<uint8_t> file = [] {
+    std::vector<uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0,
+                                  255, 255, 255, ',', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
+    for (int block = 0; block < 514; ++block) {
+      bytes.push_back(255);
+      bytes.insert(bytes.end(), 255, 0);
+    }
+    bytes.insert(bytes.end(), {0, ';'});
+    return bytes;
+  }();
+  return file;
+}
+
+template <typename Reader>
+void BM_Kolbrix_RefuseHugeFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    TMemoryStream stream(HugeClaimFile().data(), HugeClaimFile().size());
+    Reader reader;
+    try {
+      reader.LoadFromStream(stream);
+      state.SkipWithError("the huge frame was read");
+    } catch (const Exception&) {
+    }
+  }
+}
+BENCHMARK(BM_Kolbrix_RefuseHugeFrame<TGIFGraphic>)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Kolbrix_RefuseHugeFrame<TGIFImage>)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

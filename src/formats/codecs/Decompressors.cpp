@@ -195,68 +195,77 @@ void TPCXRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packed
 }
 
 void TGIFLZW::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
-  reachedEndCode_ = false;
-  ranOutOfData_ = false;
-  produced_ = 0;
-  if (initialCodeSize_ < 0 || initialCodeSize_ > 11) InvalidGifCode();
+  Restart();
+  Continue(source, target, packedSize, unpackedSize);
+}
 
+void TGIFLZW::Restart() {
+  if (initialCodeSize_ < 0 || initialCodeSize_ > 11) InvalidGifCode();
   const uint32_t clearCode = 1u << initialCodeSize_;
-  const uint32_t endCode = clearCode + 1;
   for (uint32_t i = 0; i < clearCode; ++i) {
     prefix_[i] = 0;
     suffix_[i] = static_cast<uint8_t>(i);
   }
-  int codeSize = initialCodeSize_ + 1;
-  uint32_t codeMask = (1u << codeSize) - 1;
-  uint32_t nextFree = clearCode + 2;
-  bool havePrevious = false;
-  uint32_t previous = 0;
-  uint8_t firstByte = 0;
+  ClearTable();
+  pending_ = 0;
+  bitBuffer_ = 0;
+  bitCount_ = 0;
+  reachedEndCode_ = false;
+  ranOutOfData_ = false;
+  produced_ = 0;
+}
 
+void TGIFLZW::ClearTable() {
+  codeSize_ = initialCodeSize_ + 1;
+  codeMask_ = (1u << codeSize_) - 1;
+  nextFree_ = (1u << initialCodeSize_) + 2;
+  havePrevious_ = false;
+}
+
+size_t TGIFLZW::Continue(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
+  ranOutOfData_ = false;
+  const uint32_t clearCode = 1u << initialCodeSize_;
+  const uint32_t endCode = clearCode + 1;
   const uint8_t* in = source;
   const uint8_t* const inEnd = source + packedSize;
-  uint32_t bitBuffer = 0;
-  int bitCount = 0;
   size_t out = 0;
+  while (pending_ > 0 && out < unpackedSize) target[out++] = stack_[--pending_];
 
-  while (out < unpackedSize) {
-    while (bitCount < codeSize) {
+  while (out < unpackedSize && !reachedEndCode_) {
+    while (bitCount_ < codeSize_) {
       if (in == inEnd) {
         ranOutOfData_ = true;
         goto done;
       }
-      bitBuffer |= static_cast<uint32_t>(*in++) << bitCount;
-      bitCount += 8;
+      bitBuffer_ |= static_cast<uint32_t>(*in++) << bitCount_;
+      bitCount_ += 8;
     }
-    uint32_t code = bitBuffer & codeMask;
-    bitBuffer >>= codeSize;
-    bitCount -= codeSize;
+    uint32_t code = bitBuffer_ & codeMask_;
+    bitBuffer_ >>= codeSize_;
+    bitCount_ -= codeSize_;
 
     if (code == endCode) {
       reachedEndCode_ = true;
       break;
     }
     if (code == clearCode) {
-      codeSize = initialCodeSize_ + 1;
-      codeMask = (1u << codeSize) - 1;
-      nextFree = clearCode + 2;
-      havePrevious = false;
+      ClearTable();
       continue;
     }
-    if (code > nextFree) InvalidGifCode();
-    if (!havePrevious) {
-      firstByte = suffix_[code];
-      target[out++] = firstByte;
-      previous = code;
-      havePrevious = true;
+    if (code > nextFree_) InvalidGifCode();
+    if (!havePrevious_) {
+      firstByte_ = suffix_[code];
+      target[out++] = firstByte_;
+      previous_ = code;
+      havePrevious_ = true;
       continue;
     }
 
     const uint32_t incoming = code;
     size_t top = 0;
-    if (code == nextFree) {
-      stack_[top++] = firstByte;
-      code = previous;
+    if (code == nextFree_) {
+      stack_[top++] = firstByte_;
+      code = previous_;
     }
     while (code > clearCode) {
       // A well-formed table always leads back to a literal well within its size; a longer chain
@@ -265,25 +274,66 @@ void TGIFLZW::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packed
       stack_[top++] = suffix_[code];
       code = prefix_[code];
     }
-    firstByte = suffix_[code];
-    stack_[top++] = firstByte;
+    firstByte_ = suffix_[code];
+    stack_[top++] = firstByte_;
 
     // Once all 4096 entries are defined the table stays as it is until the next clear code.
-    if (nextFree < kTableSize) {
-      prefix_[nextFree] = static_cast<uint16_t>(previous);
-      suffix_[nextFree] = firstByte;
-      if (nextFree == codeMask && codeSize < 12) {
-        ++codeSize;
-        codeMask = (1u << codeSize) - 1;
+    if (nextFree_ < kTableSize) {
+      prefix_[nextFree_] = static_cast<uint16_t>(previous_);
+      suffix_[nextFree_] = firstByte_;
+      if (nextFree_ == codeMask_ && codeSize_ < 12) {
+        ++codeSize_;
+        codeMask_ = (1u << codeSize_) - 1;
       }
-      ++nextFree;
+      ++nextFree_;
     }
-    previous = incoming;
+    previous_ = incoming;
     while (top > 0 && out < unpackedSize) target[out++] = stack_[--top];
+    pending_ = top;
   }
 done:
   source = in;
   produced_ = out;
+  return out;
+}
+
+uint64_t TGIFLZW::MostOutput(uint64_t packedSize, int minimumCodeSize) {
+  if (minimumCodeSize < 0 || minimumCodeSize > 11) return 0;
+  // The same code widths as the decoder, with every code choosing the longest string it can
+  // name: the string just being defined (previous + 1 byte) while that fits in the code width,
+  // else the newest entry it can reach. A clear code only shortens what follows.
+  const uint32_t clearCode = 1u << minimumCodeSize;
+  std::array<uint32_t, kTableSize> length{};
+  int codeSize = minimumCodeSize + 1;
+  uint32_t codeMask = (1u << codeSize) - 1;
+  uint32_t nextFree = clearCode + 2;
+  uint64_t bits = packedSize * 8;
+  uint64_t total = 0;
+  uint64_t previous = 0;
+  auto longestReachable = [&] {
+    const uint32_t newest = std::min(codeMask, nextFree - 1);
+    return newest >= clearCode + 2 ? uint64_t{length[newest]} : uint64_t{1};
+  };
+  while (bits >= static_cast<uint64_t>(codeSize) && nextFree < kTableSize) {
+    bits -= static_cast<uint64_t>(codeSize);
+    if (previous == 0) {
+      previous = 1;
+      total += 1;
+      continue;
+    }
+    const uint64_t output = nextFree <= codeMask ? previous + 1 : longestReachable();
+    length[nextFree] = static_cast<uint32_t>(previous + 1);
+    if (nextFree == codeMask && codeSize < 12) {
+      ++codeSize;
+      codeMask = (1u << codeSize) - 1;
+    }
+    ++nextFree;
+    previous = output;
+    total += output;
+  }
+  // A full table no longer changes: each further code repeats its longest reachable string.
+  if (nextFree >= kTableSize) total += bits / static_cast<uint64_t>(codeSize) * longestReachable();
+  return total;
 }
 
 

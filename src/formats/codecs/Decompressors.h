@@ -72,19 +72,43 @@ class TPCXRLE : public TDecoder {
 class TGIFLZW : public TDecoder {
  public:
   explicit TGIFLZW(int minimumCodeSize) : initialCodeSize_(minimumCodeSize) {}
+  // Decodes one image's data in one call.
   void ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) override;
 
-  // How the last block ended: at the end code, or with the packed data exhausted first.
+  // Decodes one image's data in pieces (a row at a time, say): Restart, then Continue as often as
+  // needed, each time with the source as the call before left it. Continue returns the bytes it
+  // stored; a string cut by the end of one piece goes on in the next.
+  void Restart();
+  size_t Continue(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize);
+
+  // How the last call ended: at the end code, or with the packed data exhausted first.
   bool ReachedEndCode() const { return reachedEndCode_; }
   bool RanOutOfData() const { return ranOutOfData_; }
   size_t Produced() const { return produced_; }
 
+  // The most bytes that packedSize bytes of data can decode to at this minimum code size: every
+  // code one byte longer than the one before while the table grows, then the longest string of
+  // the full table again and again.
+  static uint64_t MostOutput(uint64_t packedSize, int minimumCodeSize);
+
  private:
   static constexpr int kTableSize = 4096;
+  void ClearTable();
+
   int initialCodeSize_;
   std::array<uint16_t, kTableSize> prefix_{};
   std::array<uint8_t, kTableSize> suffix_{};
+  // The string being output, last byte first; what a full target left of it waits here.
   std::array<uint8_t, kTableSize + 1> stack_{};
+  size_t pending_ = 0;
+  int codeSize_ = 0;
+  uint32_t codeMask_ = 0;
+  uint32_t nextFree_ = 0;
+  bool havePrevious_ = false;
+  uint32_t previous_ = 0;
+  uint8_t firstByte_ = 0;
+  uint32_t bitBuffer_ = 0;
+  int bitCount_ = 0;
   bool reachedEndCode_ = false;
   bool ranOutOfData_ = false;
   size_t produced_ = 0;

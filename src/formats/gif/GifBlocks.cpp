@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "formats/codecs/Decompressors.h"
 #include "formats/core/Streams.h"
 
 namespace kolbrix::formats {
@@ -56,13 +57,7 @@ std::vector<int> GifRowOrder(int height, bool interlaced) {
 }
 
 bool GifDataCanFill(uint64_t pixelCount, size_t packedSize, int minimumCodeSize) {
-  // Every code takes at least minimumCodeSize + 1 bits and stands for at most 4096 pixels. Small
-  // frames are always allowed, so that truncated files of a usual size still open partly.
-  constexpr uint64_t kAlwaysAllowed = uint64_t{1} << 22;
-  constexpr uint64_t kLongestString = 4096;
-  if (pixelCount <= kAlwaysAllowed) return true;
-  const uint64_t codes = uint64_t{packedSize} * 8 / static_cast<uint64_t>(std::max(minimumCodeSize + 1, 1)) + 1;
-  return pixelCount / kLongestString <= codes;
+  return pixelCount <= TGIFLZW::MostOutput(packedSize, minimumCodeSize);
 }
 
 }  // namespace kolbrix::formats

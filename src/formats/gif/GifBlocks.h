@@ -16,7 +16,6 @@ inline constexpr uint8_t kGifTrailer = ';';
 
 // Whether the first three bytes, upper-cased, read "GIF"; the version is not looked at.
 bool IsGifSignature(const uint8_t* signature);
-// A 16-bit little-endian field.
 
 // The bytes of a chain of GIF data sub-blocks (size byte 1..255, that many bytes, ..., size 0).
 struct TGifSubBlockData {
@@ -37,7 +36,10 @@ void WriteSubBlocks(TStream& stream, const uint8_t* data, size_t size);
 std::vector<int> GifRowOrder(int height, bool interlaced);
 
 // Whether image data of packedSize bytes at this minimum code size can account for a frame of
-// pixelCount pixels; frames that cannot are refused before their pixel buffer is made.
+// pixelCount pixels (the most its LZW codes can decode to). Frames that cannot are refused before
+// their pixel buffer is made, unless the image stays within kGifPixelsAlwaysAllowed, so that
+// truncated files of a usual size still open partly.
+inline constexpr uint64_t kGifPixelsAlwaysAllowed = uint64_t{1} << 22;
 bool GifDataCanFill(uint64_t pixelCount, size_t packedSize, int minimumCodeSize);
 
 }  // namespace kolbrix::formats

@@ -9,6 +9,7 @@
 #include "formats/core/CheckedMath.h"
 #include "formats/codecs/Decompressors.h"
 #include "formats/core/FileFormats.h"
+#include "formats/core/FormatHost.h"
 #include "formats/gif/GifBlocks.h"
 #include "formats/gif/GifEncoder.h"
 #include "formats/core/Picture.h"
@@ -205,25 +206,48 @@ void TGIFSubImage::ReadImage(TStream& stream) {
   if (data.Truncated) Warning(gsWarning, sGIFPrematureEnd);
   if (minimumCodeSize > 11) throw GIFException(sGIFInvalidData);
   const uint64_t pixelCount = static_cast<uint64_t>(width) * static_cast<uint64_t>(height);
-  if (!GifDataCanFill(pixelCount, data.Bytes.size(), minimumCodeSize)) throw GIFException(sGIFPrematureEnd);
+  RequireRoomFor(pixelCount, data.Bytes.size(), minimumCodeSize);
 
   left_ = Le16(descriptor);
   top_ = Le16(descriptor + 2);
   packed_ = packed;
   SetSize(width, height);
+  DecodeRows(data.Bytes, minimumCodeSize);
+}
+
+// A frame larger than its data can fill is refused once the image outgrows the small size that
+// is always allowed, and the frames of one image together stay within the pixel-buffer limit.
+void TGIFSubImage::RequireRoomFor(uint64_t pixelCount, size_t packedSize, int minimumCodeSize) const {
+  uint64_t total = pixelCount;
+  for (const auto& frame : Image()->Images()) total = CheckedAdd(total, frame->data_.size());
+  if (total > kGifPixelsAlwaysAllowed && !GifDataCanFill(pixelCount, packedSize, minimumCodeSize))
+    throw GIFException(sGIFPrematureEnd);
+  const uint64_t limit = FormatHost().PixelBufferLimit;
+  if (total > limit)
+    throw GIFException(FormatText("Image trop grande : les images de ce GIF demandent %llu octets, la limite est de %llu octets",
+                                  (unsigned long long)total, (unsigned long long)limit));
+}
+
+// Straight into the frame's rows; what the data do not reach keeps the transparent index (or 0).
+void TGIFSubImage::DecodeRows(const std::vector<uint8_t>& packed, int minimumCodeSize) {
   const uint8_t background = transparent_ && graphicControl_ ? graphicControl_->TransparentColorIndex() : 0;
-  std::vector<uint8_t> decoded(data_.size(), background);
   TGIFLZW decoder(minimumCodeSize);
-  const uint8_t* packedData = data.Bytes.data();
+  const uint8_t* source = packed.data();
+  const uint8_t* const end = source + packed.size();
+  bool finished = false;
   try {
-    decoder.ExpandBlock(packedData, decoded.data(), data.Bytes.size(), decoded.size());
+    decoder.Restart();
+    for (const int y : GifRowOrder(height_, Interlaced())) {
+      uint8_t* row = &data_[static_cast<size_t>(y) * width_];
+      const size_t stored =
+          finished ? 0 : decoder.Continue(source, row, static_cast<size_t>(end - source), width_);
+      finished = finished || decoder.ReachedEndCode() || decoder.RanOutOfData();
+      if (stored < width_ && background != 0) std::fill(row + stored, row + width_, background);
+    }
   } catch (const Exception&) {
     throw GIFException(sGIFCircularTable);
   }
   if (decoder.RanOutOfData()) Warning(gsWarning, sGIFBitBufferUnderrun);
-  const std::vector<int> rows = GifRowOrder(height_, Interlaced());
-  for (int i = 0; i < height_; ++i)
-    std::memcpy(&data_[static_cast<size_t>(rows[i]) * width_], &decoded[static_cast<size_t>(i) * width_], width_);
 }
 
 void TGIFSubImage::Assign(const TPicture& source) {

@@ -83,6 +83,8 @@ class TGIFSubImage : public TGIFItem {
   void AssignBitmap(const TBitmap& source);
   void Import(const TBitmap& working);
   void ReadImage(TStream& stream);
+  void RequireRoomFor(uint64_t pixelCount, size_t packedSize, int minimumCodeSize) const;
+  void DecodeRows(const std::vector<uint8_t>& packed, int minimumCodeSize);
 
   uint16_t left_ = 0;
   uint16_t top_ = 0;

@@ -1,7 +1,5 @@
 #include "formats/gif/GifReader.h"
 
-#include <cstring>
-
 #include "formats/core/CheckedMath.h"
 #include "formats/codecs/Decompressors.h"
 #include "formats/gif/GifBlocks.h"
@@ -70,16 +68,24 @@ void TGIFGraphic::LoadFromStream(TStream& stream) {
   const TGifSubBlockData data = ReadSubBlocks(stream);
 
   const uint64_t pixelCount = CheckedMul(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
-  if (!GifDataCanFill(pixelCount, data.Bytes.size(), minimumCodeSize)) throw EReadError();
-  std::vector<uint8_t> pixels(pixelCount, 0);
-  const uint8_t* packed = data.Bytes.data();
-  TGIFLZW(minimumCodeSize).ExpandBlock(packed, pixels.data(), data.Bytes.size(), pixels.size());
-
+  if (pixelCount > kGifPixelsAlwaysAllowed && !GifDataCanFill(pixelCount, data.Bytes.size(), minimumCodeSize))
+    throw EReadError();
   if (!palette.empty()) SetPalette(palette);
   SetSize(width, height);
-  const std::vector<int> rows = GifRowOrder(height, descriptor[8] & kInterlacedFlag);
-  for (int i = 0; i < height; ++i)
-    std::memcpy(ScanLine(rows[i]), pixels.data() + static_cast<size_t>(i) * width, static_cast<size_t>(width));
+  DecodeRows(data.Bytes, minimumCodeSize, descriptor[8] & kInterlacedFlag);
+}
+
+// Straight into the bitmap's rows; rows the data do not reach stay at index 0.
+void TGIFGraphic::DecodeRows(const std::vector<uint8_t>& packed, int minimumCodeSize, bool interlaced) {
+  TGIFLZW decoder(minimumCodeSize);
+  decoder.Restart();
+  if (Empty()) return;
+  const uint8_t* source = packed.data();
+  const uint8_t* const end = source + packed.size();
+  for (const int row : GifRowOrder(Height(), interlaced)) {
+    decoder.Continue(source, ScanLine(row), static_cast<size_t>(end - source), static_cast<size_t>(Width()));
+    if (decoder.ReachedEndCode() || decoder.RanOutOfData()) return;
+  }
 }
 
 }  // namespace kolbrix::formats

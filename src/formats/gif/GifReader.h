@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "formats/core/Bitmap.h"
 
 namespace kolbrix::formats {
@@ -13,6 +16,9 @@ class TGIFGraphic : public TBitmap {
   const TGraphicClass& ClassType() const override { return ClassInfo(); }
 
   void LoadFromStream(TStream& stream) override;
+
+ private:
+  void DecodeRows(const std::vector<uint8_t>& packed, int minimumCodeSize, bool interlaced);
 };
 
 }  // namespace kolbrix::formats
