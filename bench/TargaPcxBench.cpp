@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "formats/pcx/PcxReader.h"
-#include "formats/pcx/PcxWriter.h"
+#include "formats/pcx/PcxImage.h"
 #include "formats/raster/PsdReader.h"
 #include "formats/core/Streams.h"
 #include "formats/targa/TargaCodec.h"

@@ -10,7 +10,7 @@
 #include "formats/icon/IconFormat.h"
 #include "formats/jpeg/JpegFormat.h"
 #include "formats/pcx/PcxFormat.h"
-#include "formats/pcx/PcxWriter.h"
+#include "formats/pcx/PcxImage.h"
 #include "formats/png/PngFormat.h"
 #include "formats/raster/RasterFormats.h"
 #include "formats/targa/TargaFormat.h"

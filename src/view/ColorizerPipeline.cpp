@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "formats/core/Canvas.h"
-#include "formats/jpeg/JpegImage.h"
 #include "view/PixelFormula.h"
 #include "view/SpatialRoutines.h"
 
@@ -30,20 +29,10 @@ bool IsBitmap(const TGraphic* graphic) { return graphic && graphic->InheritsFrom
 
 int Clamp(int value, int low, int high) { return std::clamp(value, low, high); }
 
-// The decoded pixels of a JPEG image cover it whole and draw opaquely: drawing them onto white
-// would give the same pixels, so they are shared as they are.
-const TBitmap* OpaqueJpegPixels(const TGraphic& graphic) {
-  const auto* jpeg = dynamic_cast<const formats::TJPEGImage*>(&graphic);
-  if (!jpeg || jpeg->Empty()) return nullptr;
-  const TBitmap& pixels = jpeg->Bitmap();
-  const bool plain = !pixels.Transparent() && pixels.TransparentMode() == formats::tmAuto;
-  return plain ? &pixels : nullptr;
-}
-
-// A graphic other than a bitmap (JPEG, PNG, GIF, ...) as a 24-bit bitmap drawn onto white; an
-// opaque JPEG gives the same pixels by sharing its decoded ones.
+// A graphic other than a bitmap (JPEG, PNG, GIF, ...) as a 24-bit bitmap drawn onto white; a
+// graphic with opaque pixels of its own (a JPEG image) gives them by sharing them.
 void TrueColorPixels(const TGraphic& graphic, TBitmap& target) {
-  if (const TBitmap* pixels = OpaqueJpegPixels(graphic)) {
+  if (const TBitmap* pixels = graphic.OpaquePixels()) {
     target.Assign(*pixels);
     target.SetPixelFormat(formats::pf24bit);
     return;

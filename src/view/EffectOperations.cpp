@@ -357,7 +357,7 @@ void SampleWrappedRows(TRowOf rowOf, int64_t width, int64_t height, float sx, fl
 }  // namespace
 
 void SampleWrapped(const TBitmap& source, float sx, float sy, uint8_t* bgr) {
-  if (source.PixelFormat() != formats::pf24bit) throw formats::EInvalidGraphic("Format de pixel incorrect");
+  if (source.PixelFormat() != formats::pf24bit) throw formats::EInvalidGraphic(formats::kInvalidPixelFormat);
   if (source.Width() == 0 || source.Height() == 0) {
     bgr[0] = bgr[1] = bgr[2] = 0;
     return;

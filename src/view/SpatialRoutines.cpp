@@ -50,7 +50,7 @@ void EmbossRow(uint8_t* row, const uint8_t* against, int width, bool lastColumns
 void EmbossBitmap(TBitmap& bitmap, TEmbossVariant variant) {
   EnsureTrueColor(bitmap);
   const bool full = variant == TEmbossVariant::FullCoverage;
-  if (full && bitmap.Height() == 1) throw formats::EInvalidGraphic("Indice ligne hors limites");
+  if (full && bitmap.Height() == 1) throw formats::EInvalidGraphic(formats::kScanLineOutOfRange);
   TPixelRows rows(bitmap);
   const int width = rows.Width(), height = rows.Height();
   for (int y = 0; y + 1 < height; ++y) EmbossRow(rows[y], rows[y + 1], width, full);

@@ -39,8 +39,6 @@ uint64_t RowBytesFor(int width, int bitsPerPixel) {
   return CheckedMul(CheckedAdd(CheckedMul(static_cast<uint64_t>(width), bitsPerPixel), 31) / 32, 4);
 }
 
-bool IsIndexed(TPixelFormat format) { return format == pf1bit || format == pf4bit || format == pf8bit; }
-
 TPalette DefaultPalette(TPixelFormat format) {
   switch (format) {
     case pf1bit: return MonochromePalette();
@@ -175,7 +173,7 @@ int TBitmap::BitsPerPixel(TPixelFormat format) {
     case pf24bit: return 24;
     case pf32bit:
     case pfDevice: return 32;
-    default: throw EInvalidGraphic("Format de pixel incorrect");
+    default: throw EInvalidGraphic(kInvalidPixelFormat);
   }
 }
 
@@ -279,7 +277,7 @@ void TBitmap::SetSize(int width, int height) {
 TPixelFormat TBitmap::PixelFormat() const { return image_->Format; }
 
 void TBitmap::SetPixelFormat(TPixelFormat format) {
-  if (format == pfCustom) throw EInvalidGraphic("Format de pixel incorrect");
+  if (format == pfCustom) throw EInvalidGraphic(kInvalidPixelFormat);
   if (format == image_->Format) return;
   Reformat(Width(), Height(), format, nullptr);
 }
@@ -305,13 +303,13 @@ void TBitmap::SetMonochrome(bool value) {
 }
 
 uint8_t* TBitmap::ScanLine(int row) {
-  if (row < 0 || row >= image_->Height) throw EInvalidGraphic("Indice ligne hors limites");
+  if (row < 0 || row >= image_->Height) throw EInvalidGraphic(kScanLineOutOfRange);
   TImage& image = Writable();
   return image.Pixels.get() + static_cast<size_t>(row) * image.RowBytes;
 }
 
 const uint8_t* TBitmap::ScanLine(int row) const {
-  if (row < 0 || row >= image_->Height) throw EInvalidGraphic("Indice ligne hors limites");
+  if (row < 0 || row >= image_->Height) throw EInvalidGraphic(kScanLineOutOfRange);
   return image_->Pixels.get() + static_cast<size_t>(row) * image_->RowBytes;
 }
 
@@ -403,7 +401,7 @@ void TBitmap::LoadFromStream(TStream& stream) { ReadBmp(stream, *this); }
 void TBitmap::SaveToStream(TStream& stream) const { WriteBmp(*this, stream); }
 
 void TBitmap::LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette&) {
-  if (format != CF_BITMAP && format != CF_DIB) throw EInvalidGraphic("Format de Presse-papiers non supporté");
+  if (format != CF_BITMAP && format != CF_DIB) throw EInvalidGraphic(kUnsupportedClipboardFormat);
   ReadDib(data.data(), data.size(), *this);
 }
 

@@ -11,6 +11,9 @@ enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit,
 enum TBitmapHandleType { bmDIB, bmDDB };
 enum TTransparentMode { tmAuto, tmFixed };
 
+// Whether pixels of the format are indices into a colour table (1, 4 and 8 bits).
+constexpr bool IsIndexed(TPixelFormat format) { return format == pf1bit || format == pf4bit || format == pf8bit; }
+
 // Standard clipboard format numbers.
 constexpr uint16_t CF_BITMAP = 2;
 constexpr uint16_t CF_DIB = 8;

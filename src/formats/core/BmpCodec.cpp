@@ -185,7 +185,7 @@ TPalette ReadPalette(TStream& stream, const TDibHeader& header, uint64_t bytesBe
 
 uint64_t RowBytes(int width, int bitCount) {
   const uint64_t bytes = CheckedMul(CheckedAdd(CheckedMul(static_cast<uint64_t>(width), bitCount), 31) / 32, 4);
-  if (bytes > INT_MAX) throw Exception("Taille d'image trop grande");
+  if (bytes > INT_MAX) throw Exception(kImageTooLarge);
   return bytes;
 }
 

@@ -10,18 +10,6 @@
 
 namespace kolbrix::formats {
 
-namespace {
-
-TRect Intersect(const TRect& a, const TRect& b) {
-  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-}
-
-TRect Normalized(const TRect& r) {
-  return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right), std::max(r.Top, r.Bottom)};
-}
-
-}  // namespace
-
 TColor TCanvas::Pixel(int x, int y) const { return target_.GetPixelColor(x, y); }
 
 void TCanvas::SetPixel(int x, int y, TColor color) { target_.SetPixelColor(x, y, color); }

@@ -5,6 +5,13 @@
 
 namespace kolbrix::formats {
 
+// Messages that several units raise.
+inline constexpr const char* kUnsupportedClipboardFormat = "Format de Presse-papiers non supporté";
+inline constexpr const char* kScanLineOutOfRange = "Indice ligne hors limites";
+inline constexpr const char* kInvalidPixelFormat = "Format de pixel incorrect";
+inline constexpr const char* kImageTooLarge = "Taille d'image trop grande";
+inline constexpr const char* kEmptyBitmap = "The bitmap is empty";
+
 // The root of every error the program raises; its message is shown to the user as is.
 class Exception : public std::runtime_error {
  public:

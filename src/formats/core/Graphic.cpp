@@ -56,11 +56,11 @@ void TGraphic::SaveToFile(const std::string& fileName) const {
 }
 
 void TGraphic::LoadFromClipboardFormat(uint16_t, const std::vector<uint8_t>&, const TPalette&) {
-  throw EInvalidGraphic("Format de Presse-papiers non supporté");
+  throw EInvalidGraphic(kUnsupportedClipboardFormat);
 }
 
 void TGraphic::SaveToClipboardFormat(uint16_t&, std::vector<uint8_t>&, TPalette&) const {
-  throw EInvalidGraphic("Format de Presse-papiers non supporté");
+  throw EInvalidGraphic(kUnsupportedClipboardFormat);
 }
 
 void TGraphic::Progress(TProgressStage stage, int percentDone, const std::string& message) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -9,6 +10,7 @@
 
 namespace kolbrix::formats {
 
+class TBitmap;
 class TCanvas;
 class TGraphic;
 class TStream;
@@ -44,6 +46,14 @@ struct TRect {
 
 inline TRect Rect(int left, int top, int right, int bottom) { return {left, top, right, bottom}; }
 inline TRect Bounds(int left, int top, int width, int height) { return {left, top, left + width, top + height}; }
+// The part two rectangles share; empty (IsEmpty) when they do not meet.
+inline TRect Intersect(const TRect& a, const TRect& b) {
+  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
+}
+// The same rectangle with left above right and top above bottom.
+inline TRect Normalized(const TRect& r) {
+  return {std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right), std::max(r.Top, r.Bottom)};
+}
 
 struct TPaletteEntry {
   uint8_t peRed = 0;
@@ -105,6 +115,9 @@ class TGraphic {
 
   virtual void Changed();
   virtual void Draw(TCanvas& canvas, const TRect& rect) const = 0;
+  // Pixels that cover the whole graphic and draw opaquely, so that drawing them onto white would
+  // give them again: they can be shared instead. None for a graphic that must be drawn.
+  virtual const TBitmap* OpaquePixels() const { return nullptr; }
   virtual bool Equals(const TGraphic& graphic) const;
   virtual bool GetEmpty() const = 0;
   virtual int GetHeight() const = 0;

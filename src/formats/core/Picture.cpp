@@ -57,7 +57,7 @@ void TPicture::Assign(const TGraphic* source) { SetGraphic(source); }
 
 void TPicture::LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) {
   const TGraphicClass* graphicClass = TClipboardFormats::Instance().FindFormat(format);
-  if (!graphicClass || !graphicClass->Create) throw EInvalidGraphic("Format de Presse-papiers non supporté");
+  if (!graphicClass || !graphicClass->Create) throw EInvalidGraphic(kUnsupportedClipboardFormat);
   std::unique_ptr<TGraphic> graphic = graphicClass->Create();
   graphic->LoadFromClipboardFormat(format, data, palette);
   Adopt(std::move(graphic));

@@ -12,6 +12,15 @@ bool IsGifSignature(const uint8_t* signature) {
   return std::toupper(signature[0]) == 'G' && std::toupper(signature[1]) == 'I' && std::toupper(signature[2]) == 'F';
 }
 
+bool ReadGifColorTable(TStream& stream, int count, std::vector<TGIFColor>& colors) {
+  uint8_t bytes[256 * 3];
+  count = std::clamp(count, 0, 256);
+  if (stream.Read(bytes, count * 3) != count * 3) return false;
+  colors.clear();
+  for (int i = 0; i < count; ++i) colors.push_back({bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]});
+  return true;
+}
+
 TGifSubBlockData ReadSubBlocks(TStream& stream) {
   TGifSubBlockData data;
   for (;;) {

@@ -17,6 +17,17 @@ inline constexpr uint8_t kGifTrailer = ';';
 // Whether the first three bytes, upper-cased, read "GIF"; the version is not looked at.
 bool IsGifSignature(const uint8_t* signature);
 
+struct TGIFColor {
+  uint8_t Red = 0;
+  uint8_t Green = 0;
+  uint8_t Blue = 0;
+  bool operator==(const TGIFColor&) const = default;
+};
+
+// Reads a colour table of count entries (at most 256), three bytes each: red, green, blue. False,
+// with nothing read into colors, when the stream ends first.
+bool ReadGifColorTable(TStream& stream, int count, std::vector<TGIFColor>& colors);
+
 // The bytes of a chain of GIF data sub-blocks (size byte 1..255, that many bytes, ..., size 0).
 struct TGifSubBlockData {
   std::vector<uint8_t> Bytes;

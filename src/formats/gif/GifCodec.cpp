@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kMaxDimension = 0xFFFF;
 constexpr int kProgressRows = 32;
+constexpr const char* kSaving = "Saving...";
 
 void PutWord(uint8_t* bytes, int value) {
   bytes[0] = static_cast<uint8_t>(value);
@@ -287,7 +288,7 @@ void TGIFSubImage::AssignBitmap(const TBitmap& source) {
   if (source.Empty()) return;
   SetSize(source.Width(), source.Height());
   const TPixelFormat format = source.PixelFormat();
-  if (format == pf1bit || format == pf4bit || format == pf8bit) {
+  if (IsIndexed(format)) {
     Import(source);
   } else {
     const TGIFImage& image = *Image();
@@ -305,7 +306,7 @@ void TGIFSubImage::Import(const TBitmap& working) {
     if (y % kProgressRows == 0) Image()->ReportProgress(psRunning, y * 100 / height, "Converting...");
   };
 
-  if (format == pf8bit || format == pf4bit || format == pf1bit) {
+  if (IsIndexed(format)) {
     colorMap_.ImportPalette(working.GetPalette());
     for (int y = 0; y < height; ++y) {
       progress(y);
@@ -542,14 +543,14 @@ int TGIFImage::BitsPerPixel() const {
 
 void TGIFImage::SaveToStream(TStream& stream) const {
   Version();
-  ReportProgress(psStarting, 0, "Saving...");
+  ReportProgress(psStarting, 0, kSaving);
   header_.SaveToStream(stream);
   for (int i = 0; i < images_.Count(); ++i) {
     images_[i].SaveToStream(stream);
-    ReportProgress(psRunning, (i + 1) * 100 / images_.Count(), "Saving...");
+    ReportProgress(psRunning, (i + 1) * 100 / images_.Count(), kSaving);
   }
   TGIFTrailer(const_cast<TGIFImage*>(this)).SaveToStream(stream);
-  ReportProgress(psEnding, 100, "Saving...");
+  ReportProgress(psEnding, 100, kSaving);
 }
 
 void TGIFImage::LoadFromStream(TStream& stream) {

@@ -12,6 +12,7 @@ namespace kolbrix::formats {
 namespace {
 
 constexpr uint8_t kNoCollapse = 0x04;
+constexpr const char* kNetscapeLoop = "NETSCAPE2.0";
 
 TGIFColor ToGifColor(TColor color) { return {GetRValue(color), GetGValue(color), GetBValue(color)}; }
 
@@ -167,12 +168,8 @@ void TGIFColorMap::SaveToStream(TStream& stream) const {
 }
 
 void TGIFColorMap::LoadFromStream(TStream& stream, int count) {
-  uint8_t bytes[kMaxColors * 3];
-  count = std::clamp(count, 0, kMaxColors);
-  ReadGifBytes(stream, bytes, count * 3);
-  colors_.clear();
-  for (int i = 0; i < count; ++i) colors_.push_back({bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2]});
-  capacity_ = count;
+  if (!ReadGifColorTable(stream, count, colors_)) throw GIFException(sGIFPrematureEnd);
+  capacity_ = static_cast<int>(colors_.size());
   sorted_ = false;
 }
 
@@ -471,7 +468,7 @@ void TGIFApplicationExtension::LoadBody(TStream& stream) {
 }
 
 TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage& frame) : TGIFApplicationExtension(frame) {
-  SetIdentifier("NETSCAPE2.0");
+  SetIdentifier(kNetscapeLoop);
 }
 
 void TGIFAppExtNSLoop::SaveData(TStream& stream) const {
@@ -523,7 +520,7 @@ std::map<uint8_t, TGIFExtensionFactory>& TExtensionList() {
 }
 
 std::map<std::string, TGIFExtensionFactory>& TAppExtensionList() {
-  static std::map<std::string, TGIFExtensionFactory> list{{"NETSCAPE2.0", Make<TGIFAppExtNSLoop>},
+  static std::map<std::string, TGIFExtensionFactory> list{{kNetscapeLoop, Make<TGIFAppExtNSLoop>},
                                                           {"ANIMEXTS1.0", Make<TGIFAppExtNSLoop>}};
   return list;
 }

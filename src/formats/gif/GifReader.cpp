@@ -13,11 +13,10 @@ constexpr uint8_t kColorTableFlag = 0x80;
 constexpr uint8_t kInterlacedFlag = 0x40;
 
 TPalette ReadColorTable(TStream& stream, uint8_t flags) {
-  const int count = 2 << (flags & 7);
-  uint8_t bytes[256 * 3];
-  stream.ReadBuffer(bytes, count * 3);
-  TPalette palette(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) palette[i] = {bytes[3 * i], bytes[3 * i + 1], bytes[3 * i + 2], 0};
+  std::vector<TGIFColor> colors;
+  if (!ReadGifColorTable(stream, 2 << (flags & 7), colors)) throw EReadError();
+  TPalette palette;
+  for (const TGIFColor& c : colors) palette.push_back({c.Red, c.Green, c.Blue, 0});
   return palette;
 }
 

@@ -168,10 +168,7 @@ void TIcon::Assign(const TGraphic& source) {
 void TIcon::Draw(TCanvas& canvas, const TRect& rect) const {
   if (GetEmpty()) return;
   TBitmap& target = canvas.Target();
-  const TRect bounds{std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom),
-                     std::max(rect.Left, rect.Right), std::max(rect.Top, rect.Bottom)};
-  const TRect clip{std::max(bounds.Left, 0), std::max(bounds.Top, 0), std::min(bounds.Right, target.Width()),
-                   std::min(bounds.Bottom, target.Height())};
+  const TRect clip = Intersect(Normalized(rect), Rect(0, 0, target.Width(), target.Height()));
   if (clip.IsEmpty()) return;
   // The canvas stretches colours and opacities alike onto the part of the rectangle in view.
   const TRect place{rect.Left - clip.Left, rect.Top - clip.Top, rect.Right - clip.Left, rect.Bottom - clip.Top};

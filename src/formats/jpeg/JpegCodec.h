@@ -5,17 +5,11 @@
 #include <functional>
 #include <vector>
 
-#include "formats/core/Exceptions.h"
+#include "formats/jpeg/JpegErrors.h"
 
 namespace kolbrix::formats {
 
 class TBitmap;
-
-// An error of the JPEG library, raised as "Erreur JPEG #<library error number>".
-class EJPEG : public EInvalidGraphic {
- public:
-  using EInvalidGraphic::EInvalidGraphic;
-};
 
 struct TJpegHeader {
   int Width = 0;

@@ -68,6 +68,13 @@ bool TJPEGImage::AssignTo(TGraphic& dest) const {
   return true;
 }
 
+const TBitmap* TJPEGImage::OpaquePixels() const {
+  if (Empty()) return nullptr;
+  const TBitmap& pixels = Bitmap();
+  const bool plain = !pixels.Transparent() && pixels.TransparentMode() == tmAuto;
+  return plain ? &pixels : nullptr;
+}
+
 const TBitmap& TJPEGImage::Bitmap() const {
   if (bitmap_) return *bitmap_;
   auto decoded = std::make_unique<TBitmap>();

@@ -27,6 +27,8 @@ class TJPEGImage : public TGraphic {
   void Assign(const TGraphic& source) override;
   bool AssignTo(TGraphic& dest) const override;
   void Draw(TCanvas& canvas, const TRect& rect) const override;
+  // The decoded pixels, unless they were made transparent.
+  const TBitmap* OpaquePixels() const override;
   bool GetEmpty() const override;
   int GetHeight() const override;
   int GetWidth() const override;

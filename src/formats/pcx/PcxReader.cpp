@@ -15,13 +15,6 @@ namespace kolbrix::formats {
 
 namespace {
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-void PutWord(uint8_t* p, uint16_t value) {
-  p[0] = static_cast<uint8_t>(value);
-  p[1] = static_cast<uint8_t>(value >> 8);
-}
-
 TPixelFormat FormatFor(const TPCXHeader& header) {
   if (header.BitsPerPixel == 1 && header.Planes == 1) return pf1bit;
   if (header.BitsPerPixel == 1 && header.Planes == 4) return pf4bit;
@@ -94,46 +87,6 @@ void StoreRow(const uint8_t* row, const TPCXHeader& header, TPixelFormat format,
 }
 
 }  // namespace
-
-TPCXHeader TPCXHeader::Read(TStream& stream) {
-  std::array<uint8_t, kSize> b;
-  stream.ReadBuffer(b.data(), kSize);
-  TPCXHeader h;
-  h.Manufacturer = b[0];
-  h.Version = b[1];
-  h.Encoding = b[2];
-  h.BitsPerPixel = b[3];
-  h.XMin = Word(&b[4]);
-  h.YMin = Word(&b[6]);
-  h.XMax = Word(&b[8]);
-  h.YMax = Word(&b[10]);
-  h.HorizontalResolution = Word(&b[12]);
-  h.VerticalResolution = Word(&b[14]);
-  std::copy(&b[16], &b[64], h.Palette16.begin());
-  h.Planes = b[65];
-  h.BytesPerLine = Word(&b[66]);
-  h.PaletteType = Word(&b[68]);
-  return h;
-}
-
-void TPCXHeader::Write(TStream& stream) const {
-  std::array<uint8_t, kSize> b{};
-  b[0] = Manufacturer;
-  b[1] = Version;
-  b[2] = Encoding;
-  b[3] = BitsPerPixel;
-  PutWord(&b[4], XMin);
-  PutWord(&b[6], YMin);
-  PutWord(&b[8], XMax);
-  PutWord(&b[10], YMax);
-  PutWord(&b[12], HorizontalResolution);
-  PutWord(&b[14], VerticalResolution);
-  std::copy(Palette16.begin(), Palette16.end(), &b[16]);
-  b[65] = Planes;
-  PutWord(&b[66], BytesPerLine);
-  PutWord(&b[68], PaletteType);
-  stream.WriteBuffer(b.data(), kSize);
-}
 
 const TGraphicClass& TPCXGraphic::ClassInfo() {
   static const TGraphicClass info = MakeGraphicClass<TPCXGraphic>("TPCXGraphic", TBitmap::ClassInfo());

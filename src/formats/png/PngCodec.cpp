@@ -141,15 +141,6 @@ uint8_t Blend(uint8_t source, uint8_t target, uint8_t alpha) {
   return static_cast<uint8_t>((source * alpha + target * (255 - alpha) + 255) >> 8);
 }
 
-TRect Normalized(const TRect& rect) {
-  return {std::min(rect.Left, rect.Right), std::min(rect.Top, rect.Bottom), std::max(rect.Left, rect.Right),
-          std::max(rect.Top, rect.Bottom)};
-}
-
-TRect Intersection(const TRect& a, const TRect& b) {
-  return {std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom)};
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -262,7 +253,7 @@ void TPNGObject::BuildFromBitmap(const TBitmap& bitmap, bool transparent, TColor
   ResetGamma();
   if (bitmap.Empty()) return;
   const TPixelFormat format = bitmap.PixelFormat();
-  const bool indexed = format == pf1bit || format == pf4bit || format == pf8bit;
+  const bool indexed = IsIndexed(format);
   auto header = std::make_unique<TChunkIHDR>(*this);
   header->Width = static_cast<uint32_t>(bitmap.Width());
   header->Height = static_cast<uint32_t>(std::abs(bitmap.Height()));
@@ -392,7 +383,7 @@ void TPNGObject::Draw(TCanvas& canvas, const TRect& rect) const {
   const TRect target = Normalized(rect);
   if (target.IsEmpty()) return;
   TBitmap& surface = canvas.Target();
-  const TRect visible = Intersection(target, Rect(0, 0, surface.Width(), surface.Height()));
+  const TRect visible = Intersect(target, Rect(0, 0, surface.Width(), surface.Height()));
   if (visible.IsEmpty()) return;
   // Only the visible part of the canvas is blended, in a work bitmap of its size.
   TBitmap work(visible.Width(), visible.Height(), pf24bit);

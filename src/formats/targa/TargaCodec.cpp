@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/core/ByteOrder.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/FormatHost.h"
 #include "formats/codecs/Decompressors.h"
@@ -20,6 +21,7 @@ constexpr int kHeaderSize = 18;
 constexpr uint8_t kTopDownBit = 0x20;
 constexpr int kMaxPacketPixels = 128;
 constexpr const char* kInvalidImage = "Targa: invalid image";
+constexpr const char* kWriteFailed = "Targa: could not write image data";
 
 struct TTargaHeader {
   uint8_t IdLength = 0;
@@ -40,7 +42,6 @@ struct TTargaHeader {
   int MapEntryBytes() const { return (MapEntrySize + 7) / 8; }
 };
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 TTargaHeader ReadHeader(TStream& stream) {
   std::array<uint8_t, kHeaderSize> b;
@@ -49,11 +50,11 @@ TTargaHeader ReadHeader(TStream& stream) {
   h.IdLength = b[0];
   h.ColorMapType = b[1];
   h.ImageType = b[2];
-  h.MapFirst = Word(&b[3]);
-  h.MapLength = Word(&b[5]);
+  h.MapFirst = Le16(&b[3]);
+  h.MapLength = Le16(&b[5]);
   h.MapEntrySize = b[7];
-  h.Width = Word(&b[12]);
-  h.Height = Word(&b[14]);
+  h.Width = Le16(&b[12]);
+  h.Height = Le16(&b[14]);
   h.Depth = b[16];
   h.Descriptor = b[17];
   return h;
@@ -204,7 +205,7 @@ uint8_t* EncodeRow(const uint8_t* row, int width, int pixelSize, uint8_t* out) {
 }
 
 void WriteChecked(TStream& stream, const uint8_t* bytes, int64_t count) {
-  if (stream.Write(bytes, count) != count) throw Exception("Targa: could not write image data");
+  if (stream.Write(bytes, count) != count) throw Exception(kWriteFailed);
 }
 
 void WriteChecked(TStream& stream, const std::vector<uint8_t>& bytes) {
@@ -241,7 +242,7 @@ void TTargaGraphic::WriteImage(TStream& stream, const TBitmap& image) const {
   const std::string id = imageId_.substr(0, 255);
   const uint16_t width = static_cast<uint16_t>(image.Width());
   const uint16_t height = static_cast<uint16_t>(image.Height());
-  if (image.Width() > 0xFFFF || image.Height() > 0xFFFF) throw Exception("Targa: could not write image data");
+  if (image.Width() > 0xFFFF || image.Height() > 0xFFFF) throw Exception(kWriteFailed);
   std::vector<uint8_t> out = {static_cast<uint8_t>(id.size()),
                               static_cast<uint8_t>(pixelSize == 1 ? 1 : 0),
                               static_cast<uint8_t>(pixelSize == 1 ? 9 : 10),

@@ -91,12 +91,8 @@ class TTiffFile {
   explicit TTiffFile(TStream& stream);
 
   bool BigEndian() const { return bigEndian_; }
-  uint16_t Get16(const uint8_t* bytes) const {
-    return bigEndian_ ? Be16(bytes) : Le16(bytes);
-  }
-  uint32_t Get32(const uint8_t* bytes) const {
-    return bigEndian_ ? Be32(bytes) : Le32(bytes);
-  }
+  uint16_t Get16(const uint8_t* bytes) const { return formats::Get16(bytes, bigEndian_); }
+  uint32_t Get32(const uint8_t* bytes) const { return formats::Get32(bytes, bigEndian_); }
 
   bool Has(uint16_t tag) const { return Find(tag) != nullptr; }
   uint32_t Count(uint16_t tag) const;
@@ -332,15 +328,6 @@ std::vector<TStrip> ReadStrips(TTiffFile& file, const TLayout& layout) {
   }
   if (rowsLeft > 0) Refuse("the strips do not hold every row of the image");
   return strips;
-}
-
-uint16_t Get16(const uint8_t* bytes, bool bigEndian) {
-  return bigEndian ? static_cast<uint16_t>(bytes[0] << 8 | bytes[1]) : static_cast<uint16_t>(bytes[1] << 8 | bytes[0]);
-}
-
-void Put16(uint8_t* bytes, uint16_t value, bool bigEndian) {
-  bytes[bigEndian ? 0 : 1] = static_cast<uint8_t>(value >> 8);
-  bytes[bigEndian ? 1 : 0] = static_cast<uint8_t>(value);
 }
 
 // Undoes horizontal differencing sample by sample: each sample was stored as its difference to

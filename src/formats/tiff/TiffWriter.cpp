@@ -16,6 +16,8 @@ namespace kolbrix::formats {
 
 namespace {
 
+constexpr const char* kTooLarge = "TIFF: the image is too large for a TIFF file";
+
 enum TFieldType : uint16_t { kAscii = 2, kShort = 3, kLong = 4, kRational = 5 };
 
 constexpr uint32_t kResolutionNumerator = 877;  // 87.7 pixels per inch
@@ -39,7 +41,7 @@ class TTiffOutput {
 
   uint32_t Offset() {
     const int64_t offset = stream_.Position() - start_;
-    if (offset > std::numeric_limits<uint32_t>::max()) throw Exception("TIFF: the image is too large for a TIFF file");
+    if (offset > std::numeric_limits<uint32_t>::max()) throw Exception(kTooLarge);
     return static_cast<uint32_t>(offset);
   }
   void Put16(uint16_t value) { stream_.WriteUInt16LE(value); }
@@ -113,7 +115,7 @@ uint16_t SideType(int side) { return side > 0xFFFF ? kLong : kShort; }
 
 uint32_t StripSize(uint64_t rowBytes, int height) {
   const uint64_t size = CheckedMul(rowBytes, static_cast<uint64_t>(height));
-  if (size > std::numeric_limits<uint32_t>::max()) throw Exception("TIFF: the image is too large for a TIFF file");
+  if (size > std::numeric_limits<uint32_t>::max()) throw Exception(kTooLarge);
   return static_cast<uint32_t>(size);
 }
 
@@ -217,7 +219,7 @@ void WriteGraphicAsTiff(TStream& stream, const TGraphic& graphic) {
     copy.Assign(graphic);
     bitmap = &copy;
   }
-  if (bitmap->Empty()) throw Exception("The bitmap is empty");
+  if (bitmap->Empty()) throw Exception(kEmptyBitmap);
   TTiffOutput out(stream);
   switch (bitmap->PixelFormat()) {
     case pf1bit:

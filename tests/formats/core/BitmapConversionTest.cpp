@@ -6,7 +6,7 @@
 #include "formats/core/Picture.h"
 #include "formats/FormatRegistration.h"
 #include "formats/gif/GifCodec.h"
-#include "formats/pcx/PcxWriter.h"
+#include "formats/pcx/PcxImage.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::formats {

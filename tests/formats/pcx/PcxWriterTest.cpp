@@ -9,7 +9,7 @@
 #include "formats/core/FileFormats.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/Palettes.h"
-#include "formats/pcx/PcxWriter.h"
+#include "formats/pcx/PcxImage.h"
 #include "formats/core/Picture.h"
 #include "formats/core/Streams.h"
 #include "formats/targa/TargaCodec.h"

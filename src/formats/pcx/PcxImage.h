@@ -13,9 +13,9 @@ class TPicture;
 // The name of the clipboard format that carries PCX data.
 inline constexpr const char* kPCXClipboardFormatName = "PCX Image";
 
-// Writes PCX files (version 5, run-length): true colour in three planes, and 1-bit and 256-colour
-// pictures in one plane followed by their palette block. It holds its own bitmap, the image to be
-// written.
+// The PCX image the program writes: version 5, run-length, true colour in three planes, and
+// 1-bit and 256-colour pictures in one plane followed by their palette block. It holds its own
+// bitmap, the image to be written, and reads files back through the PCX reader.
 class TPCXImage : public TGraphic {
  public:
   static const TGraphicClass& ClassInfo();

@@ -1,4 +1,4 @@
-#include "formats/pcx/PcxWriter.h"
+#include "formats/pcx/PcxImage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -175,7 +175,7 @@ void TPCXImage::LoadFromStream(TStream& stream) {
 }
 
 void TPCXImage::SaveToStream(TStream& stream) const {
-  if (bitmap_.Width() == 0 || bitmap_.Height() == 0) throw Exception("The bitmap is empty");
+  if (bitmap_.Width() == 0 || bitmap_.Height() == 0) throw Exception(kEmptyBitmap);
   const TPCXHeader header = HeaderFor(bitmap_);
   header.Write(stream);
   if (header.Planes == 1)
@@ -185,7 +185,7 @@ void TPCXImage::SaveToStream(TStream& stream) const {
 }
 
 void TPCXImage::SaveToFile(const std::string& fileName) const {
-  if (bitmap_.Width() == 0 || bitmap_.Height() == 0) throw Exception("The bitmap is empty");
+  if (bitmap_.Width() == 0 || bitmap_.Height() == 0) throw Exception(kEmptyBitmap);
   TGraphic::SaveToFile(fileName);
 }
 
