@@ -57,11 +57,11 @@ const std::vector<TMenuCommand>& MenuCommands() {
       {"Capture", nullptr, nullptr, {}, nullptr, nullptr},
       {"Capture", "Effacerlacapture1", " Sélectionner une zone ", {}, kLater, "edit-select"},
       {"Aide", "Index1", " Index", {}, &F::Index1Click, "help-browser"},
-      {"Aide", "Commandes1", " Commandes", {}, kLater, "preferences-desktop-keyboard-shortcuts"},
-      {"Aide", "Windows1", " Windows  ", {}, kLater, "computer"},
-      {"Aide", "Internet1", " Internet", {}, kLater, "web-browser"},
+      {"Aide", "Commandes1", " Commandes", {}, &F::Commandes1Click, "preferences-desktop-keyboard-shortcuts"},
+      {"Aide", "Windows1", " Windows  ", {}, &F::Windows1Click, "computer"},
+      {"Aide", "Internet1", " Internet", {}, &F::Internet1Click, "web-browser"},
       {"Aide", nullptr, nullptr, {}, nullptr, nullptr},
-      {"Aide", "Apropos1", " A propos              ", {}, kLater, "help-about"},
+      {"Aide", "Apropos1", " A propos              ", {}, &F::Apropos1Click, "help-about"},
   };
   return commands;
 }

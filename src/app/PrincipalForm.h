@@ -10,6 +10,16 @@
 
 class QAction;
 
+namespace kolbrix::info {
+class TCommandForm;
+class TInternetForm;
+class TProposForm;
+}  // namespace kolbrix::info
+
+namespace kolbrix::sysinfo {
+class TConfigureForm;
+}
+
 namespace kolbrix::widgets {
 class TEStatusBar;
 class TGPanel;
@@ -43,6 +53,13 @@ class TPrincipalForm : public QMainWindow {
   platform::TPictureFileDialog OpenDialog1{platform::fdOpen};
   platform::THelpViewer HHComp1;
 
+  // The secondary windows, made at start-up after the main window; a command whose window is
+  // missing does nothing.
+  info::TCommandForm* CommandForm = nullptr;
+  sysinfo::TConfigureForm* ConfigureForm = nullptr;
+  info::TInternetForm* InternetForm = nullptr;
+  info::TProposForm* ProposForm = nullptr;
+
   // The status line's main text.
   std::string StatusText() const;
   void SetStatusText(const std::string& text);
@@ -68,6 +85,10 @@ class TPrincipalForm : public QMainWindow {
   void Vrifier1Click();
   void Quitter1Click();
   void Index1Click();
+  void Commandes1Click();
+  void Windows1Click();
+  void Internet1Click();
+  void Apropos1Click();
 
   // The menu item and the toolbar picture of a command, by component name.
   QAction* MenuItem(const std::string& name) const;

@@ -5,8 +5,12 @@
 #include "app/PrincipalForm.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/FormatHost.h"
+#include "info/CommandForm.h"
+#include "info/InternetForm.h"
+#include "info/ProposForm.h"
 #include "platform/Application.h"
 #include "platform/MessageDialogs.h"
+#include "sysinfo/ConfigureForm.h"
 
 namespace kolbrix::app {
 
@@ -26,7 +30,15 @@ int RunKolbrix(int argc, char** argv) {
   ConnectFormatHost();
   TPrincipalForm principalForm;
   application.SetMainForm(&principalForm);
-  // The secondary windows are created here, after the main window, as they join the program.
+  // The secondary windows, in their order; each lives as long as the main window.
+  info::TCommandForm commandForm;
+  principalForm.CommandForm = &commandForm;
+  sysinfo::TConfigureForm configureForm;
+  principalForm.ConfigureForm = &configureForm;
+  info::TInternetForm internetForm;
+  principalForm.InternetForm = &internetForm;
+  info::TProposForm proposForm;
+  principalForm.ProposForm = &proposForm;
   principalForm.show();
   const int result = application.exec();
   application.SetMainForm(nullptr);

@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 
@@ -10,6 +11,9 @@ namespace kolbrix::platform {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
   LoadFrenchDialogTexts();
+  // The windows ask for the Windows interface font; a font of like width keeps their texts
+  // within the places they were laid out for.
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans")});
 }
 
 TApplication* TApplication::Instance() { return static_cast<TApplication*>(QCoreApplication::instance()); }

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <string>
+
+#include <QTimer>
+
+#include "platform/ProcessorFacts.h"
+#include "platform/SystemFacts.h"
+#include "sysinfo/MachineFacts.h"
+#include "widgets/InfoWindow.h"
+
+class QLabel;
+class QThread;
+
+namespace kolbrix::widgets {
+class TQProgressBar;
+class TToolPicture;
+}  // namespace kolbrix::widgets
+
+namespace kolbrix::sysinfo {
+
+// The window of facts about the user, the machine, the screen, the file system of the folder the
+// program started in, the processor and the memory. The facts are read again at each showing;
+// the memory figures every second, shown or not.
+class TConfigureForm : public widgets::TInfoWindow {
+ public:
+  TConfigureForm();
+  ~TConfigureForm() override;
+
+  static constexpr int kClientWidth = 572;
+  static constexpr int kClientHeight = 396;
+
+  // The folder whose file system the window shows: the current one when the window was made.
+  const std::string& Folder() const { return folder_; }
+  void SetFolder(const std::string& folder) { folder_ = folder; }
+
+  // What the window shows, each from its source.
+  void ShowFacts(const TMachineFacts& facts);
+  void ShowScreen(int width, int height, int bitsPerPixel);
+  void ShowSpeed(const platform::TClockCount& count);
+  void ShowMemory(const platform::TMemoryStatus& status);
+  // Whether the processor's speed is being measured.
+  bool MeasuringSpeed() const { return speedThread_ != nullptr; }
+
+  QLabel* Panel2 = nullptr;   // user
+  QLabel* Panel3 = nullptr;   // computer
+  QLabel* Panel4 = nullptr;   // platform
+  QLabel* Panel10 = nullptr;  // version
+  QLabel* Panel9 = nullptr;   // system folder
+  QLabel* Panel11 = nullptr;  // library folder
+  QLabel* LabelBorder1 = nullptr;  // horizontal resolution
+  QLabel* LabelBorder2 = nullptr;  // vertical resolution
+  QLabel* Panel5 = nullptr;        // colours
+  QLabel* Panel13 = nullptr;       // free space
+  QLabel* Panel12 = nullptr;       // total space
+  QLabel* LabelBorder3 = nullptr;  // processor
+  QLabel* Panel16 = nullptr;       // speed
+  QLabel* LabelBorder4 = nullptr;  // MMX
+  QLabel* Panel14 = nullptr;       // virtual memory
+  QLabel* Panel6 = nullptr;        // physical memory
+  QLabel* Panel7 = nullptr;        // available memory
+  QLabel* Panel8 = nullptr;        // memory load
+  widgets::TQProgressBar* QProgressBar1 = nullptr;  // free share
+  widgets::TQProgressBar* QProgressBar2 = nullptr;  // used share
+  widgets::TToolPicture* Image1 = nullptr;
+  QTimer Timer1;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QLabel* AddRow(int y, const char* caption, int valueLeft = kValueLeft, int valueWidth = kValueWidth);
+  void CreateDiskGauges();
+  void FormActivate();
+  void StartSpeedMeasurement();
+  void Timer1Timer();
+
+  static constexpr int kValueLeft = 206;
+  static constexpr int kValueWidth = 171;
+
+  std::string folder_;
+  QThread* speedThread_ = nullptr;
+  platform::TClockCount speedCount_;
+};
+
+}  // namespace kolbrix::sysinfo

@@ -1,0 +1,55 @@
+#include "sysinfo/ConfigureTexts.h"
+
+#include <cmath>
+
+namespace kolbrix::sysinfo {
+
+namespace {
+
+constexpr double kKilo = 1024;
+
+// Kilobytes of a byte count; the -1 of an unreachable file system stays -1.
+std::string KilobytesText(int64_t bytes) {
+  const int64_t kilobytes = bytes < 0 ? -1 : bytes / 1024;
+  return " " + std::to_string(kilobytes) + " kilooctets";
+}
+
+int Share(double part, double whole) {
+  if (whole == 0) return 0;
+  return static_cast<int>(std::trunc(part / whole * 100));
+}
+
+}  // namespace
+
+std::string VersionText(const platform::TSystemVersion& version) {
+  return " Version n° " + std::to_string(version.Major) + "." + std::to_string(version.Minor);
+}
+
+TDiskFigures DiskFigures(const platform::TDiskSpace& disk) {
+  TDiskFigures figures;
+  figures.FreeText = KilobytesText(disk.FreeBytes);
+  figures.TotalText = KilobytesText(disk.TotalBytes);
+  const double free = static_cast<double>(disk.FreeBytes), total = static_cast<double>(disk.TotalBytes);
+  figures.FreeShare = Share(free, total);
+  figures.UsedShare = Share(total - free, total);
+  return figures;
+}
+
+std::string SpeedText(const platform::TClockCount& count, const platform::TNumberSeparators& separators) {
+  return " " + platform::TwoDecimals(platform::SpeedMHz(count), separators) + " MHz";
+}
+
+TMemoryTexts MemoryTexts(const platform::TMemoryStatus& status, const platform::TNumberSeparators& separators) {
+  const auto megabytes = [&](uint64_t bytes) {
+    return " " + platform::GroupedInteger(static_cast<double>(bytes) / kKilo / kKilo, separators) + " mégaoctets";
+  };
+  TMemoryTexts texts;
+  texts.TotalPhysical = megabytes(status.TotalPhysical);
+  texts.AvailablePhysical =
+      " " + platform::GroupedInteger(static_cast<double>(status.AvailablePhysical) / kKilo, separators) + " kilooctets";
+  texts.Load = " " + std::to_string(status.Load) + " %";
+  texts.TotalVirtual = megabytes(status.TotalVirtual);
+  return texts;
+}
+
+}  // namespace kolbrix::sysinfo
