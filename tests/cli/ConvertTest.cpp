@@ -92,6 +92,26 @@ TEST(ConvertTest, FailedFilesExitWithOne) {
   EXPECT_EQ(psp.Err, unknown + ": Extension de fichier image inconnue (.psp)\n");
 }
 
+// Converting a file onto itself keeps it whole when reading or writing fails.
+TEST(ConvertTest, AFileConvertedOntoItselfSurvivesAFailure) {
+  const std::string broken = TempPath("self-broken.bmp");
+  WriteFile(broken, {'B', 'M', 1, 2, 3});
+  EXPECT_EQ(Convert(broken + " " + broken).Status, 1);
+  EXPECT_EQ(ReadFile(broken), (std::vector<uint8_t>{'B', 'M', 1, 2, 3}));
+
+  // Files may not grow beyond 1 KB: the new picture cannot be written.
+  const std::string folder = TempPath("self");
+  std::filesystem::create_directory(folder);
+  const std::string rose = folder + "/rose.bmp";
+  std::filesystem::copy_file(RoseBmp(), rose);
+  const std::vector<uint8_t> before = ReadFile(rose);
+  EXPECT_EQ(test::Run("sh -c \"trap '' XFSZ; ulimit -f 2; " + std::string(KOLBRIX_CONVERT) + " " + rose + " " + rose +
+                      " 2>/dev/null\""),
+            1);
+  EXPECT_EQ(ReadFile(rose), before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
 TEST(ConvertTest, UsageErrorsExitWithTwo) {
   const std::string bmp = RoseBmp();
   const std::vector<std::string> kMistakes = {"",          "--info", "--quality 0 " + bmp + " a.jpg",

@@ -1,6 +1,7 @@
 #include "formats/core/Graphic.h"
 
 #include "formats/core/Exceptions.h"
+#include "formats/core/SafeFileWriter.h"
 #include "formats/core/Streams.h"
 
 namespace kolbrix::formats {

@@ -1,15 +1,16 @@
 #include "formats/core/Streams.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 
 #include "formats/core/ByteOrder.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/SafeFileWriter.h"
 
 namespace kolbrix::formats {
 
@@ -146,6 +147,22 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName
       throw EFOpenError(FormatText("Impossible d'ouvrir le fichier %s. %s", fileName.c_str(), reason));
     throw EFOpenError(FormatText("Impossible de créer le fichier %s. %s", fileName.c_str(), reason));
   }
+  // A folder opens for reading too, and then reads as nothing: say what it is.
+  struct stat status {};
+  if (mode == fmOpenRead && fstat(fileno(file_), &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::fclose(file_);
+    file_ = nullptr;
+    throw EFOpenError(FormatText("Impossible d'ouvrir le fichier %s. %s", fileName.c_str(), std::strerror(EISDIR)));
+  }
+}
+
+TFileStream::TFileStream(int handle, const std::string& fileName) : fileName_(fileName) {
+  file_ = fdopen(handle, "wb");
+  if (!file_) {
+    const int error = errno;
+    ::close(handle);
+    throw EFOpenError(FormatText("Impossible de créer le fichier %s. %s", fileName.c_str(), std::strerror(error)));
+  }
 }
 
 TFileStream::~TFileStream() {
@@ -170,29 +187,14 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 void TFileStream::Close() {
   if (!file_) return;
-  const bool failed = std::fflush(file_) != 0 || std::ferror(file_) || fsync(fileno(file_)) != 0;
+  // Pipes and terminals have nothing to synchronise (EINVAL); a file that could not be synchronised
+  // may not be whole.
+  const bool failed =
+      std::fflush(file_) != 0 || std::ferror(file_) || (fsync(fileno(file_)) != 0 && errno != EINVAL);
   const bool closeFailed = std::fclose(file_) != 0;
   file_ = nullptr;
   if (failed || closeFailed)
     throw EWriteError(FormatText("Erreur d'écriture du fichier %s", fileName_.c_str()));
-}
-
-TSafeFileWriter::TSafeFileWriter(const std::string& fileName) : fileName_(fileName) {
-  const std::filesystem::path target(fileName);
-  tempName_ = (target.parent_path() / ("." + target.filename().string() + ".kolbrix-tmp")).string();
-  stream_ = std::make_unique<TFileStream>(tempName_, fmCreate);
-}
-
-TSafeFileWriter::~TSafeFileWriter() {
-  stream_.reset();
-  if (!committed_) std::remove(tempName_.c_str());
-}
-
-void TSafeFileWriter::Commit() {
-  stream_->Close();
-  if (std::rename(tempName_.c_str(), fileName_.c_str()) != 0)
-    throw EFOpenError(FormatText("Impossible de créer le fichier %s. %s", fileName_.c_str(), std::strerror(errno)));
-  committed_ = true;
 }
 
 }  // namespace kolbrix::formats

@@ -72,8 +72,11 @@ enum TFileMode { fmOpenRead, fmCreate };
 
 class TFileStream : public TStream {
  public:
-  // fmOpenRead opens an existing file for reading; fmCreate creates or truncates it.
+  // fmOpenRead opens an existing file for reading (a folder is refused as one); fmCreate creates
+  // or truncates it.
   TFileStream(const std::string& fileName, TFileMode mode);
+  // Writes to a file already open for writing as handle, which the stream then owns.
+  TFileStream(int handle, const std::string& fileName);
   ~TFileStream() override;
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
@@ -87,25 +90,6 @@ class TFileStream : public TStream {
  private:
   std::FILE* file_ = nullptr;
   std::string fileName_;
-};
-
-// Writes a file beside its target and renames it over the target once complete, so that a
-// failed save never destroys what was there.
-class TSafeFileWriter {
- public:
-  explicit TSafeFileWriter(const std::string& fileName);
-  ~TSafeFileWriter();
-  TSafeFileWriter(const TSafeFileWriter&) = delete;
-  TSafeFileWriter& operator=(const TSafeFileWriter&) = delete;
-
-  TStream& Stream() { return *stream_; }
-  void Commit();
-
- private:
-  std::string fileName_;
-  std::string tempName_;
-  std::unique_ptr<TFileStream> stream_;
-  bool committed_ = false;
 };
 
 }  // namespace kolbrix::formats

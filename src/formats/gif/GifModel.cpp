@@ -5,6 +5,7 @@
 #include "formats/core/ByteOrder.h"
 #include "formats/gif/GifBlocks.h"
 #include "formats/gif/GifCodec.h"
+#include "formats/core/SafeFileWriter.h"
 #include "formats/core/Streams.h"
 
 namespace kolbrix::formats {

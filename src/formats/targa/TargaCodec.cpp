@@ -11,6 +11,7 @@
 #include "formats/codecs/Decompressors.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Palettes.h"
+#include "formats/core/SafeFileWriter.h"
 #include "formats/core/Streams.h"
 
 namespace kolbrix::formats {

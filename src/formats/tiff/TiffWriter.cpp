@@ -10,6 +10,7 @@
 #include "formats/core/CheckedMath.h"
 #include "formats/codecs/ColorConversions.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/SafeFileWriter.h"
 #include "formats/core/Streams.h"
 
 namespace kolbrix::formats {

@@ -1,0 +1,195 @@
+// Saving replaces a file the way editors and converters do: through its links, keeping its
+// permissions, never replacing what the user may not write, and saying which path failed.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <thread>
+
+#include "formats/core/Exceptions.h"
+#include "formats/FormatRegistration.h"
+#include "formats/core/Picture.h"
+#include "formats/core/SafeFileWriter.h"
+#include "formats/core/Streams.h"
+#include "support/TestSupport.h"
+
+namespace kolbrix::test {
+namespace {
+
+using namespace formats;
+namespace fs = std::filesystem;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+void Save(const std::string& fileName, const std::string& text) {
+  TSafeFileWriter writer(fileName);
+  writer.Stream().WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  writer.Commit();
+}
+
+std::string Text(const std::string& fileName) {
+  const std::vector<uint8_t> bytes = ReadFile(fileName);
+  return {bytes.begin(), bytes.end()};
+}
+
+std::set<std::string> Entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+struct stat StatusOf(const std::string& fileName) {
+  struct stat status {};
+  EXPECT_EQ(lstat(fileName.c_str(), &status), 0) << fileName;
+  return status;
+}
+
+std::string Folder(const std::string& name) {
+  const std::string folder = TempPath(name);
+  fs::create_directories(folder);
+  return folder;
+}
+
+TEST(SafeFileWriter, WritesThroughSymbolicLinksBesideTheFileTheyName) {
+  const std::string real = Folder("real"), links = Folder("links");
+  const struct {
+    const char* Name;
+    std::string Link;
+    std::string LinkText;  // what the link says
+    std::string Named;     // the file that gets the bytes
+  } cases[] = {
+      {"absolute", links + "/absolute.png", real + "/a.png", real + "/a.png"},
+      {"relative, other folder", links + "/relative.png", "../real/b.png", real + "/b.png"},
+      {"link to a link", links + "/chain.png", "absolute.png", real + "/a.png"},
+      {"link to nothing yet", links + "/dangling.png", "../real/new.png", real + "/new.png"},
+  };
+  WriteFile(real + "/a.png", {'o', 'l', 'd'});
+  WriteFile(real + "/b.png", {'o', 'l', 'd'});
+  for (const auto& c : cases) fs::create_symlink(c.LinkText, c.Link);
+  const std::set<std::string> linkEntries = Entries(links);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Save(c.Link, c.Name);
+    EXPECT_TRUE(fs::is_symlink(c.Link));
+    EXPECT_EQ(fs::read_symlink(c.Link).string(), c.LinkText);
+    EXPECT_EQ(Text(c.Named), c.Name);
+  }
+  EXPECT_EQ(Entries(links), linkEntries);
+  EXPECT_EQ(Entries(real), (std::set<std::string>{"a.png", "b.png", "new.png"}));
+}
+
+// A link to a pipe (or a terminal, or /dev/null) is written into; renaming over it would replace it.
+TEST(SafeFileWriter, WhatIsNotAPlainFileIsWrittenIntoNotReplaced) {
+  const std::string pipe = TempPath("pipe"), link = TempPath("pipe.png");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  fs::create_symlink(pipe, link);
+  std::string received;
+  std::thread reader([&] { received = Text(pipe); });
+  Save(link, "through the pipe");
+  reader.join();
+  EXPECT_EQ(received, "through the pipe");
+  EXPECT_TRUE(S_ISFIFO(StatusOf(pipe).st_mode));
+  EXPECT_TRUE(fs::is_symlink(link));
+}
+
+TEST(SafeFileWriter, TheReplacedFileKeepsItsPermissionsAndOwner) {
+  const std::string file = TempPath("kept.bmp");
+  WriteFile(file, {'o', 'l', 'd'});
+  ASSERT_EQ(chown(file.c_str(), kNobody, kNoGroup), 0);
+  ASSERT_EQ(chmod(file.c_str(), 0604), 0);
+  Save(file, "new");
+  const struct stat status = StatusOf(file);
+  EXPECT_EQ(status.st_mode & 07777, 0604u);
+  EXPECT_EQ(status.st_uid, kNobody);
+  EXPECT_EQ(status.st_gid, kNoGroup);
+  EXPECT_EQ(Text(file), "new");
+
+  // A new file gets what the umask leaves of rw-rw-rw-.
+  const mode_t saved = umask(027);
+  Save(TempPath("fresh.bmp"), "new");
+  umask(saved);
+  EXPECT_EQ(StatusOf(TempPath("fresh.bmp")).st_mode & 07777, 0640u);
+}
+
+TEST(SafeFileWriter, AFailedSaveLeavesTheFileAndNoTemporaryFile) {
+  const std::string folder = Folder("failed");
+  WriteFile(folder + "/kept.png", {'o', 'l', 'd'});
+  {
+    TSafeFileWriter writer(folder + "/kept.png");
+    writer.Stream().WriteBuffer("half", 4);
+  }
+  EXPECT_EQ(Text(folder + "/kept.png"), "old");
+  EXPECT_EQ(Entries(folder), std::set<std::string>{"kept.png"});
+}
+
+TEST(SafeFileWriter, ErrorsNameThePathAsGiven) {
+  RegisterFileFormats();
+  const std::string folder = Folder("errors");
+  const std::string picturesFolder = Folder("errors/photo.png");
+  const struct {
+    const char* Name;
+    std::function<void()> Action;
+    std::string Message;
+  } cases[] = {
+      {"output in a missing folder", [&] { Save(folder + "/missing/out.png", "x"); },
+       "Impossible de créer le fichier " + folder + "/missing/out.png. No such file or directory"},
+      {"output onto a folder", [&] { Save(picturesFolder, "x"); },
+       "Impossible de créer le fichier " + picturesFolder + ". Is a directory"},
+      {"folder opened as a picture", [&] { TPicture().LoadFromFile(picturesFolder); },
+       "Impossible d'ouvrir le fichier " + picturesFolder + ". Is a directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ErrorOf(c.Action), c.Message);
+  }
+  EXPECT_EQ(Entries(folder), std::set<std::string>{"photo.png"});
+}
+
+// As another user, through the converter: the tests run as the superuser, who may write anything.
+TEST(SafeFileWriter, AUserCannotReplaceAFileTheyMayNotWrite) {
+  ASSERT_EQ(chmod(TempDir().c_str(), 0711), 0);
+  const std::string folder = Folder("users");
+  ASSERT_EQ(chown(folder.c_str(), kNobody, kNoGroup), 0);
+  const std::string input = folder + "/input.pbm";
+  WriteFile(input, {'P', '1', ' ', '1', ' ', '1', ' ', '1', '\n'});
+  const struct {
+    const char* Name;
+    uid_t Owner;
+    mode_t Mode;
+    bool Replaced;
+  } cases[] = {
+      {"another user's file", 0, 0644, false},
+      {"own read-only file", kNobody, 0444, false},
+      {"own writable file", kNobody, 0640, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string output = folder + "/out.bmp";
+    WriteFile(output, {'o', 'l', 'd'});
+    ASSERT_EQ(chown(output.c_str(), c.Owner, kNoGroup), 0);
+    ASSERT_EQ(chmod(output.c_str(), c.Mode), 0);
+    const std::string err = TempPath("err");
+    const int status = test::Run("setpriv --reuid=nobody --regid=nogroup --clear-groups " + std::string(KOLBRIX_CONVERT) +
+                           " " + input + " " + output + " 2>" + err);
+    const struct stat after = StatusOf(output);
+    EXPECT_EQ(after.st_mode & 07777, c.Mode);
+    EXPECT_EQ(after.st_uid, c.Owner);
+    if (c.Replaced) {
+      EXPECT_EQ(status, 0) << Text(err);
+      EXPECT_EQ(ReadFile(output).at(0), 'B');
+    } else {
+      EXPECT_EQ(status, 1);
+      EXPECT_EQ(Text(err), output + ": Impossible de créer le fichier " + output + ". Permission denied\n");
+      EXPECT_EQ(Text(output), "old");
+    }
+    EXPECT_EQ(Entries(folder), (std::set<std::string>{"input.pbm", "out.bmp"}));
+    fs::remove(output);
+  }
+}
+
+}  // namespace
+}  // namespace kolbrix::test
