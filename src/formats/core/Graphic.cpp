@@ -51,6 +51,9 @@ void TGraphic::LoadFromFile(const std::string& fileName) {
 }
 
 void TGraphic::SaveToFile(const std::string& fileName) const {
+  if (!CanSave())
+    throw Exception(FormatText("Impossible d'enregistrer un %.*s : ce format est seulement lu",
+                               static_cast<int>(ClassName().size()), ClassName().data()));
   TSafeFileWriter writer(fileName);
   SaveToStream(writer.Stream());
   writer.Commit();

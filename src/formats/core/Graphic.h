@@ -130,8 +130,11 @@ class TGraphic {
   virtual void SetWidth(int width) = 0;
 
   virtual void LoadFromFile(const std::string& fileName);
-  // Writes beside the target and renames over it once complete.
+  // Writes beside the target and renames over it once complete. A class that only reads refuses,
+  // and the target is left as it was.
   virtual void SaveToFile(const std::string& fileName) const;
+  // False for the classes that only read their format: their SaveToStream writes nothing.
+  virtual bool CanSave() const { return true; }
   virtual void LoadFromStream(TStream& stream) = 0;
   virtual void SaveToStream(TStream& stream) const = 0;
   virtual void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette);

@@ -6,7 +6,8 @@
 namespace kolbrix::formats {
 
 // ZSoft PCX pictures (and the same format from a word processor's screen capture): 1-bit, 16 colours
-// in four planes, 256 colours and true colour in three planes. Saving writes nothing.
+// in four planes, 256 colours and true colour in three planes. Only read: a stream receives nothing
+// and a file save is refused.
 class TPCXGraphic : public TBitmap {
  public:
   static const TGraphicClass& ClassInfo();
@@ -14,6 +15,7 @@ class TPCXGraphic : public TBitmap {
 
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream&) const override {}
+  bool CanSave() const override { return false; }
 };
 
 }  // namespace kolbrix::formats

@@ -5,7 +5,7 @@
 namespace kolbrix::formats {
 
 // The 768 × 512 Base image of a Kodak Photo CD image pack, turned as its orientation byte says.
-// Saving writes nothing.
+// Only read: a stream receives nothing and a file save is refused.
 class TPCDGraphic : public TBitmap {
  public:
   static const TGraphicClass& ClassInfo();
@@ -13,6 +13,7 @@ class TPCDGraphic : public TBitmap {
 
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream&) const override {}
+  bool CanSave() const override { return false; }
 };
 
 }  // namespace kolbrix::formats

@@ -6,7 +6,8 @@ namespace kolbrix::formats {
 
 // The TIFF reader: loads the first image of a TIFF file (strips, uncompressed, LZW or PackBits)
 // into itself. Layouts it cannot decode faithfully are refused with an error naming them.
-// Writing through this class does nothing; TIFF files are written by WriteGraphicAsTiff.
+// This class only reads: a stream receives nothing and a file save is refused; TIFF files are
+// written by WriteGraphicAsTiff.
 class TTIFFGraphic : public TBitmap {
  public:
   TTIFFGraphic();
@@ -16,6 +17,7 @@ class TTIFFGraphic : public TBitmap {
 
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) const override;
+  bool CanSave() const override { return false; }
 };
 
 }  // namespace kolbrix::formats

@@ -4,6 +4,9 @@
 #include "formats/FormatRegistration.h"
 #include "formats/jpeg/JpegImage.h"
 #include "formats/core/Picture.h"
+#include "formats/pcx/PcxReader.h"
+#include "formats/raster/PcdReader.h"
+#include "formats/tiff/TiffReader.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::formats {
@@ -110,6 +113,25 @@ TEST_F(PictureTest, TheProgressHandlerReachesTheLoadedGraphic) {
   picture.LoadFromFile(Make("progress.jpg", "rose:"));
   static_cast<const TJPEGImage*>(picture.Graphic())->DIBNeeded();
   EXPECT_EQ(stages, (std::vector<TProgressStage>{psStarting, psEnding}));
+}
+
+// The classes that only read write nothing: saving one refuses and keeps the file that was there.
+TEST_F(PictureTest, SavingAReadOnlyClassRefusesAndKeepsTheTarget) {
+  const std::string target = TempPath("kept.pcx");
+  const std::vector<uint8_t> before = {1, 2, 3, 4};
+  TPCXGraphic pcx;
+  TPCDGraphic pcd;
+  TTIFFGraphic tiff;
+  for (TBitmap* graphic : std::initializer_list<TBitmap*>{&pcx, &pcd, &tiff}) {
+    graphic->SetSize(4, 3);
+    test::WriteFile(target, before);
+    TPicture picture;
+    picture.Assign(graphic);
+    const std::string expected =
+        "Impossible d'enregistrer un " + std::string(graphic->ClassName()) + " : ce format est seulement lu";
+    EXPECT_EQ(test::ErrorOf([&] { picture.SaveToFile(target); }), expected);
+    EXPECT_EQ(test::ReadFile(target), before) << graphic->ClassName();
+  }
 }
 
 }  // namespace
