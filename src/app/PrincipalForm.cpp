@@ -69,6 +69,7 @@ TPrincipalForm::TPrincipalForm() {
   OpenDialog1.InitialDir = "C:\\";
   OpenDialog1.DefaultExt = ".bmp";
   OpenDialog1.Filters = OpenFilters();
+  SetUpSaveDialogs();
   OpenDialog1.FilterIndex = 1;
 
   CreateMenus();

@@ -7,6 +7,7 @@
 
 #include "platform/FileDialogs.h"
 #include "platform/HelpViewer.h"
+#include "view/PictureTurns.h"
 
 class QAction;
 
@@ -51,6 +52,8 @@ class TPrincipalForm : public QMainWindow {
   widgets::TLabelBorder* LabelBorder1 = nullptr;
   widgets::TEStatusBar* EStatusBar1 = nullptr;
   platform::TPictureFileDialog OpenDialog1{platform::fdOpen};
+  platform::TPictureFileDialog SaveDialog1{platform::fdSave};
+  platform::TPictureFileDialog SaveDialog2{platform::fdSave};
   platform::THelpViewer HHComp1;
 
   // The secondary windows, made at start-up after the main window; a command whose window is
@@ -84,6 +87,13 @@ class TPrincipalForm : public QMainWindow {
   void Ngatif1Click();
   void Vrifier1Click();
   void Quitter1Click();
+  void EnregistrerClick();
+  void EnregistrersousClick();
+  void Sauvegarderlimage1Click();
+  void tiaonImageButton2Click();
+  void tiaonImageButton1Click();
+  void Image9Click();
+  void Image10Click();
   void Index1Click();
   void Commandes1Click();
   void Windows1Click();
@@ -99,6 +109,8 @@ class TPrincipalForm : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void SetUpSaveDialogs();
+  void MirrorWorkingPicture(view::TMirrorKind kind);
   void CreateMenus();
   void CreateClient();
   void CreateToolbar();

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <regex>
@@ -97,6 +98,13 @@ class TPreviewFileDialog : public QFileDialog {
   }
 };
 
+// The extension of a setting such as ".bmp", "*.bmp" or "*.bmp;*.dib" (the first one).
+QString Suffix(const std::string& extension) {
+  QString suffix = QString::fromStdString(extension).section(QLatin1Char(';'), 0, 0);
+  while (suffix.startsWith(QLatin1Char('*')) || suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
+  return suffix;
+}
+
 // A filter entry as the toolkit reads it: the description shown alone, the masks in
 // parentheses behind it, separated by blanks.
 QString NameFilter(const TFileFilter& filter) {
@@ -109,8 +117,18 @@ QString NameFilter(const TFileFilter& filter) {
 
 std::string LocalFolder(const std::string& folder) {
   static const std::regex driveRoot(R"(^[A-Za-z]:\\?$)");
+  static const std::regex kolbrixFolder(R"(^[A-Za-z]:\\Kolbrix\\?$)", std::regex::icase);
+  if (std::regex_match(folder, kolbrixFolder)) return KolbrixFolder();
   if (folder.empty() || std::regex_match(folder, driveRoot)) return QDir::homePath().toStdString();
   return folder;
+}
+
+std::string KolbrixFolder() {
+  const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  const QString folder = QDir(pictures.isEmpty() ? QDir::homePath() : pictures).filePath(QStringLiteral("Kolbrix"));
+  // A folder that cannot be made leaves the dialog in the nearest one there is.
+  QDir().mkpath(folder);
+  return folder.toStdString();
 }
 
 bool TPictureFileDialog::Execute() {
@@ -119,21 +137,36 @@ bool TPictureFileDialog::Execute() {
   dialog.setAcceptMode(kind_ == fdOpen ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
   dialog.setFileMode(kind_ == fdOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
   dialog.setDirectory(QString::fromStdString(LocalFolder(InitialDir)));
-  QString suffix = QString::fromStdString(DefaultExt);
-  if (suffix.startsWith(QLatin1Char('.'))) suffix.remove(0, 1);
-  dialog.setDefaultSuffix(suffix);
+  dialog.setDefaultSuffix(Suffix(DefaultExt));
   QStringList filters;
   for (const TFileFilter& filter : Filters) filters << NameFilter(filter);
   dialog.setNameFilters(filters);
-  if (FilterIndex >= 1 && FilterIndex <= filters.size()) dialog.selectNameFilter(filters[FilterIndex - 1]);
+  if (kind_ == fdSave) {
+    // The chosen filter decides the format, and replacing a file asks nothing; a name typed
+    // without an extension gets the chosen filter's.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
+      if (const int index = FilterNumber(chosen); index > 0) dialog.setDefaultSuffix(Suffix(Filters[index - 1].Masks));
+    });
+  }
+  if (FilterIndex >= 1 && FilterIndex <= filters.size()) {
+    dialog.selectNameFilter(filters[FilterIndex - 1]);
+    if (kind_ == fdSave) dialog.setDefaultSuffix(Suffix(Filters[FilterIndex - 1].Masks));
+  }
   if (!FileName.empty()) dialog.selectFile(QString::fromStdString(FileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   FileName = dialog.selectedFiles().front().toStdString();
-  // The toolkit names the chosen filter by its description alone, trimmed.
-  const QString chosen = dialog.selectedNameFilter().trimmed();
-  for (qsizetype i = 0; i < filters.size(); ++i)
-    if (QString::fromStdString(Filters[i].Description).trimmed() == chosen) FilterIndex = static_cast<int>(i) + 1;
+  if (const int index = FilterNumber(dialog.selectedNameFilter()); index > 0) FilterIndex = index;
   return true;
+}
+
+int TPictureFileDialog::FilterNumber(const QString& filter) const {
+  // The toolkit names the chosen filter by its description alone, trimmed.
+  const QString chosen = filter.trimmed();
+  for (size_t i = 0; i < Filters.size(); ++i)
+    if (QString::fromStdString(Filters[i].Description).trimmed() == chosen || NameFilter(Filters[i]) == filter)
+      return static_cast<int>(i) + 1;
+  return 0;
 }
 
 }  // namespace kolbrix::platform

@@ -6,6 +6,8 @@
 
 #include "formats/core/FormatDescriptor.h"
 
+class QString;
+
 namespace kolbrix::platform {
 
 // One entry of a file dialog's filter list: what the user reads and the masks it stands for,
@@ -29,9 +31,10 @@ class TPictureFileDialog {
   explicit TPictureFileDialog(TFileDialogKind kind) : kind_(kind) {}
 
   std::string Title;
-  // A Windows drive root such as "C:\" stands for the user's home folder.
+  // A Windows drive root such as "C:\" stands for the user's home folder, "C:\Kolbrix" for the
+  // program's folder among the user's pictures.
   std::string InitialDir;
-  std::string DefaultExt;  // ".bmp"
+  std::string DefaultExt;  // ".bmp" or "*.bmp"
   std::vector<TFileFilter> Filters;
   int FilterIndex = 1;  // 1-based, as chosen when the dialog closes
   std::string FileName;
@@ -44,10 +47,14 @@ class TPictureFileDialog {
   static constexpr int kOffsetY = 230;
 
  private:
+  // The 1-based number of a filter the toolkit names, 0 when none.
+  int FilterNumber(const QString& filter) const;
   TFileDialogKind kind_;
 };
 
 // The folder a stored folder setting names on this desktop.
 std::string LocalFolder(const std::string& folder);
+// The program's own folder, Kolbrix in the user's pictures folder, made when it is missing.
+std::string KolbrixFolder();
 
 }  // namespace kolbrix::platform

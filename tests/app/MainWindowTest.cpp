@@ -58,9 +58,10 @@ TEST_F(MainWindowTest, ToolbarHasItsNineteenPicturesInOneRow) {
     EXPECT_EQ((*at)->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE((*at)->toolTip().isEmpty());
   }
-  for (const char* later : {"Image12", "Image1", "Image2", "tiaonImageButton5", "Image9", "Image14"})
+  for (const char* later : {"Image2", "tiaonImageButton5", "Image14"})
     EXPECT_FALSE(form_->ToolPicture(later)->isEnabled()) << later;
-  for (const char* now : {"tiaonImageButton6", "Image17", "Image4", "Image5", "Image6", "Image18", "Image8"})
+  for (const char* now : {"tiaonImageButton6", "Image17", "Image12", "Image1", "Image4", "Image5", "Image6",
+                          "tiaonImageButton2", "tiaonImageButton1", "Image9", "Image10", "Image18", "Image8"})
     EXPECT_TRUE(form_->ToolPicture(now)->isEnabled()) << now;
 }
 
@@ -101,7 +102,6 @@ TEST_F(MainWindowTest, MenusCarryTheExactCaptionsAndShortcuts) {
   EXPECT_EQ(edition, QStringList({"Couper", "Copier", "Coller", "-", "Annuler", "-", "Centré", "Proportionnel", "Etiré",
                                   "-", "Transparent", "Niveaux de gris", "Négatif", "-", "Réinitialiser l' image"}));
   // Commands this build does not have yet are shown disabled.
-  EXPECT_FALSE(form_->MenuItem("Enregistrersous2")->isEnabled());
   EXPECT_FALSE(form_->MenuItem("Ecran1")->isEnabled());
   EXPECT_TRUE(form_->MenuItem("Coller1")->isEnabled());
 }
@@ -116,7 +116,8 @@ TEST_F(MainWindowTest, ShortcutsReachTheirHandlers) {
       {Qt::Key_N, Qt::ControlModifier, "Nouveau1"}, {Qt::Key_O, Qt::ControlModifier, "Ouvriruneimage1"},
       {Qt::Key_X, Qt::ControlModifier, "Couper1"},  {Qt::Key_C, Qt::ControlModifier, "Copier1"},
       {Qt::Key_V, Qt::ControlModifier, "Coller1"},  {Qt::Key_Z, Qt::ControlModifier, "Annuler1"},
-      {Qt::Key_X, Qt::AltModifier, "Quitter1"},
+      {Qt::Key_X, Qt::AltModifier, "Quitter1"},     {Qt::Key_E, Qt::ControlModifier, "Enregistrersous1"},
+      {Qt::Key_R, Qt::ControlModifier, "Enregistrersous2"}, {Qt::Key_D, Qt::ControlModifier, "Sauvegarderlimage1"},
   };
   for (const TCase& c : cases) {
     int triggered = 0;

@@ -1,0 +1,64 @@
+#include "platform/FolderBrowser.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/Application.h"
+#include "platform/WindowPlacement.h"
+
+namespace kolbrix::platform {
+
+using formats::TPoint;
+using formats::TRect;
+
+namespace {
+
+int16_t Low16(uint32_t value) { return static_cast<int16_t>(value & 0xFFFF); }
+int16_t High16(uint32_t value) { return static_cast<int16_t>(value >> 16); }
+
+// One coordinate of the browser: centred in 16 bits, then kept between 0 and the far edge.
+int Place(int16_t centre, int length, int farEdge) {
+  const int position = static_cast<int16_t>(centre - length / 2);
+  if (position < 0) return 0;
+  if (position + length > farEdge) return farEdge - length;
+  return position;
+}
+
+TRect WorkArea() {
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  return formats::Bounds(area.x(), area.y(), area.width(), area.height());
+}
+
+}  // namespace
+
+uint32_t PackedCentre(const TRect& bounds) {
+  const int x = (bounds.Right - bounds.Left) / 2 + bounds.Left;
+  const int y = (bounds.Bottom - bounds.Top) / 2 + bounds.Top;
+  return static_cast<uint32_t>(static_cast<uint16_t>(x)) | static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16;
+}
+
+TPoint BrowserPosition(uint32_t packedCentre, int width, int height, const TRect& workArea) {
+  return {Place(Low16(packedCentre), width, workArea.Right), Place(High16(packedCentre), height, workArea.Bottom)};
+}
+
+bool BrowseForFolderCentred(const std::string& title, const TRect& bounds, std::string& folder) {
+  folder.clear();
+  QFileDialog browser(TApplication::Instance()->MainForm());
+  browser.setWindowTitle(QString::fromStdString(title));
+  browser.setOption(QFileDialog::DontUseNativeDialog);
+  browser.setOption(QFileDialog::ShowDirsOnly);
+  browser.setFileMode(QFileDialog::Directory);
+  browser.setDirectory(QDir::home());
+  const uint32_t centre = PackedCentre(bounds);
+  PlaceOnShow(browser, [centre](const QRect& frame) {
+    const TPoint position = BrowserPosition(centre, frame.width(), frame.height(), WorkArea());
+    return QPoint(position.X, position.Y);
+  });
+  if (browser.exec() != QDialog::Accepted || browser.selectedFiles().isEmpty()) return false;
+  folder = browser.selectedFiles().front().toStdString();
+  return !folder.empty();
+}
+
+}  // namespace kolbrix::platform

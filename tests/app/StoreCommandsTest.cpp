@@ -1,0 +1,348 @@
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "formats/core/Bitmap.h"
+#include "platform/FolderBrowser.h"
+#include "widgets/ImageColorizer.h"
+#include "widgets/ToolPicture.h"
+
+namespace kolbrix::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kExtensions[] = {"bmp", "gif", "jpg", "pcx", "png", "tga", "tif"};
+const char* const kConversionFailed = " La conversion de l' image a échoué !!    ";
+
+// What a dialog showed and how it was answered.
+struct TDialogSeen {
+  QString Title;
+  QString Folder;
+  QString FileName;
+  QString Filter;
+  QStringList Filters;
+};
+
+// Chooses a filter (1-based) and a file name in the modal save dialog and accepts it.
+TDialogSeen SaveAs(QWidget* dialog, int filterIndex, const std::string& fileName) {
+  auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+  TDialogSeen seen;
+  if (!fileDialog) {
+    ADD_FAILURE() << "not a file dialog";
+    return seen;
+  }
+  seen = {fileDialog->windowTitle(), fileDialog->directory().absolutePath(), {}, fileDialog->selectedNameFilter(),
+          fileDialog->nameFilters()};
+  if (!fileDialog->selectedFiles().isEmpty()) seen.FileName = fileDialog->selectedFiles().front();
+  fileDialog->selectNameFilter(fileDialog->nameFilters()[filterIndex - 1]);
+  fileDialog->selectFile(QString::fromStdString(fileName));
+  static_cast<QDialog*>(fileDialog)->accept();
+  return seen;
+}
+
+// A message box's caption and text, answered with OK.
+struct TMessageSeen {
+  bool Shown = false;
+  QString Caption;
+  QString Text;
+};
+
+class StoreCommandsTest : public MainWindowTest {
+ protected:
+  // A picture of few colours, exact in every format but JPEG.
+  std::string Picture(const std::string& name) {
+    return MakePicture(name, "-size 48x30 xc:'rgb(10,200,90)' -fill 'rgb(250,20,30)' -draw 'rectangle 5,4,30,20' "
+                             "-fill 'rgb(20,40,240)' -draw 'rectangle 25,12,44,27' -type TrueColor bmp3:");
+  }
+
+  // The document as a paste leaves it: no file.
+  void Paste(const std::string& file) {
+    QGuiApplication::clipboard()->setImage(QImage(QString::fromStdString(file)));
+    Press(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(form_->FileEdit, "");
+    ASSERT_NE(form_->ImageCible->Picture().Graphic(), nullptr);
+  }
+
+  // Runs a command whose dialog is answered by answer; a message box that follows is read and
+  // closed.
+  TMessageSeen Answering(const std::function<void()>& command, std::function<void(QWidget*)> answer) {
+    TMessageSeen message;
+    TWhenModal dialog(std::move(answer), &QFileDialog::staticMetaObject);
+    TWhenModal box([&](QWidget* shown) {
+      message = {true, shown->windowTitle(), qobject_cast<QMessageBox*>(shown)->text()};
+      ClickButton(shown, "OK");
+    }, &QMessageBox::staticMetaObject);
+    command();
+    QTest::qWait(20);
+    EXPECT_TRUE(dialog.Answered());
+    return message;
+  }
+
+  // The file holds the source's pixels; a JPEG file is what libjpeg makes of them at quality 80.
+  void ExpectWritten(const std::string& source, const std::string& file) {
+    if (fs::path(file).extension() == ".jpg") {
+      const std::string reference = file + ".cjpeg";
+      ASSERT_EQ(test::Run("/usr/bin/convert '" + source + "' ppm:- | cjpeg -dct float -quality 80 -outfile '" +
+                          reference + "'"),
+                0);
+      EXPECT_EQ(ReadFile(file), ReadFile(reference)) << file;
+    } else {
+      EXPECT_EQ(FirstDifference(DecodeWithImageMagick(source), DecodeWithImageMagick(file)), "") << file;
+    }
+  }
+
+  std::string Folder(const std::string& name) {
+    const std::string folder = TempPath(name);
+    fs::create_directories(folder);
+    return folder;
+  }
+};
+
+TEST_F(StoreCommandsTest, EnregistrerWritesAPasteInEachFormatOfItsFilter) {
+  const std::string source = Picture("capture.bmp");
+  Paste(source);
+  const std::string status = form_->StatusText();
+  const std::string folder = Folder("captures");
+  for (int filter = 1; filter <= 7; ++filter) {
+    const std::string file = folder + "/capture." + kExtensions[filter - 1];
+    TDialogSeen seen;
+    Answering([&] { Press(Qt::Key_E, Qt::ControlModifier); },
+        [&](QWidget* dialog) { seen = SaveAs(dialog, filter, file); });
+    EXPECT_EQ(seen.Title, "Enregistrer la capture");
+    EXPECT_EQ(seen.Filter.trimmed(), "Images Bitmaps (*.BMP)") << "the first filter is chosen each time";
+    ASSERT_EQ(seen.Filters.size(), 7);
+    EXPECT_TRUE(seen.Filters[6].startsWith("Images Tagged Image Files (*.TIF)")) << seen.Filters[6].toStdString();
+    ExpectWritten(source, file);
+  }
+  EXPECT_EQ(form_->FileEdit, "") << "a saved capture still has no file";
+  EXPECT_EQ(form_->StatusText(), status);
+}
+
+TEST_F(StoreCommandsTest, TheFilterAndNotTheExtensionChoosesTheFormat) {
+  Paste(Picture("filtre.bmp"));
+  const std::string file = Folder("filtre") + "/photo.bmp";
+  Answering([&] { form_->ToolPicture("Image12")->OnClick(); }, [&](QWidget* dialog) { SaveAs(dialog, 2, file); });
+  EXPECT_EQ(Output("/usr/bin/identify -format '%m' '" + file + "'"), "GIF");
+}
+
+TEST_F(StoreCommandsTest, TheSaveDialogStartsInTheKolbrixFolderOfThePicturesFolder) {
+  const std::string config = Folder("config"), pictures = TempPath("Mes images");
+  const std::string dirs = "XDG_PICTURES_DIR=\"" + pictures + "\"\n";
+  WriteFile(config + "/user-dirs.dirs", std::vector<uint8_t>(dirs.begin(), dirs.end()));
+  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
+  Paste(Picture("dossier.bmp"));
+  TDialogSeen seen;
+  Answering([&] { Press(Qt::Key_E, Qt::ControlModifier); },
+      [&](QWidget* dialog) { seen = SaveAs(dialog, 1, pictures + "/Kolbrix/a.bmp"); });
+  qputenv("XDG_CONFIG_HOME", saved);
+  EXPECT_EQ(seen.Folder.toStdString(), pictures + "/Kolbrix");
+  EXPECT_TRUE(fs::is_regular_file(pictures + "/Kolbrix/a.bmp"));
+}
+
+TEST_F(StoreCommandsTest, EnregistrerSousWritesTheOpenedNameWithTheFiltersExtensionInTheChosenFolder) {
+  const std::string opened = Picture("plage.bmp");
+  OpenThroughDialog(opened);
+  const TRgbImage expected = DecodeWithImageMagick(opened);
+  const std::string status = form_->StatusText();
+  const std::string folder = Folder("export");
+  for (int filter = 1; filter <= 7; ++filter) {
+    TDialogSeen seen;
+    const TMessageSeen message = Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); },
+                                     [&](QWidget* dialog) { seen = SaveAs(dialog, filter, folder + "/x.png"); });
+    EXPECT_FALSE(message.Shown) << message.Text.toStdString();
+    EXPECT_EQ(seen.Title, "Enregistrer l' image sous");
+    EXPECT_EQ(seen.Folder.toStdString(), fs::path(opened).parent_path().string());
+    EXPECT_EQ(seen.FileName.toStdString(), opened);
+    ExpectWritten(opened, folder + "/plage." + kExtensions[filter - 1]);
+  }
+  EXPECT_FALSE(fs::exists(folder + "/x.png")) << "the name typed is not used";
+  EXPECT_EQ(form_->FileEdit, opened);
+  EXPECT_EQ(form_->StatusText(), status);
+
+  // The BMP filter in the file's own folder writes over the file itself.
+  form_->ImageCible->SetPicInvert(true);
+  Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); }, [&](QWidget* dialog) { SaveAs(dialog, 1, opened); });
+  EXPECT_EQ(DecodeWithImageMagick(opened), WorkingPixels());
+  EXPECT_NE(DecodeWithImageMagick(opened), expected);
+}
+
+TEST_F(StoreCommandsTest, TheTiffBranchTakesOnlyBitmaps) {
+  const std::string opened = MakePicture("photo.jpg", "-seed 3 -size 40x30 plasma:fractal -quality 90");
+  const std::string folder = Folder("tiff");
+  OpenThroughDialog(opened);
+  TMessageSeen message = Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); },
+                             [&](QWidget* dialog) { SaveAs(dialog, 7, folder + "/"); });
+  EXPECT_FALSE(message.Shown);
+  EXPECT_EQ(DecodeWithImageMagick(folder + "/photo.tif"), WorkingPixels());
+
+  fs::remove(folder + "/photo.tif");
+  Press(Qt::Key_Z, Qt::ControlModifier);  // Undo: the picture is the JPEG image itself
+  message = Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); }, [&](QWidget* dialog) { SaveAs(dialog, 7, folder + "/"); });
+  EXPECT_TRUE(message.Shown);
+  EXPECT_EQ(message.Caption, "KOLBRIX 1.1");
+  EXPECT_EQ(message.Text.toStdString(), kConversionFailed);
+  EXPECT_FALSE(fs::exists(folder + "/photo.tif"));
+}
+
+TEST_F(StoreCommandsTest, EachSaveCommandIgnoresTheOtherKindOfDocument) {
+  const std::string file = Picture("rien.bmp");
+  OpenThroughDialog(file);
+  TWhenModal any([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+  Press(Qt::Key_E, Qt::ControlModifier);
+  QTest::qWait(30);
+  EXPECT_FALSE(any.Answered()) << "Enregistrer after Open";
+  Paste(file);
+  Press(Qt::Key_R, Qt::ControlModifier);
+  QTest::qWait(30);
+  EXPECT_FALSE(any.Answered()) << "Enregistrer sous after a paste";
+  Press(Qt::Key_N, Qt::ControlModifier);
+  form_->FileEdit = file;
+  Press(Qt::Key_R, Qt::ControlModifier);
+  QTest::qWait(30);
+  EXPECT_FALSE(any.Answered()) << "nothing to save";
+}
+
+// The folder browser is answered by choosing a folder.
+std::function<void(QWidget*)> ChooseFolder(const std::string& folder, QRect* frame = nullptr) {
+  return [folder, frame](QWidget* dialog) {
+    auto* browser = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(browser, nullptr);
+    if (frame) {
+      QTest::qWait(150);  // placed once the window manager has framed it
+      *frame = browser->frameGeometry();
+    }
+    browser->setDirectory(QString::fromStdString(folder));
+    static_cast<QDialog*>(browser)->accept();
+  };
+}
+
+TEST_F(StoreCommandsTest, SauvegarderCopiesTheOpenedFileIntoTheChosenFolder) {
+  const std::string file = Picture("copie.bmp");
+  OpenThroughDialog(file);
+  const std::string folder = Folder("copies");
+  WriteFile(folder + "/copie.bmp", {'a', 'n', 'c', 'i', 'e', 'n'});
+  QRect browser;
+  TMessageSeen message = Answering([&] { Press(Qt::Key_D, Qt::ControlModifier); }, ChooseFolder(folder, &browser));
+  EXPECT_TRUE(message.Shown);
+  EXPECT_EQ(message.Caption, "Information");
+  EXPECT_EQ(message.Text.toStdString(), "Le fichier copie.bmp a été copié avec succès !          ");
+  EXPECT_EQ(ReadFile(folder + "/copie.bmp"), ReadFile(file)) << "the file there was replaced";
+  // Centred over the main window, as the screen's work area allows.
+  const QRect main = form_->frameGeometry();
+  const QRect work = form_->screen()->availableGeometry();
+  const formats::TPoint expected = platform::BrowserPosition(
+      platform::PackedCentre({main.x(), main.y(), main.x() + main.width(), main.y() + main.height()}), browser.width(),
+      browser.height(), {work.x(), work.y(), work.x() + work.width(), work.y() + work.height()});
+  EXPECT_EQ(browser.topLeft(), QPoint(expected.X, expected.Y));
+
+  // A capture has no file to copy: nothing is said.
+  Paste(file);
+  message = Answering([&] { Press(Qt::Key_D, Qt::ControlModifier); }, ChooseFolder(Folder("vide")));
+  EXPECT_FALSE(message.Shown);
+  EXPECT_TRUE(fs::is_empty(TempPath("vide")));
+}
+
+TEST_F(StoreCommandsTest, TheFolderBrowserIsPushedInsideTheWorkArea) {
+  OpenThroughDialog(Picture("coin.bmp"));
+  form_->move(form_->screen()->availableGeometry().bottomRight() - QPoint(300, 200));
+  ASSERT_TRUE(WaitFor([&] { return form_->frameGeometry().right() > 1200; }));
+  QRect browser;
+  Answering([&] { form_->MenuItem("Sauvegarderlimage1")->trigger(); }, ChooseFolder(Folder("coin"), &browser));
+  const QRect work = form_->screen()->availableGeometry();
+  EXPECT_EQ(browser.right(), work.right());
+  EXPECT_EQ(browser.bottom(), work.bottom());
+}
+
+// A folder on a small file system of its own, mounted for the test when the system lets it.
+class TSmallFileSystem {
+ public:
+  explicit TSmallFileSystem(const std::string& path) : path_(path) {
+    fs::create_directories(path);
+    mounted_ = test::Run("mount -t tmpfs -o size=256k tmpfs '" + path + "' 2>/dev/null") == 0;
+  }
+  ~TSmallFileSystem() {
+    if (mounted_) test::Run("umount '" + path_ + "'");
+  }
+  bool Mounted() const { return mounted_; }
+  void Fill() { test::Run("dd if=/dev/zero of='" + path_ + "/plein' bs=4k 2>/dev/null"); }
+  // Writes are refused from now on: a read-only mount for root, whom permissions do not stop.
+  bool MakeReadOnly() {
+    if (geteuid() != 0) return chmod(path_.c_str(), 0555) == 0;
+    return mounted_ && test::Run("mount -o remount,ro '" + path_ + "'") == 0;
+  }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST_F(StoreCommandsTest, AFailedSaveKeepsThePreviousFileAndSaysSo) {
+  const std::string picture = MakePicture("grand.bmp", "-size 300x300 plasma: -type TrueColor bmp3:");
+  const std::string fullFolder = TempPath("plein"), readOnlyFolder = TempPath("lecture");
+  TSmallFileSystem full(fullFolder), readOnly(readOnlyFolder);
+  if (!full.Mounted() && geteuid() == 0) GTEST_SKIP() << "this system does not let the test mount a file system";
+  const std::vector<uint8_t> previous = {'a', 'v', 'a', 'n', 't'};
+
+  // Enregistrer onto a full disk: the error's own report.
+  WriteFile(fullFolder + "/capture.bmp", previous);
+  full.Fill();
+  Paste(picture);
+  TMessageSeen message = Answering([&] { Press(Qt::Key_E, Qt::ControlModifier); },
+                             [&](QWidget* dialog) { SaveAs(dialog, 1, fullFolder + "/capture.bmp"); });
+  EXPECT_TRUE(message.Shown);
+  EXPECT_EQ(message.Caption, "KOLBRIX 1.1");
+  EXPECT_FALSE(message.Text.isEmpty());
+  EXPECT_EQ(ReadFile(fullFolder + "/capture.bmp"), previous);
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(fullFolder)) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, (std::set<std::string>{"capture.bmp", "plein"})) << "nothing half written stays behind";
+
+  // Enregistrer sous into a read-only folder: the conversion message.
+  WriteFile(readOnlyFolder + "/grand.png", previous);
+  ASSERT_TRUE(readOnly.MakeReadOnly());
+  OpenThroughDialog(picture);
+  message = Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); },
+                [&](QWidget* dialog) { SaveAs(dialog, 5, readOnlyFolder + "/grand.png"); });
+  EXPECT_EQ(message.Text.toStdString(), kConversionFailed);
+  EXPECT_EQ(ReadFile(readOnlyFolder + "/grand.png"), previous);
+}
+
+TEST_F(StoreCommandsTest, ToolbarTurnsAndMirrorsChangeOnlyTheWorkingPicture) {
+  const std::string file = MakePicture("tour.bmp", "-seed 4 -size 37x21 plasma:fractal -type TrueColor bmp3:");
+  OpenThroughDialog(file);
+  const std::string status = form_->StatusText();
+  const TRgbImage original = WorkingPixels();
+  struct TCase {
+    const char* Picture;
+    const char* Magick;
+  };
+  for (const TCase& c : {TCase{"Image10", "-rotate 90"}, TCase{"Image9", "-rotate -90"},
+                         TCase{"tiaonImageButton2", "-flop"}, TCase{"tiaonImageButton1", "-flip"}}) {
+    Press(Qt::Key_Z, Qt::ControlModifier);
+    QTest::mouseClick(form_->ToolPicture(c.Picture), Qt::LeftButton);
+    EXPECT_EQ(FirstDifference(DecodeWithImageMagick(file, c.Magick), WorkingPixels()), "") << c.Picture;
+    EXPECT_EQ(form_->StatusText(), status) << c.Picture;
+    EXPECT_EQ(form_->FileEdit, file);
+    EXPECT_EQ(form_->ImageCible->PictureOriginal().Width(), 37) << "the original is not turned";
+  }
+  // A new derivation from the original forgets the turn.
+  form_->MenuItem("Niveauxdegris1")->trigger();
+  EXPECT_EQ(form_->ImageCible->Picture().Width(), 37);
+  EXPECT_EQ(form_->ImageCible->Picture().Height(), 21);
+}
+
+}  // namespace
+}  // namespace kolbrix::test
