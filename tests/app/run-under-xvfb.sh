@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server (Xvfb) with the openbox window manager, then stops both.
 # Usage: run-under-xvfb.sh COMMAND [ARGUMENTS...]
+# KOLBRIX_XVFB_SCREENS gives the server's screens (default: -screen 0 1280x1024x24);
+# KOLBRIX_XVFB_WM=none runs the command without a window manager.
 set -uo pipefail
 
 workdir=$(mktemp -d)
@@ -14,7 +16,8 @@ trap cleanup EXIT
 # The server picks a free display number and writes it to a pipe.
 mkfifo "$workdir/display"
 exec {display_fd}<>"$workdir/display"
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$workdir/xvfb.log" 2>&1 &
+# shellcheck disable=SC2086 # the screens are several arguments
+Xvfb -displayfd "$display_fd" ${KOLBRIX_XVFB_SCREENS:--screen 0 1280x1024x24} -nolisten tcp -noreset >"$workdir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 # One read, so that a slow start on a busy machine cannot split the number.
 display=
@@ -28,12 +31,14 @@ export DISPLAY=":$display"
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 
-HOME="$workdir" openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
-wm_pid=$!
-# openbox is ready once it owns the window manager selection of screen 0.
-for _ in $(seq 600); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.05
-done
+if [ "${KOLBRIX_XVFB_WM:-openbox}" != none ]; then
+  HOME="$workdir" openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
+  wm_pid=$!
+  # openbox is ready once it owns the window manager selection of screen 0.
+  for _ in $(seq 600); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    sleep 0.05
+  done
+fi
 
 "$@"

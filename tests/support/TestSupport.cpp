@@ -107,12 +107,17 @@ void WritePpm(const std::string& fileName, const TRgbImage& image) {
 
 TRgbImage ToRgb(const formats::TBitmap& bitmap) {
   TRgbImage image{bitmap.Width(), bitmap.Height(), {}};
-  image.Rgb.reserve(static_cast<size_t>(image.Width) * image.Height * 3);
-  for (int y = 0; y < image.Height; ++y)
-    for (int x = 0; x < image.Width; ++x) {
-      const formats::TColor c = bitmap.GetPixelColor(x, y);
-      image.Rgb.insert(image.Rgb.end(), {formats::GetRValue(c), formats::GetGValue(c), formats::GetBValue(c)});
+  image.Rgb.resize(static_cast<size_t>(image.Width) * image.Height * 3);
+  std::vector<uint8_t> bgrx(static_cast<size_t>(image.Width) * 4);
+  uint8_t* rgb = image.Rgb.data();
+  for (int y = 0; y < image.Height; ++y) {
+    bitmap.ReadRowBGRX(y, bgrx.data());
+    for (int x = 0; x < image.Width; ++x, rgb += 3) {
+      rgb[0] = bgrx[4 * x + 2];
+      rgb[1] = bgrx[4 * x + 1];
+      rgb[2] = bgrx[4 * x];
     }
+  }
   return image;
 }
 

@@ -1,0 +1,50 @@
+#include "platform/x11/DesktopDisplay.h"
+
+#include <memory>
+
+#include "platform/x11/X11ScreenCapture.h"
+
+namespace kolbrix::platform {
+
+namespace {
+
+// The screen of a session without X11: every use says why there is nothing to capture.
+class TNoScreenCapture : public TScreenCapture {
+ public:
+  explicit TNoScreenCapture(std::string reason) : reason_(std::move(reason)) {}
+  bool Available() const override { return false; }
+  formats::TRect ScreenRect() override { throw ENoX11Session(reason_); }
+  std::optional<formats::TRect> ForegroundWindow(TWindowArea) override { throw ENoX11Session(reason_); }
+  void Grab(const formats::TRect&, formats::TBitmap&) override { throw ENoX11Session(reason_); }
+  std::optional<TCursorImage> Cursor() override { throw ENoX11Session(reason_); }
+
+ private:
+  std::string reason_;
+};
+
+struct TDesktop {
+  std::unique_ptr<TXcbConnection> Connection;
+  std::unique_ptr<TScreenCapture> Screen;
+};
+
+TDesktop& Desktop() {
+  static TDesktop desktop = [] {
+    TDesktop made;
+    try {
+      made.Connection = std::make_unique<TXcbConnection>();
+      made.Screen = std::make_unique<TX11ScreenCapture>(*made.Connection);
+    } catch (const EX11Error& error) {
+      made.Screen = std::make_unique<TNoScreenCapture>(error.Message());
+    }
+    return made;
+  }();
+  return desktop;
+}
+
+}  // namespace
+
+TXcbConnection* DesktopConnection() { return Desktop().Connection.get(); }
+
+TScreenCapture& DesktopScreen() { return *Desktop().Screen; }
+
+}  // namespace kolbrix::platform

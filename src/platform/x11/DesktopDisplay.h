@@ -1,0 +1,16 @@
+#pragma once
+
+#include "platform/x11/ScreenCapture.h"
+#include "platform/x11/XcbConnection.h"
+
+namespace kolbrix::platform {
+
+// The process's connection to the X11 desktop that DISPLAY names, made at the first use; none
+// without one (no display, or a Wayland session without Xwayland).
+TXcbConnection* DesktopConnection();
+
+// The desktop's screen over that connection; without it, a stand-in whose Available() is false
+// and whose operations raise ENoX11Session with the reason.
+TScreenCapture& DesktopScreen();
+
+}  // namespace kolbrix::platform

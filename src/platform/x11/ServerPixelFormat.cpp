@@ -1,0 +1,122 @@
+#include "platform/x11/ServerPixelFormat.h"
+
+#include <bit>
+#include <cstdlib>
+
+#include "formats/core/Exceptions.h"
+#include "platform/x11/XcbConnection.h"
+
+namespace kolbrix::platform {
+
+namespace {
+
+std::vector<uint8_t> EvenLevels(int bits) {
+  const uint32_t top = (1u << bits) - 1;
+  std::vector<uint8_t> levels(top + 1);
+  for (uint32_t value = 0; value <= top; ++value) levels[value] = static_cast<uint8_t>((value * 255 + top / 2) / top);
+  return levels;
+}
+
+}  // namespace
+
+TServerPixelFormat::TServerPixelFormat(int bitsPerPixel, int scanlinePad, bool mostSignificantFirst,
+                                       uint32_t redMask, uint32_t greenMask, uint32_t blueMask)
+    : bitsPerPixel_(bitsPerPixel), scanlinePad_(scanlinePad), mostSignificantFirst_(mostSignificantFirst) {
+  if (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)
+    throw EX11Error(formats::FormatText("Les images de %d bits par pixel de l'affichage X11 ne sont pas prises en charge",
+                                        bitsPerPixel));
+  if (scanlinePad != 8 && scanlinePad != 16 && scanlinePad != 32)
+    throw EX11Error(formats::FormatText("Alignement de lignes X11 non pris en charge (%d bits)", scanlinePad));
+  const uint32_t masks[] = {redMask, greenMask, blueMask};
+  const uint64_t pixelBits = bitsPerPixel == 32 ? 0xFFFFFFFFull : (1ull << bitsPerPixel) - 1;
+  for (int c = 0; c < 3; ++c) {
+    TChannelLayout& channel = channels_[c];
+    channel.Mask = masks[c];
+    channel.Shift = std::countr_zero(masks[c]);
+    channel.Bits = std::popcount(masks[c]);
+    const bool oneRun = masks[c] != 0 && ((masks[c] >> channel.Shift) & ((masks[c] >> channel.Shift) + 1)) == 0;
+    if (!oneRun || masks[c] > pixelBits || channel.Bits > 16)
+      throw EX11Error(formats::FormatText("Masques de couleur X11 non pris en charge (%06x %06x %06x)", redMask,
+                                          greenMask, blueMask));
+    SetLevels(static_cast<TChannel>(c), EvenLevels(channel.Bits));
+  }
+}
+
+void TServerPixelFormat::SetLevels(TChannel c, const std::vector<uint8_t>& levels) {
+  TChannelLayout& channel = channels_[c];
+  if (levels.size() != (size_t{1} << channel.Bits)) throw EX11Error("Table de niveaux X11 incorrecte");
+  channel.Levels = levels;
+  // The value whose level lies nearest each 8-bit level, for pixels written to the server.
+  for (int level = 0; level < 256; ++level) {
+    uint32_t best = 0;
+    for (uint32_t value = 1; value < levels.size(); ++value)
+      if (std::abs(levels[value] - level) < std::abs(levels[best] - level)) best = value;
+    channel.Values[level] = best << channel.Shift;
+  }
+  plainBgrx_ = IsPlainBgrx();
+}
+
+bool TServerPixelFormat::IsPlainBgrx() const {
+  if (bitsPerPixel_ != 32 || mostSignificantFirst_) return false;
+  for (int c = 0; c < 3; ++c) {
+    const TChannelLayout& channel = channels_[c];
+    if (channel.Mask != 0xFFu << (8 * (2 - c)) || channel.Levels.size() != 256) return false;
+    for (int value = 0; value < 256; ++value)
+      if (channel.Levels[value] != value) return false;
+  }
+  return true;
+}
+
+int TServerPixelFormat::BytesPerLine(int width) const {
+  const int64_t bits = static_cast<int64_t>(width) * bitsPerPixel_;
+  return static_cast<int>((bits + scanlinePad_ - 1) / scanlinePad_ * scanlinePad_ / 8);
+}
+
+uint32_t TServerPixelFormat::ReadPixel(const uint8_t* at) const {
+  const int bytes = bitsPerPixel_ / 8;
+  uint32_t pixel = 0;
+  for (int i = 0; i < bytes; ++i) {
+    const int shift = mostSignificantFirst_ ? 8 * (bytes - 1 - i) : 8 * i;
+    pixel |= static_cast<uint32_t>(at[i]) << shift;
+  }
+  return pixel;
+}
+
+void TServerPixelFormat::WritePixel(uint32_t pixel, uint8_t* at) const {
+  const int bytes = bitsPerPixel_ / 8;
+  for (int i = 0; i < bytes; ++i) {
+    const int shift = mostSignificantFirst_ ? 8 * (bytes - 1 - i) : 8 * i;
+    at[i] = static_cast<uint8_t>(pixel >> shift);
+  }
+}
+
+void TServerPixelFormat::ToBgr(const uint8_t* pixels, int width, uint8_t* bgr) const {
+  if (plainBgrx_) {
+    // The usual layout of 24-bit screens: blue, green, red and a pad byte.
+    for (int x = 0; x < width; ++x, pixels += 4, bgr += 3) {
+      bgr[0] = pixels[0];
+      bgr[1] = pixels[1];
+      bgr[2] = pixels[2];
+    }
+    return;
+  }
+  const int step = bitsPerPixel_ / 8;
+  const TChannelLayout& red = channels_[chRed];
+  const TChannelLayout& green = channels_[chGreen];
+  const TChannelLayout& blue = channels_[chBlue];
+  for (int x = 0; x < width; ++x, pixels += step, bgr += 3) {
+    const uint32_t pixel = ReadPixel(pixels);
+    bgr[0] = blue.Levels[(pixel & blue.Mask) >> blue.Shift];
+    bgr[1] = green.Levels[(pixel & green.Mask) >> green.Shift];
+    bgr[2] = red.Levels[(pixel & red.Mask) >> red.Shift];
+  }
+}
+
+void TServerPixelFormat::FromBgr(const uint8_t* bgr, int width, uint8_t* pixels) const {
+  const int step = bitsPerPixel_ / 8;
+  for (int x = 0; x < width; ++x, pixels += step, bgr += 3)
+    WritePixel(channels_[chBlue].Values[bgr[0]] | channels_[chGreen].Values[bgr[1]] | channels_[chRed].Values[bgr[2]],
+               pixels);
+}
+
+}  // namespace kolbrix::platform

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/x11/ScreenCapture.h"
+#include "platform/x11/ServerPixelFormat.h"
+#include "platform/x11/SharedMemoryImage.h"
+#include "platform/x11/X11Windows.h"
+#include "platform/x11/XcbConnection.h"
+
+namespace kolbrix::platform {
+
+// The screen of an X11 display: the root window's pixels through shared memory when the server
+// offers it, else through GetImage in strips; the foreground window from the window manager;
+// the cursor from XFixes.
+class TX11ScreenCapture : public TScreenCapture {
+ public:
+  explicit TX11ScreenCapture(TXcbConnection& connection, bool sharedMemory = true);
+
+  bool Available() const override { return true; }
+  formats::TRect ScreenRect() override;
+  std::optional<formats::TRect> ForegroundWindow(TWindowArea area) override;
+  void Grab(const formats::TRect& rect, formats::TBitmap& bitmap) override;
+  std::optional<TCursorImage> Cursor() override;
+
+  // Whether the last grab went through shared memory.
+  bool GrabbedThroughSharedMemory() const { return sharedGrab_; }
+
+ private:
+  static TServerPixelFormat RootPixelFormat(TXcbConnection& connection);
+  void GrabShared(const formats::TRect& rect, formats::TBitmap& bitmap);
+  void GrabInStrips(const formats::TRect& rect, formats::TBitmap& bitmap);
+
+  TXcbConnection& connection_;
+  TX11Windows windows_;
+  TServerPixelFormat format_;
+  bool sharedMemory_;
+  std::unique_ptr<TSharedMemoryImage> shared_;
+  bool sharedGrab_ = false;
+  bool xfixes_ = false;
+};
+
+}  // namespace kolbrix::platform

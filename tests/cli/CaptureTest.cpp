@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/x11/X11Windows.h"
+#include "support/TestSupport.h"
+#include "support/XServer.h"
+#include "support/XTestWindow.h"
+
+namespace kolbrix::test {
+namespace {
+
+using formats::Bounds;
+using formats::TRect;
+
+struct TCaptureRun {
+  int Status = -1;
+  std::string Out;
+  std::string Err;
+};
+
+// Runs kolbrix-capture with the environment given first ("DISPLAY=:5", "env -u DISPLAY").
+TCaptureRun Capture(const std::string& environment, const std::string& arguments) {
+  const std::string out = TempPath("capture.out"), err = TempPath("capture.err");
+  TCaptureRun run;
+  run.Status = Run(environment + " " + KOLBRIX_CAPTURE + " " + arguments + " >" + out + " 2>" + err);
+  const std::vector<uint8_t> outBytes = ReadFile(out), errBytes = ReadFile(err);
+  run.Out.assign(outBytes.begin(), outBytes.end());
+  run.Err.assign(errBytes.begin(), errBytes.end());
+  return run;
+}
+
+TRgbImage CropRgb(const TRgbImage& image, const TRect& rect) {
+  TRgbImage part{rect.Width(), rect.Height(), {}};
+  for (int y = rect.Top; y < rect.Bottom; ++y) {
+    const auto row = image.Rgb.begin() + (static_cast<size_t>(y) * image.Width + rect.Left) * 3;
+    part.Rgb.insert(part.Rgb.end(), row, row + rect.Width() * 3);
+  }
+  return part;
+}
+
+std::vector<uint8_t> PixelAt(const TRgbImage& image, int x, int y) {
+  const auto at = image.Rgb.begin() + (static_cast<size_t>(y) * image.Width + x) * 3;
+  return {at, at + 3};
+}
+
+TEST(CaptureTest, WritesTheScreenTheActiveWindowOrItsClientAreaWithOrWithoutTheCursor) {
+  TXServer server("-screen 0 800x600x24", true);
+  ASSERT_FALSE(server.Display().empty());
+  platform::TXcbConnection connection(server.Display().c_str());
+  TTestWindow window(connection, Bounds(150, 100, 240, 160), 0x2080C0);
+  ASSERT_TRUE(window.Activate());
+  const xcb_cursor_t red = MakeSquareCursor(connection, 6, 1, 2, 255, 0, 0);
+  window.SetCursor(red);
+  const TRect client = platform::TX11Windows(connection).ClientRect(window.Id());
+  const TRect frame = TopLevelRect(connection, window.Id());
+  const formats::TPoint pointer{client.Left + 30, client.Top + 20};
+  xcb_warp_pointer(connection.Get(), XCB_NONE, connection.Root(), 0, 0, 0, 0, static_cast<int16_t>(pointer.X),
+                   static_cast<int16_t>(pointer.Y));
+  connection.Sync();
+
+  const std::string xwd = TempPath("root.xwd");
+  ASSERT_EQ(server.Run("xwd -root -silent -out " + xwd), 0);
+  const TRgbImage root = DecodeWithImageMagick(xwd, "-strip");
+  const std::string environment = "DISPLAY=" + server.Display();
+  struct TModeCase {
+    const char* Mode;
+    const char* Output;
+    TRect Area;
+  };
+  const TModeCase modes[] = {
+      {"screen", "screen.png", Bounds(0, 0, 800, 600)},
+      {"window", "window.bmp", frame},
+      {"client", "client.tif", client},
+  };
+  for (const TModeCase& mode : modes) {
+    SCOPED_TRACE(mode.Mode);
+    const std::string output = TempPath(mode.Output);
+    const TCaptureRun plain = Capture(environment, std::string(mode.Mode) + " " + output);
+    ASSERT_EQ(plain.Status, 0) << plain.Err;
+    EXPECT_EQ(plain.Out + plain.Err, "") << "nothing printed on success";
+    EXPECT_EQ(FirstDifference(CropRgb(root, mode.Area), DecodeWithImageMagick(output)), "");
+
+    const TCaptureRun withCursor = Capture(environment, "--cursor " + std::string(mode.Mode) + " " + output);
+    ASSERT_EQ(withCursor.Status, 0) << withCursor.Err;
+    const TRgbImage drawn = DecodeWithImageMagick(output);
+    const int x = pointer.X - mode.Area.Left, y = pointer.Y - mode.Area.Top;
+    EXPECT_EQ(PixelAt(drawn, x, y), (std::vector<uint8_t>{255, 0, 0})) << "the hotspot";
+    EXPECT_EQ(PixelAt(drawn, x - 1, y - 2), (std::vector<uint8_t>{255, 0, 0})) << "the cursor's corner";
+    EXPECT_EQ(PixelAt(drawn, x - 2, y - 2), (std::vector<uint8_t>{0x20, 0x80, 0xC0})) << "beside the cursor";
+  }
+
+  // A part of the window, and a part that reaches beyond it.
+  const std::string part = TempPath("part.png");
+  ASSERT_EQ(Capture(environment, "client --geometry 50x40+10+20 " + part).Status, 0);
+  EXPECT_EQ(FirstDifference(CropRgb(root, Bounds(client.Left + 10, client.Top + 20, 50, 40)), DecodeWithImageMagick(part)),
+            "");
+  ASSERT_EQ(Capture(environment, "screen --geometry 100x100+750+580 " + part).Status, 0);
+  EXPECT_EQ(FirstDifference(CropRgb(root, formats::Rect(750, 580, 800, 600)), DecodeWithImageMagick(part)), "");
+  xcb_free_cursor(connection.Get(), red);
+}
+
+TEST(CaptureTest, FailuresExitWithOneAndSayWhy) {
+  const std::string output = TempPath("failed.png");
+  struct TFailure {
+    std::string Environment;
+    std::string Arguments;
+    std::string Message;
+  };
+  TXServer server("-screen 0 320x200x24", true);
+  const std::string display = "DISPLAY=" + server.Display();
+  const TFailure failures[] = {
+      {"env -u DISPLAY", "screen " + output,
+       output + ": La capture d'écran demande une session X11 : aucun affichage X11 n'est défini (DISPLAY).\n"},
+      {"DISPLAY=:4095", "screen " + output,
+       output + ": La capture d'écran demande une session X11 : l'affichage X11 « :4095 » ne répond pas.\n"},
+      {display, "window " + output, output + ": no window is in the foreground\n"},
+      {display, "screen --geometry 10x10+320+0 " + output, output + ": --geometry lies outside the captured area\n"},
+  };
+  for (const TFailure& failure : failures) {
+    const TCaptureRun run = Capture(failure.Environment, failure.Arguments);
+    EXPECT_EQ(run.Status, 1) << failure.Arguments;
+    EXPECT_EQ(run.Err, failure.Message);
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+  const std::string nowhere = TempPath("no-such-folder/shot.png");
+  const TCaptureRun unwritable = Capture(display, "screen " + nowhere);
+  EXPECT_EQ(unwritable.Status, 1);
+  EXPECT_TRUE(unwritable.Err.starts_with(nowhere + ": ")) << unwritable.Err;
+}
+
+TEST(CaptureTest, UsageErrorsExitWithTwo) {
+  const std::string output = TempPath("usage.png");
+  const std::string usages[] = {
+      "",
+      "screen",
+      "desktop " + output,
+      "screen " + output + " extra",
+      "screen " + TempPath("shot.xyz"),
+      "--delay -1 screen " + output,
+      "--delay soon screen " + output,
+      "--geometry 10x10 screen " + output,
+      "--geometry 0x10+0+0 screen " + output,
+      "--geometry 10x10-5+0 screen " + output,
+      "--zoom screen " + output,
+  };
+  for (const std::string& arguments : usages) {
+    const TCaptureRun run = Capture("env -u DISPLAY", arguments);
+    EXPECT_EQ(run.Status, 2) << arguments;
+    EXPECT_TRUE(run.Err.starts_with("kolbrix-capture: ")) << arguments << ": " << run.Err;
+    EXPECT_NE(run.Err.find("Usage:"), std::string::npos);
+  }
+  const TCaptureRun help = Capture("", "--help");
+  EXPECT_EQ(help.Status, 0);
+  EXPECT_TRUE(help.Out.starts_with("Usage:\n  kolbrix-capture screen|window|client")) << help.Out;
+}
+
+}  // namespace
+}  // namespace kolbrix::test
