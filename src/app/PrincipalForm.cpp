@@ -82,6 +82,9 @@ TPrincipalForm::TPrincipalForm() {
   platform::PlaceOnShow(
       *this, [this](const QRect& frame) { return platform::CentredOver(frame, screen()->availableGeometry()); },
       false);
+  Twain.OnTwainAcquire = [this](scan::TTwain& sender, int index, const TBitmap& image, bool& cancel) {
+    TwainTwainAcquire(sender, index, image, cancel);
+  };
 }
 
 TPrincipalForm::~TPrincipalForm() {

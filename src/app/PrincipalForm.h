@@ -5,8 +5,11 @@
 
 #include <QMainWindow>
 
+#include "formats/core/Bitmap.h"
+#include "platform/CurrentPrinter.h"
 #include "platform/FileDialogs.h"
 #include "platform/HelpViewer.h"
+#include "scan/Twain.h"
 #include "view/PictureTurns.h"
 
 class QAction;
@@ -28,6 +31,10 @@ class TImageColorizer;
 class TLabelBorder;
 class TToolPicture;
 }  // namespace kolbrix::widgets
+
+namespace kolbrix::print {
+class TQuickReportImage;
+}
 
 namespace kolbrix::app {
 
@@ -55,11 +62,15 @@ class TPrincipalForm : public QMainWindow {
   platform::TPictureFileDialog SaveDialog1{platform::fdSave};
   platform::TPictureFileDialog SaveDialog2{platform::fdSave};
   platform::THelpViewer HHComp1;
+  // The printer the print commands use and the scanner component.
+  platform::TCurrentPrinter Printer;
+  scan::TTwain Twain;
 
   // The secondary windows, made at start-up after the main window; a command whose window is
   // missing does nothing.
   info::TCommandForm* CommandForm = nullptr;
   sysinfo::TConfigureForm* ConfigureForm = nullptr;
+  print::TQuickReportImage* QuickReportImage = nullptr;
   info::TInternetForm* InternetForm = nullptr;
   info::TProposForm* ProposForm = nullptr;
 
@@ -99,6 +110,13 @@ class TPrincipalForm : public QMainWindow {
   void Windows1Click();
   void Internet1Click();
   void Apropos1Click();
+  void N21Click();
+  void Imprimer1Click();
+  void Slectionnerlimprimante1Click();
+  void Configurerlimpression1Click();
+  void Acquriruneimage1Click();
+  // The scanner's picture arrived.
+  void TwainTwainAcquire(scan::TTwain& sender, int index, const formats::TBitmap& image, bool& cancel);
 
   // The menu item and the toolbar picture of a command, by component name.
   QAction* MenuItem(const std::string& name) const;

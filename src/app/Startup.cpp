@@ -10,6 +10,7 @@
 #include "info/ProposForm.h"
 #include "platform/Application.h"
 #include "platform/MessageDialogs.h"
+#include "print/QuickReportImage.h"
 #include "sysinfo/ConfigureForm.h"
 
 namespace kolbrix::app {
@@ -35,6 +36,8 @@ int RunKolbrix(int argc, char** argv) {
   principalForm.CommandForm = &commandForm;
   sysinfo::TConfigureForm configureForm;
   principalForm.ConfigureForm = &configureForm;
+  print::TQuickReportImage quickReportImage;
+  principalForm.QuickReportImage = &quickReportImage;
   info::TInternetForm internetForm;
   principalForm.InternetForm = &internetForm;
   info::TProposForm proposForm;

@@ -58,9 +58,9 @@ TEST_F(MainWindowTest, ToolbarHasItsNineteenPicturesInOneRow) {
     EXPECT_EQ((*at)->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE((*at)->toolTip().isEmpty());
   }
-  for (const char* later : {"Image2", "tiaonImageButton5", "Image14"})
+  for (const char* later : {"tiaonImageButton5", "Image14"})
     EXPECT_FALSE(form_->ToolPicture(later)->isEnabled()) << later;
-  for (const char* now : {"tiaonImageButton6", "Image17", "Image12", "Image1", "Image4", "Image5", "Image6",
+  for (const char* now : {"tiaonImageButton6", "Image17", "Image12", "Image1", "Image2", "Image4", "Image5", "Image6",
                           "tiaonImageButton2", "tiaonImageButton1", "Image9", "Image10", "Image18", "Image8"})
     EXPECT_TRUE(form_->ToolPicture(now)->isEnabled()) << now;
 }
