@@ -15,27 +15,33 @@ QWidget* DialogOwner() { return TApplication::Instance()->MainForm(); }
 
 }  // namespace
 
-TCurrentPrinter::TCurrentPrinter() : printer_(std::make_unique<QPrinter>(QPrinter::HighResolution)) {}
+TCurrentPrinter::TCurrentPrinter() = default;
 
 TCurrentPrinter::~TCurrentPrinter() = default;
 
-bool TCurrentPrinter::Available() const {
-  if (printer_->outputFormat() == QPrinter::PdfFormat) return !printer_->outputFileName().isEmpty();
-  return printer_->isValid();
+QPrinter& TCurrentPrinter::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
+
+bool TCurrentPrinter::Available() {
+  QPrinter& printer = Printer();
+  if (printer.outputFormat() == QPrinter::PdfFormat) return !printer.outputFileName().isEmpty();
+  return printer.isValid();
 }
 
 bool TCurrentPrinter::Select() {
-  QPrintDialog dialog(printer_.get(), DialogOwner());
+  QPrintDialog dialog(&Printer(), DialogOwner());
   return dialog.exec() == QDialog::Accepted;
 }
 
 bool TCurrentPrinter::SetupPage() {
-  QPageSetupDialog dialog(printer_.get(), DialogOwner());
+  QPageSetupDialog dialog(&Printer(), DialogOwner());
   return dialog.exec() == QDialog::Accepted;
 }
 
 void TCurrentPrinter::Preview(const QString& title, const std::function<void(QPrinter&)>& paint) {
-  QPrintPreviewDialog dialog(printer_.get(), DialogOwner());
+  QPrintPreviewDialog dialog(&Printer(), DialogOwner());
   dialog.setWindowTitle(title);
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&paint](QPrinter* printer) { paint(*printer); });
   dialog.exec();

@@ -10,8 +10,8 @@ class QPrinter;
 namespace kolbrix::platform {
 
 // The printer the program prints on and the standard dialogs over it. At first it is the
-// default printer of the printing system (CUPS); the print dialog can choose another one,
-// or a PDF file.
+// default printer of the printing system (CUPS), looked up when it is first needed; the print
+// dialog can choose another one, or a PDF file.
 class TCurrentPrinter {
  public:
   TCurrentPrinter();
@@ -19,9 +19,9 @@ class TCurrentPrinter {
   TCurrentPrinter(const TCurrentPrinter&) = delete;
   TCurrentPrinter& operator=(const TCurrentPrinter&) = delete;
 
-  QPrinter& Printer() const { return *printer_; }
+  QPrinter& Printer();
   // Whether there is something to print on: a printer the printing system knows, or a file.
-  bool Available() const;
+  bool Available();
 
   // The standard print dialog; the printer chosen there becomes the current one. True when
   // the user confirmed it.

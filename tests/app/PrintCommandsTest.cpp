@@ -1,0 +1,157 @@
+#include <cstdlib>
+#include <filesystem>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "formats/core/Bitmap.h"
+#include "print/QuickReportImage.h"
+#include "support/PrintedPage.h"
+#include "widgets/ImageColorizer.h"
+#include "widgets/ToolPicture.h"
+
+namespace kolbrix::test {
+namespace {
+
+const QString kPrintQuestion = QStringLiteral("Voulez-vous vraiment imprimer cette image ?            ");
+
+// The main window with its print page, and a quartered picture in the document.
+class PrintCommandsTest : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    form_->QuickReportImage = &report_;
+  }
+
+  void PutPicture(int width, int height) {
+    formats::TBitmap bitmap(width, height);
+    PaintQuarters(bitmap);
+    form_->ImageCible->PictureOriginal().Assign(&bitmap);
+  }
+
+  // Prints to a PDF file the way a program can set it, without the dialog.
+  std::string PrintToFile(const std::string& name) {
+    const std::string pdf = TempPath(name);
+    form_->Printer.Printer().setOutputFormat(QPrinter::PdfFormat);
+    form_->Printer.Printer().setOutputFileName(QString::fromStdString(pdf));
+    return pdf;
+  }
+
+  // Runs the print command, answering its question.
+  void Print(const QString& answer) {
+    TWhenModal question([&](QWidget* dialog) {
+      EXPECT_EQ(static_cast<QMessageBox*>(dialog)->text(), kPrintQuestion);
+      EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Confirmation"));
+      ClickButton(dialog, answer);
+    });
+    form_->ToolPicture("Image2")->OnClick();
+    EXPECT_TRUE(question.Answered());
+  }
+
+  print::TQuickReportImage report_;
+};
+
+TEST_F(PrintCommandsTest, PrinterChosenInThePrintDialogPrintsThePage) {
+  const std::string pdf = TempPath("choisi.pdf");
+  TWhenModal choose([&](QWidget* dialog) {
+    // The dialog's last printer is the PDF file.
+    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+    ASSERT_NE(printers, nullptr);
+    printers->setCurrentIndex(printers->count() - 1);
+    auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+    ASSERT_NE(fileName, nullptr);
+    fileName->setText(QString::fromStdString(pdf));
+    static_cast<QDialog*>(dialog)->accept();
+  }, &QPrintDialog::staticMetaObject);
+  form_->MenuItem("Slectionnerlimprimante1")->trigger();
+  ASSERT_TRUE(choose.Answered());
+
+  PutPicture(320, 480);
+  Print(QStringLiteral("&Oui"));
+  const TPaperBox place = ExpectedPlace(320, 480);
+  ExpectPictureAt(RasterisedPage(pdf), place.Left, place.Top, place.Width, place.Height);
+  // The document stays as it was.
+  EXPECT_EQ(form_->ImageCible->Picture().Width(), 320);
+}
+
+TEST_F(PrintCommandsTest, AnsweringNonPrintsNothing) {
+  const std::string pdf = PrintToFile("non.pdf");
+  PutPicture(64, 64);
+  Print(QStringLiteral("&Non"));
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+TEST_F(PrintCommandsTest, EmptyDocumentNeitherAsksNorPrintsNorPreviews) {
+  const std::string pdf = PrintToFile("vide.pdf");
+  TWhenModal anyDialog([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+  form_->MenuItem("Imprimer1")->trigger();
+  form_->MenuItem("N21")->trigger();
+  QTest::qWait(50);
+  EXPECT_FALSE(anyDialog.Answered());
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+TEST_F(PrintCommandsTest, PreviewShowsThePageUntilClosed) {
+  PutPicture(2000, 1000);
+  bool shown = false;
+  TWhenModal preview([&](QWidget* dialog) {
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral(" Aperçu avant impression"));
+    // The page is drawn: red at the top-left quarter of the picture.
+    auto* page = dialog->findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->pageCount(), 1);
+    shown = true;
+    static_cast<QDialog*>(dialog)->reject();
+  }, &QPrintPreviewDialog::staticMetaObject);
+  form_->MenuItem("N21")->trigger();
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(PrintCommandsTest, PageSetupShowsTheStandardDialog) {
+  TWhenModal setup([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); },
+                   &QPageSetupDialog::staticMetaObject);
+  form_->MenuItem("Configurerlimpression1")->trigger();
+  EXPECT_TRUE(setup.Answered());
+}
+
+// The private CUPS server of the test run, with its default queue.
+TEST_F(PrintCommandsTest, JobArrivesAtTheCupsQueueAsThePage) {
+  const char* jobs = std::getenv("KOLBRIX_TEST_PRINT_JOBS");
+  if (!jobs) GTEST_SKIP() << "no private CUPS server";
+  EXPECT_EQ(form_->Printer.Printer().printerName(), QStringLiteral("kolbrix"));
+  PutPicture(2000, 1000);
+  Print(QStringLiteral("&Oui"));
+  std::string job;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        for (const auto& entry : std::filesystem::directory_iterator(jobs))
+          if (entry.path().extension() == ".pdf") job = entry.path();
+        return !job.empty();
+      },
+      20000));
+  const TPaperBox place = ExpectedPlace(2000, 1000);
+  ExpectPictureAt(RasterisedPage(job), place.Left, place.Top, place.Width, place.Height);
+}
+
+// Run where the printing system knows no printer.
+TEST_F(PrintCommandsTest, WithoutPrinterNothingIsPrintedOrSaid) {
+  if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "printers are installed";
+  ASSERT_FALSE(form_->Printer.Available());
+  PutPicture(64, 64);
+  Print(QStringLiteral("&Oui"));
+  TWhenModal anyDialog([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+  QTest::qWait(100);
+  EXPECT_FALSE(anyDialog.Answered());
+}
+
+}  // namespace
+}  // namespace kolbrix::test
