@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "formats/core/Bitmap.h"
+#include "formats/core/FormatHost.h"
 
 namespace kolbrix::scan {
 
@@ -32,7 +32,7 @@ enum class TFrameResult { Complete, Failed, Cancelled };
 // Reads one started frame to its end. A frame never takes more memory than a bitmap may.
 TFrameResult ReadFrame(TSaneDevice& device, TScanFrame& frame, int frameIndex, TProgress& progress) {
   const uint64_t announced = AnnouncedBytes(frame.Format);
-  const uint64_t limit = formats::TBitmap::PixelBufferLimit();
+  const uint64_t limit = formats::FormatHost().PixelBufferLimit;
   if (announced > limit) return TFrameResult::Failed;
   frame.Data.reserve(static_cast<std::size_t>(announced));
   const int frames = FramesOfPicture(frame.Format);
