@@ -10,6 +10,7 @@
 #include "formats/core/CheckedMath.h"
 #include "formats/core/FormatHost.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/HugePages.h"
 #include "formats/core/Palettes.h"
 
 namespace kolbrix::formats {
@@ -32,6 +33,7 @@ TPixelBuffer AllocatePixels(uint64_t size) {
   if (size == 0) return nullptr;
   auto* p = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1));
   if (!p) throw Exception(FormatText("Mémoire insuffisante pour une image de %llu octets", (unsigned long long)size));
+  AdviseHugePages(p, static_cast<size_t>(size));
   return TPixelBuffer(p);
 }
 

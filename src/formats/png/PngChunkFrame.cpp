@@ -1,6 +1,6 @@
 #include "formats/png/PngChunkFrame.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include "formats/core/ByteOrder.h"
 #include "formats/core/Streams.h"
@@ -12,14 +12,12 @@ void PutBE32(std::vector<uint8_t>& out, uint32_t value) {
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
 }
 
-uint32_t ChunkNameCrc(const TChunkName& name) {
-  return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(name.data()), 4));
-}
+uint32_t ChunkNameCrc(const TChunkName& name) { return libdeflate_crc32(0, name.data(), 4); }
 
 uint32_t UpdateChunkCrc(uint32_t crc, const uint8_t* data, size_t length) {
-  // zlib answers a null buffer with the initial value, so empty data must not reach it
+  // a null buffer is answered with the initial value, so empty data must not reach it
   if (length == 0) return crc;
-  return static_cast<uint32_t>(crc32(crc, data, static_cast<uInt>(length)));
+  return libdeflate_crc32(crc, data, length);
 }
 
 void ReadPngBytes(TStream& stream, void* buffer, size_t count) {

@@ -1,12 +1,19 @@
 #include "formats/png/PngImageData.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <span>
+#include <vector>
 
 #include "formats/core/ByteOrder.h"
+#include "formats/core/CheckedMath.h"
+#include "formats/core/HugePages.h"
+#include "formats/core/Streams.h"
 #include "formats/png/PngChunkFrame.h"
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngFilters.h"
@@ -15,11 +22,8 @@ namespace kolbrix::formats {
 
 namespace {
 
-// Compressed input is read in blocks of at most this size.
-constexpr size_t kInputBlock = 65535;
-// Rows are inflated and deflated in groups of about this many bytes: the fewer times zlib
-// moves on to a new output buffer, the fewer matches it must copy through its own window.
-constexpr size_t kRowGroupBytes = 4u << 20;
+// What may follow the last row in the compressed data beyond the image's own size.
+constexpr uint64_t kInputBlock = 65535;
 
 struct TPass {
   uint32_t RowStart, ColumnStart, RowStep, ColumnStep;
@@ -198,222 +202,209 @@ TPlaneRow PlaneRow(const TChunkIHDR& header, uint32_t y) {
           header.HasLowBytePlane() ? const_cast<uint8_t*>(header.LowByteRow(y)) : nullptr};
 }
 
-// The inflate side: the concatenated data of consecutive IDAT chunks, read block by block with
-// every chunk's CRC checked.
-class TImageDataReader {
- public:
-  TImageDataReader(TStream& stream, uint32_t firstLength)
-      : stream_(stream), chunkLeft_(firstLength), crc_(ChunkNameCrc(MakeChunkName("IDAT"))), input_(kInputBlock) {
-    const int code = inflateInit(&z_);
-    if (code != Z_OK) throw EPNGZLIBError(code);
-  }
-  ~TImageDataReader() { inflateEnd(&z_); }
-  TImageDataReader(const TImageDataReader&) = delete;
-  TImageDataReader& operator=(const TImageDataReader&) = delete;
+// A buffer whose bytes are not set beforehand: the pages the data do not reach cost nothing.
+std::unique_ptr<uint8_t[]> UnsetBuffer(uint64_t size) {
+  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[static_cast<size_t>(std::max<uint64_t>(size, 1))]);
+  if (!buffer) throw EPNGOutMemory();
+  AdviseHugePages(buffer.get(), static_cast<size_t>(size));
+  return buffer;
+}
 
-  // Fills count bytes; the data must not end, nor ask for a dictionary, before.
-  void Inflate(uint8_t* out, size_t count) {
-    z_.next_out = out;
-    z_.avail_out = static_cast<uInt>(count);
-    while (z_.avail_out > 0) {
-      if (ended_) throw EPNGZLIBError(Z_STREAM_END);
-      if (z_.avail_in == 0) Refill();
-      const int code = inflate(&z_, Z_NO_FLUSH);
-      if (code == Z_STREAM_END)
-        ended_ = true;
-      else if (code != Z_OK)
-        throw EPNGZLIBError(code);
-    }
-  }
+// The compressed image data: the data of the IDAT chunk that starts it and of the IDAT chunks
+// right after it, every chunk's CRC checked.
+struct TCompressedImage {
+  std::unique_ptr<uint8_t[]> Bytes;
+  size_t Size = 0;
+  // No chunk follows them: data that stop short are an unexpected end of the file rather than
+  // missing image parts.
+  bool EndOfFile = false;
+};
 
-  // Passes over what is left of the current chunk, which usually holds the end of the compressed
-  // stream, and checks its CRC. What the rest inflates to is counted, not kept: far more than the
-  // image needs is refused as a bomb.
-  void Finish(uint64_t imageBytes) {
-    const uint64_t allowed = imageBytes + kInputBlock;
-    uint64_t extra = 0;
-    std::vector<uint8_t> scratch(kInputBlock);
-    for (;;) {
-      while (!ended_ && z_.avail_in > 0) {
-        z_.next_out = scratch.data();
-        z_.avail_out = static_cast<uInt>(scratch.size());
-        const int code = inflate(&z_, Z_NO_FLUSH);
-        extra += scratch.size() - z_.avail_out;
-        if (extra > allowed) throw EPNGDecompressionBomb();
-        // damage after the last row costs no pixel: the rest is only checked by its CRC
-        if (code != Z_OK) ended_ = true;
-      }
-      if (chunkLeft_ == 0) break;
-      ReadBlock();
-    }
-    ReadAndCheckPngCrc(stream_, crc_);
-  }
-
- private:
-  void ReadBlock() {
-    const size_t size = std::min<size_t>(kInputBlock, chunkLeft_);
-    ReadPngBytes(stream_, input_.data(), size);
-    crc_ = UpdateChunkCrc(crc_, input_.data(), size);
-    chunkLeft_ -= static_cast<uint32_t>(size);
-    z_.next_in = input_.data();
-    z_.avail_in = static_cast<uInt>(size);
-  }
-
-  void Refill() {
-    while (chunkLeft_ == 0) NextChunk();
-    ReadBlock();
-  }
-
-  void NextChunk() {
-    ReadAndCheckPngCrc(stream_, crc_);
+// Reads the run of IDAT chunks; the stream is left at the first chunk after it. The data cannot
+// be more than the rest of the file, which the buffer is made for (its pages cost only as far as
+// the data reach); a length beyond the file is refused before it is read.
+TCompressedImage GatherImageData(TStream& stream, uint32_t firstLength) {
+  TCompressedImage image;
+  image.Bytes = UnsetBuffer(static_cast<uint64_t>(stream.Remaining()));
+  constexpr TChunkName kIdat = MakeChunkName("IDAT");
+  for (uint32_t length = firstLength;;) {
+    if (length > static_cast<uint64_t>(stream.Remaining())) throw EPngUnexpectedEnd();
+    uint8_t* data = image.Bytes.get() + image.Size;
+    ReadPngBytes(stream, data, length);
+    ReadAndCheckPngCrc(stream, ChunkCrc(kIdat, data, length));
+    image.Size += length;
     uint8_t head[8];
-    ReadPngBytes(stream_, head, 8);
-    const TChunkName name{static_cast<char>(head[4]), static_cast<char>(head[5]), static_cast<char>(head[6]),
-                          static_cast<char>(head[7])};
-    if (name != MakeChunkName("IDAT")) throw EPNGMissingMultipleIDAT();
-    chunkLeft_ = Be32(head);
-    crc_ = ChunkNameCrc(name);
-  }
-
-  TStream& stream_;
-  uint32_t chunkLeft_;
-  uint32_t crc_;
-  std::vector<uint8_t> input_;
-  z_stream z_{};
-  bool ended_ = false;
-};
-
-// The deflate side: compressed data in IDAT chunks of limit bytes, the last one shorter.
-class TImageDataWriter {
- public:
-  TImageDataWriter(TStream& stream, int level, size_t limit) : stream_(stream), output_(limit) {
-    const int code = deflateInit(&z_, level);
-    if (code != Z_OK) throw EPNGZLIBError(code);
-    z_.next_out = output_.data();
-    z_.avail_out = static_cast<uInt>(output_.size());
-  }
-  ~TImageDataWriter() { deflateEnd(&z_); }
-  TImageDataWriter(const TImageDataWriter&) = delete;
-  TImageDataWriter& operator=(const TImageDataWriter&) = delete;
-
-  void Write(const uint8_t* data, size_t count) {
-    z_.next_in = const_cast<Bytef*>(data);
-    z_.avail_in = static_cast<uInt>(count);
-    while (z_.avail_in > 0) Deflate(Z_NO_FLUSH);
-  }
-
-  void Finish() {
-    while (Deflate(Z_FINISH) != Z_STREAM_END) {
+    const int64_t read = stream.Read(head, 8);
+    if (read < 8 || !std::equal(kIdat.begin(), kIdat.end(), head + 4)) {
+      stream.Seek(-read, soCurrent);
+      image.EndOfFile = read < 8;
+      return image;
     }
-    if (z_.avail_out < output_.size() || chunksWritten_ == 0) WriteChunk();
+    length = Be32(head);
   }
+}
 
- private:
-  int Deflate(int flush) {
-    if (z_.avail_out == 0) WriteChunk();
-    const int code = deflate(&z_, flush);
-    if (code < 0 && code != Z_BUF_ERROR) throw EPNGZLIBError(code);
-    return code;
+// Inflates the data as one zlib stream reading them would, for data that do not inflate to
+// exactly size bytes: raises the error of the stream, or of data that stop before the last row.
+// What the data inflate to after the last row is counted, not kept: up to about the image's own
+// size more is passed over, far more is refused as a decompression bomb. Damage after the last
+// row costs no pixel. done counts the bytes of rows filled, also when an error is raised.
+void InflateStreamWise(const TCompressedImage& compressed, uint8_t* out, uint64_t size, uint64_t& done) {
+  constexpr uint64_t kMaxStep = uint64_t{1} << 30;  // zlib counts in 32 bits
+  z_stream z{};
+  if (const int code = inflateInit(&z); code != Z_OK) throw EPNGZLIBError(code);
+  const std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, inflateEnd);
+  const uint8_t* input = compressed.Bytes.get();
+  uint64_t inputLeft = compressed.Size;
+  // Gives zlib the next part of the input; false when there is none.
+  const auto feed = [&] {
+    if (inputLeft == 0) return false;
+    const uint64_t step = std::min(inputLeft, kMaxStep);
+    z.next_in = const_cast<Bytef*>(input);
+    z.avail_in = static_cast<uInt>(step);
+    input += step;
+    inputLeft -= step;
+    return true;
+  };
+  bool ended = false;
+  for (done = 0; done < size;) {
+    if (ended) throw EPNGZLIBError(Z_STREAM_END);
+    if (z.avail_in == 0 && !feed()) {
+      if (compressed.EndOfFile) throw EPngUnexpectedEnd();
+      throw EPNGMissingMultipleIDAT();
+    }
+    z.next_out = out + done;
+    z.avail_out = static_cast<uInt>(std::min(size - done, kMaxStep));
+    const uInt room = z.avail_out;
+    const int code = inflate(&z, Z_NO_FLUSH);
+    done += room - z.avail_out;
+    if (code == Z_STREAM_END)
+      ended = true;
+    else if (code != Z_OK)
+      throw EPNGZLIBError(code);
   }
-
-  void WriteChunk() {
-    WritePngChunk(stream_, MakeChunkName("IDAT"), output_.data(),
-                  static_cast<uint32_t>(output_.size() - z_.avail_out));
-    ++chunksWritten_;
-    z_.next_out = output_.data();
-    z_.avail_out = static_cast<uInt>(output_.size());
+  const uint64_t allowed = CheckedAdd(size, kInputBlock);
+  std::vector<uint8_t> scratch(kInputBlock);
+  for (uint64_t extra = 0; !ended && (z.avail_in > 0 || feed());) {
+    z.next_out = scratch.data();
+    z.avail_out = static_cast<uInt>(scratch.size());
+    ended = inflate(&z, Z_NO_FLUSH) != Z_OK;
+    extra += scratch.size() - z.avail_out;
+    if (extra > allowed) throw EPNGDecompressionBomb();
   }
+}
 
-  TStream& stream_;
-  std::vector<uint8_t> output_;
-  z_stream z_{};
-  int chunksWritten_ = 0;
-};
+// Fills the rows' buffer with the inflated data in one call; only data that are not exactly the
+// image go through the stream reader, which tells what is wrong with them. done counts the bytes
+// of rows filled, also when an error is raised.
+void InflateImageData(const TCompressedImage& compressed, uint8_t* rows, uint64_t size, uint64_t& done) {
+  done = 0;
+  const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
+      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
+  if (!decompressor) throw EPNGZLIBError(Z_MEM_ERROR);
+  if (libdeflate_zlib_decompress(decompressor.get(), compressed.Bytes.get(), compressed.Size, rows, size, nullptr) ==
+      LIBDEFLATE_SUCCESS)
+    done = size;
+  else
+    InflateStreamWise(compressed, rows, size, done);
+}
 
-// Rows of one pass held as filter byte and data, a group at a time.
-class TRowGroup {
- public:
-  TRowGroup(size_t maxRowBytes, uint32_t maxRows)
-      : buffer_(std::clamp<size_t>(kRowGroupBytes / (maxRowBytes + 1), 1, maxRows) * (maxRowBytes + 1)) {}
-  void StartPass(size_t rowBytes) {
-    stride_ = rowBytes + 1;
-    rowsPerGroup_ = buffer_.size() / stride_;
+// Bytes of the rows of every pass, each with its filter byte.
+uint64_t ImageDataSize(const TChunkIHDR& header, int bitsPerPixel, bool interlaced) {
+  uint64_t size = 0;
+  for (const TPass& pass : Passes(interlaced)) {
+    const uint32_t width = PassSize(header.Width, pass.ColumnStart, pass.ColumnStep);
+    const uint32_t height = PassSize(header.Height, pass.RowStart, pass.RowStep);
+    const size_t rowBytes = RowBytes(width, bitsPerPixel);
+    if (rowBytes > 0) size = CheckedAdd(size, CheckedMul(rowBytes + 1, height));
   }
-  uint32_t RowsPerGroup() const { return static_cast<uint32_t>(rowsPerGroup_); }
-  uint8_t* Row(uint32_t index) { return buffer_.data() + index * stride_; }
-  size_t Bytes(uint32_t rows) const { return rows * stride_; }
+  return size;
+}
 
- private:
-  std::vector<uint8_t> buffer_;
-  size_t stride_ = 1;
-  size_t rowsPerGroup_ = 1;
-};
-
-// Decodes every row into the planes; returns the number of bytes inflated.
-uint64_t DecodeRows(TImageDataReader& reader, TChunkIHDR& header, const TGammaTable& gamma) {
+// Un-filters the rows in place and converts them into the planes, as far as the first size bytes
+// hold whole rows.
+void DecodeRows(uint8_t* rows, uint64_t size, TChunkIHDR& header, const TGammaTable& gamma) {
+  const uint8_t* const end = rows + size;
   const TRowDecoder decode = FindDecoder(header.ColorType, header.BitDepth);
   const int bitsPerPixel = PngBitsPerPixel(header.ColorType, header.BitDepth);
   const size_t step = FilterStep(bitsPerPixel);
-  const size_t maxRowBytes = RowBytes(header.Width, bitsPerPixel);
-  TRowGroup group(maxRowBytes, header.Height);
-  std::vector<uint8_t> zeros(maxRowBytes, 0);
-  std::vector<uint8_t> previous(maxRowBytes);
-  uint64_t inflated = 0;
+  const std::vector<uint8_t> zeros(RowBytes(header.Width, bitsPerPixel), 0);
   for (const TPass& pass : Passes(header.InterlaceMethod == 1)) {
     const uint32_t width = PassSize(header.Width, pass.ColumnStart, pass.ColumnStep);
     const uint32_t height = PassSize(header.Height, pass.RowStart, pass.RowStep);
     const size_t rowBytes = RowBytes(width, bitsPerPixel);
-    if (rowBytes == 0 || height == 0) continue;
-    group.StartPass(rowBytes);
+    if (rowBytes == 0) continue;
     const uint8_t* above = zeros.data();
-    for (uint32_t done = 0; done < height;) {
-      const uint32_t rows = std::min(group.RowsPerGroup(), height - done);
-      reader.Inflate(group.Row(0), group.Bytes(rows));
-      inflated += group.Bytes(rows);
-      for (uint32_t r = 0; r < rows; ++r) {
-        uint8_t* row = group.Row(r);
-        Unfilter(row[0], row + 1, above, rowBytes, step);
-        const uint32_t y = pass.RowStart + (done + r) * pass.RowStep;
-        decode(row + 1, width, {pass.ColumnStart, pass.ColumnStep}, PlaneRow(header, y), gamma);
-        above = row + 1;
-      }
-      std::memcpy(previous.data(), above, rowBytes);
-      above = previous.data();
-      done += rows;
+    for (uint32_t r = 0; r < height; ++r, rows += rowBytes + 1) {
+      if (static_cast<uint64_t>(end - rows) < rowBytes + 1) return;
+      Unfilter(rows[0], rows + 1, above, rowBytes, step);
+      decode(rows + 1, width, {pass.ColumnStart, pass.ColumnStep}, PlaneRow(header, pass.RowStart + r * pass.RowStep),
+             gamma);
+      above = rows + 1;
     }
   }
-  return inflated;
 }
 
-void EncodeRows(TImageDataWriter& writer, const TChunkIHDR& header, const TGammaTable& inverse, TFilters filters,
+// Filters the rows of every pass into rows, each behind its filter byte.
+void EncodeRows(uint8_t* rows, const TChunkIHDR& header, const TGammaTable& inverse, TFilters filters,
                 bool interlaced) {
   const uint8_t depth = header.BitDepth == 2 ? 4 : header.BitDepth;
   const TRowEncoder encode = FindEncoder(header.ColorType, depth);
   const int bitsPerPixel = PngBitsPerPixel(header.ColorType, depth);
   const size_t step = FilterStep(bitsPerPixel);
   const size_t maxRowBytes = RowBytes(header.Width, bitsPerPixel);
-  TRowGroup group(maxRowBytes, header.Height);
   std::vector<uint8_t> row(maxRowBytes), above(maxRowBytes), scratch;
   for (const TPass& pass : Passes(interlaced)) {
     const uint32_t width = PassSize(header.Width, pass.ColumnStart, pass.ColumnStep);
     const uint32_t height = PassSize(header.Height, pass.RowStart, pass.RowStep);
     const size_t rowBytes = RowBytes(width, bitsPerPixel);
-    if (rowBytes == 0 || height == 0) continue;
-    group.StartPass(rowBytes);
+    if (rowBytes == 0) continue;
     std::fill(above.begin(), above.end(), 0);
-    for (uint32_t done = 0; done < height;) {
-      const uint32_t rows = std::min(group.RowsPerGroup(), height - done);
-      for (uint32_t r = 0; r < rows; ++r) {
-        const uint32_t y = pass.RowStart + (done + r) * pass.RowStep;
-        encode(PlaneRow(header, y), width, {pass.ColumnStart, pass.ColumnStep}, row.data(), inverse);
-        uint8_t* out = group.Row(r);
-        out[0] = static_cast<uint8_t>(FilterRow(filters, row.data(), above.data(), out + 1, rowBytes, step, scratch));
-        std::swap(row, above);
-      }
-      writer.Write(group.Row(0), group.Bytes(rows));
-      done += rows;
+    for (uint32_t r = 0; r < height; ++r, rows += rowBytes + 1) {
+      encode(PlaneRow(header, pass.RowStart + r * pass.RowStep), width, {pass.ColumnStart, pass.ColumnStep},
+             row.data(), inverse);
+      rows[0] = static_cast<uint8_t>(FilterRow(filters, row.data(), above.data(), rows + 1, rowBytes, step, scratch));
+      std::swap(row, above);
     }
   }
+}
+
+// The compression level that gives files no larger than zlib's at a zlib level (0 to 9),
+// measured on photographs, renderings, screen shots and diagrams; -1 for a level zlib does not
+// know.
+int LibdeflateLevel(int zlibLevel) {
+  static constexpr int kLevels[] = {0, 1, 2, 3, 4, 5, 7, 7, 10, 10};
+  return zlibLevel >= 0 && zlibLevel <= 9 ? kLevels[zlibLevel] : -1;
+}
+
+// Makes the level field of a zlib header say the zlib level asked for, as zlib writes it
+// (readers take it as a hint only), and sets the check bits that go with it.
+void StateZlibLevel(uint8_t* header, int zlibLevel) {
+  const int field = zlibLevel < 2 ? 0 : zlibLevel < 6 ? 1 : zlibLevel == 6 ? 2 : 3;
+  const unsigned flags = static_cast<unsigned>(field << 6) | (header[1] & 0x20u);
+  header[1] = static_cast<uint8_t>(flags + (31 - (header[0] * 256u + flags) % 31) % 31);
+}
+
+// Compresses the filtered rows in one call and writes the result as IDAT chunks of limit bytes,
+// the last one shorter.
+void DeflateImageData(TStream& stream, const uint8_t* rows, uint64_t size, int zlibLevel, size_t limit) {
+  if (zlibLevel == Z_DEFAULT_COMPRESSION) zlibLevel = 6;
+  const int level = LibdeflateLevel(zlibLevel);
+  if (level < 0) throw EPNGZLIBError(Z_STREAM_ERROR);
+  const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
+      libdeflate_alloc_compressor(level), libdeflate_free_compressor);
+  if (!compressor) throw EPNGZLIBError(Z_MEM_ERROR);
+  const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
+  const std::unique_ptr<uint8_t[]> compressed = UnsetBuffer(bound);
+  const size_t length = libdeflate_zlib_compress(compressor.get(), rows, size, compressed.get(), bound);
+  if (length == 0) throw EPNGZLIBError(Z_BUF_ERROR);
+  StateZlibLevel(compressed.get(), zlibLevel);
+  size_t at = 0;
+  do {
+    const size_t part = std::min(limit, length - at);
+    WritePngChunk(stream, MakeChunkName("IDAT"), compressed.get() + at, static_cast<uint32_t>(part));
+    at += part;
+  } while (at < length);
 }
 
 }  // namespace
@@ -421,14 +412,29 @@ void EncodeRows(TImageDataWriter& writer, const TChunkIHDR& header, const TGamma
 int PngBitsPerPixel(uint8_t colorType, uint8_t bitDepth) { return Channels(colorType) * bitDepth; }
 
 void ReadImageData(TStream& stream, uint32_t firstLength, TPNGObject& image) {
-  TImageDataReader reader(stream, firstLength);
-  reader.Finish(DecodeRows(reader, *image.Header(), image.GammaTable()));
+  TChunkIHDR& header = *image.Header();
+  const uint64_t size = ImageDataSize(header, PngBitsPerPixel(header.ColorType, header.BitDepth),
+                                      header.InterlaceMethod == 1);
+  const std::unique_ptr<uint8_t[]> rows = UnsetBuffer(size);
+  uint64_t done = 0;
+  try {
+    InflateImageData(GatherImageData(stream, firstLength), rows.get(), size, done);
+  } catch (...) {
+    // the rows read before the error stay in the image
+    DecodeRows(rows.get(), done, header, image.GammaTable());
+    throw;
+  }
+  DecodeRows(rows.get(), done, header, image.GammaTable());
 }
 
 void WriteImageData(TStream& stream, const TPNGObject& image) {
-  TImageDataWriter writer(stream, image.DeflateLevel(), static_cast<size_t>(image.IdatDataLimit()));
-  EncodeRows(writer, *image.Header(), image.InverseGammaTable(), image.RowFilters(), image.InterlaceKind() == imAdam7);
-  writer.Finish();
+  const TChunkIHDR& header = *image.Header();
+  const bool interlaced = image.InterlaceKind() == imAdam7;
+  const uint8_t depth = header.BitDepth == 2 ? 4 : header.BitDepth;
+  const uint64_t size = ImageDataSize(header, PngBitsPerPixel(header.ColorType, depth), interlaced);
+  const std::unique_ptr<uint8_t[]> rows = UnsetBuffer(size);
+  EncodeRows(rows.get(), header, image.InverseGammaTable(), image.RowFilters(), interlaced);
+  DeflateImageData(stream, rows.get(), size, image.DeflateLevel(), static_cast<size_t>(image.IdatDataLimit()));
 }
 
 }  // namespace kolbrix::formats

@@ -199,6 +199,35 @@ TEST(PngErrors, WhatWasReadBeforeAnErrorStays) {
   ASSERT_EQ(png.Chunks().size(), 2u);
   EXPECT_EQ(png.Width(), 5);
   EXPECT_EQ(png.GetPixel(4, 3), RGB(200, 180, 90));
+
+  // image data cut after two and a half rows: the two rows are in the image
+  std::vector<uint8_t> cut = test::Deflate(Rows(), 0);
+  cut.resize(2 + 5 + 16 * 2 + 8);
+  TPNGObject partly;
+  TMemoryStream cutStream(WithImageData(cut));
+  EXPECT_THROW(partly.LoadFromStream(cutStream), EPNGMissingMultipleIDAT);
+  EXPECT_EQ(partly.GetPixel(4, 1), RGB(200, 60, 90));
+  EXPECT_EQ(partly.GetPixel(4, 2), RGB(0, 0, 0));
+}
+
+// Image data that hold more than the rows still give the whole image.
+TEST(PngErrors, WhatFollowsTheLastRowCostsNoPixel) {
+  const std::vector<uint8_t> compressed = test::Deflate(Rows());
+  std::vector<uint8_t> rowsAndMore = Rows();
+  rowsAndMore.resize(rowsAndMore.size() + 5000, 7);
+  std::vector<uint8_t> trailing = compressed;
+  trailing.insert(trailing.end(), {1, 2, 3, 4, 5});
+  const std::pair<const char*, std::vector<uint8_t>> kFiles[] = {
+      {"more data than rows", WithImageData(test::Deflate(rowsAndMore))},
+      {"bytes after the stream", WithImageData(trailing)},
+      {"an empty IDAT between two", WithChunks([](TChunks& c) { c.insert(c.begin() + 2, {"IDAT", {}}); })},
+  };
+  for (const auto& [name, file] : kFiles) {
+    std::unique_ptr<TPNGObject> png;
+    ASSERT_NO_THROW(png = test::LoadPng(file)) << name;
+    EXPECT_EQ(png->GetPixel(4, 3), RGB(200, 180, 90)) << name;
+    EXPECT_EQ(png->GetPixel(1, 0), RGB(50, 0, 90)) << name;
+  }
 }
 
 TEST(PngErrors, AnImageAboveTheBitmapLimitIsRefusedBeforeItIsMade) {

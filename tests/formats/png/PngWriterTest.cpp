@@ -74,6 +74,34 @@ TEST(PngWriter, LargeImageDataIsSplitIntoIdatChunksOfTheLimit) {
   EXPECT_GT(sizes.back(), 0u);
 }
 
+// At every zlib-style level the image data are about as small as zlib makes them of the same
+// rows or smaller (the levels are matched by what they make of many pictures; on one picture
+// they may differ a little either way), their header says the level as zlib's does, and zlib
+// reads them back.
+TEST(PngWriter, EachDeflateLevelWritesAboutAsMuchAsZlibAtThatLevelOrLess) {
+  const std::string file = test::TempPath("photo.bmp");
+  ASSERT_EQ(test::Run("/usr/bin/convert rose: -resize 800x600! bmp3:" + file), 0);
+  TBitmap photo;
+  photo.LoadFromFile(file);
+  const size_t rowsSize = 600 * (800 * 3 + 1);
+  for (int level = -1; level <= 9; ++level) {
+    const auto chunks = test::ParseChunks(Save(photo, [&](TPNGObject& png) { png.SetDeflateLevel(level); }));
+    std::vector<uint8_t> compressed;
+    for (const auto& chunk : chunks)
+      if (chunk.Name == "IDAT") compressed.insert(compressed.end(), chunk.Data.begin(), chunk.Data.end());
+    const std::vector<uint8_t> rows = test::ImageData(chunks, rowsSize);
+    ASSERT_EQ(rows.size(), rowsSize) << "level " << level;
+    const std::vector<uint8_t> byZlib = test::Deflate(rows, level);
+    EXPECT_LE(compressed.size(), byZlib.size() * 101 / 100) << "level " << level;
+    EXPECT_EQ(compressed[0], byZlib[0]) << "level " << level;
+    EXPECT_EQ(compressed[1], byZlib[1]) << "level " << level;
+  }
+  TPNGObject png;
+  png.Assign(photo);
+  png.SetDeflateLevel(10);
+  EXPECT_EQ(test::ErrorOf([&] { test::SavePng(png); }), EPNGZLIBError(Z_STREAM_ERROR).Message());
+}
+
 TEST(PngWriter, ChoosesTheFilterThatRepeatsMost) {
   // identical rows: from the second row on, Up leaves nothing but zeros
   TBitmap bitmap(40, 6, pf24bit);
