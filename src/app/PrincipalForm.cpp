@@ -11,6 +11,7 @@
 #include <QShortcut>
 
 #include "app/CommandTable.h"
+#include "capture/DesktopToggles.h"
 #include "widgets/ImageColorizer.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
@@ -70,6 +71,7 @@ TPrincipalForm::TPrincipalForm() {
   OpenDialog1.DefaultExt = ".bmp";
   OpenDialog1.Filters = OpenFilters();
   SetUpSaveDialogs();
+  EditWallpaper = capture::ReadWallpaper();
   OpenDialog1.FilterIndex = 1;
 
   CreateMenus();

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 
+#include "capture/CaptureToBitmap.h"
 #include "formats/core/Bitmap.h"
 #include "platform/CurrentPrinter.h"
 #include "platform/FileDialogs.h"
@@ -13,6 +14,10 @@
 #include "view/PictureTurns.h"
 
 class QAction;
+
+namespace kolbrix::capture {
+class TCaptureForm;
+}
 
 namespace kolbrix::info {
 class TCommandForm;
@@ -65,6 +70,10 @@ class TPrincipalForm : public QMainWindow {
   // The printer the print commands use and the scanner component.
   platform::TCurrentPrinter Printer;
   scan::TTwain Twain;
+  // Whether captures include the mouse cursor ("Curseur souris").
+  bool CheckBoxAvecSouris = false;
+  // The wallpaper path the wallpaper toggle puts back; empty while it is removed.
+  std::string EditWallpaper;
 
   // The secondary windows, made at start-up after the main window; a command whose window is
   // missing does nothing.
@@ -73,6 +82,7 @@ class TPrincipalForm : public QMainWindow {
   print::TQuickReportImage* QuickReportImage = nullptr;
   info::TInternetForm* InternetForm = nullptr;
   info::TProposForm* ProposForm = nullptr;
+  capture::TCaptureForm* CaptureForm = nullptr;
 
   // The status line's main text.
   std::string StatusText() const;
@@ -117,6 +127,14 @@ class TPrincipalForm : public QMainWindow {
   void Acquriruneimage1Click();
   // The scanner's picture arrived.
   void TwainTwainAcquire(scan::TTwain& sender, int index, const formats::TBitmap& image, bool& cancel);
+  void Zonecliente1Click();
+  void Fentreactive1Click();
+  void Ecran1Click();
+  void Souris1Click();
+  void tiaonImageButton7Click();
+  void Icnes2Click();
+  void Barredetches1Click();
+  void Papierpeint1Click();
 
   // The menu item and the toolbar picture of a command, by component name.
   QAction* MenuItem(const std::string& name) const;
@@ -128,6 +146,9 @@ class TPrincipalForm : public QMainWindow {
 
  private:
   void SetUpSaveDialogs();
+  // The screen, the active window or its client area, copied into the document while the main
+  // window is hidden.
+  void CaptureCommand(capture::TCaptureMode mode);
   void MirrorWorkingPicture(view::TMirrorKind kind);
   void CreateMenus();
   void CreateClient();

@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/PrincipalForm.h"
+#include "capture/CaptureForm.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/FormatHost.h"
 #include "info/CommandForm.h"
@@ -12,6 +13,7 @@
 #include "platform/MessageDialogs.h"
 #include "print/QuickReportImage.h"
 #include "sysinfo/ConfigureForm.h"
+#include "widgets/GradientPanel.h"
 
 namespace kolbrix::app {
 
@@ -42,6 +44,10 @@ int RunKolbrix(int argc, char** argv) {
   principalForm.InternetForm = &internetForm;
   info::TProposForm proposForm;
   principalForm.ProposForm = &proposForm;
+  // Last, before the main window shows: the overlay's still picture of the desktop is taken now.
+  capture::TCaptureForm captureForm(*principalForm.ImageCible,
+                                    [&principalForm] { principalForm.UpdateSizeStatus(principalForm.GPanel1); });
+  principalForm.CaptureForm = &captureForm;
   principalForm.show();
   const int result = application.exec();
   application.SetMainForm(nullptr);

@@ -11,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "AppTestSupport.h"
+#include "app/CommandTable.h"
 #include "widgets/ImageColorizer.h"
 #include "platform/Application.h"
 #include "widgets/BorderLabel.h"
@@ -58,9 +59,10 @@ TEST_F(MainWindowTest, ToolbarHasItsNineteenPicturesInOneRow) {
     EXPECT_EQ((*at)->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE((*at)->toolTip().isEmpty());
   }
-  for (const char* later : {"tiaonImageButton5", "Image14"})
+  for (const char* later : {"Image14"})
     EXPECT_FALSE(form_->ToolPicture(later)->isEnabled()) << later;
   for (const char* now : {"tiaonImageButton6", "Image17", "Image12", "Image1", "Image2", "Image4", "Image5", "Image6",
+                          "tiaonImageButton5", "tiaonImageButton4", "tiaonImageButton3", "tiaonImageButton7",
                           "tiaonImageButton2", "tiaonImageButton1", "Image9", "Image10", "Image18", "Image8"})
     EXPECT_TRUE(form_->ToolPicture(now)->isEnabled()) << now;
 }
@@ -101,9 +103,9 @@ TEST_F(MainWindowTest, MenusCarryTheExactCaptionsAndShortcuts) {
     edition << (action->isSeparator() ? QStringLiteral("-") : action->text().trimmed());
   EXPECT_EQ(edition, QStringList({"Couper", "Copier", "Coller", "-", "Annuler", "-", "Centré", "Proportionnel", "Etiré",
                                   "-", "Transparent", "Niveaux de gris", "Négatif", "-", "Réinitialiser l' image"}));
-  // Commands this build does not have yet are shown disabled.
-  EXPECT_FALSE(form_->MenuItem("Ecran1")->isEnabled());
-  EXPECT_TRUE(form_->MenuItem("Coller1")->isEnabled());
+  // Every command of the menus is there.
+  for (const app::TMenuCommand& command : app::MenuCommands())
+    if (command.Name) EXPECT_TRUE(form_->MenuItem(command.Name)->isEnabled()) << command.Name;
 }
 
 TEST_F(MainWindowTest, ShortcutsReachTheirHandlers) {

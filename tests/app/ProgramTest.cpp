@@ -51,5 +51,42 @@ TEST_F(ProgramTest, StartsWithItsMainWindowAndEndsThroughTheCloseBoxWithoutAQues
   EXPECT_EQ(program_.exitCode(), 0);
 }
 
+// The absolute place of a window's top-left corner, as xwininfo reports it.
+QPoint WindowOrigin(const std::string& id) {
+  const QString info = QString::fromStdString(Output("xwininfo -id " + id));
+  const auto number = [&](const char* label) {
+    return QRegularExpression(QString(label) + R"(:\s+(-?\d+))").match(info).captured(1).toInt();
+  };
+  return {number("Absolute upper-left X"), number("Absolute upper-left Y")};
+}
+
+bool OverlayShows() { return !Output("xdotool search --onlyvisible --name '^Capture$' 2>/dev/null").empty(); }
+
+TEST_F(ProgramTest, TheRegionOverlayShowsTheDesktopAsAtStartWithoutTheMainWindowAndARightClickClosesIt) {
+  ASSERT_EQ(test::Run("xsetroot -solid '#5a3f1c'"), 0);
+  program_.start(KOLBRIX_PROGRAM, {});
+  ASSERT_TRUE(program_.waitForStarted());
+  const std::string id = MainWindowId();
+  ASSERT_FALSE(id.empty()) << "no main window";
+  // The toolbar picture of the region capture, 26 pixels apart from the others, below the menu bar.
+  const QPoint origin = WindowOrigin(id);
+  const QPoint picture = origin + QPoint(294 + 11, size_.height() - 706 + 4 + 11);
+  ASSERT_EQ(test::Run("xdotool mousemove " + std::to_string(picture.x()) + " " + std::to_string(picture.y()) +
+                      " click 1"),
+            0);
+  ASSERT_TRUE(WaitFor(OverlayShows, 10000)) << "no overlay";
+  const std::string shot = TempPath("overlay.xwd");
+  ASSERT_TRUE(WaitFor([&] {
+    test::Run("xwd -root -silent -out " + shot);
+    const TRgbImage screen = DecodeWithImageMagick(shot, "-strip");
+    const size_t centre = (static_cast<size_t>(origin.y() + size_.height() / 2) * screen.Width + origin.x() + 504) * 3;
+    return screen.Rgb.size() > centre && screen.Rgb[centre] == 0x5a && screen.Rgb[centre + 1] == 0x3f &&
+           screen.Rgb[centre + 2] == 0x1c;
+  })) << "the overlay shows the desktop where the main window is";
+  ASSERT_EQ(test::Run("xdotool click 3"), 0);
+  EXPECT_TRUE(WaitFor([] { return !OverlayShows(); })) << "a right click closes the overlay";
+  EXPECT_EQ(program_.state(), QProcess::Running);
+}
+
 }  // namespace
 }  // namespace kolbrix::test

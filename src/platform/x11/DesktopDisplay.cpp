@@ -12,7 +12,7 @@ namespace {
 class TNoScreenCapture : public TScreenCapture {
  public:
   explicit TNoScreenCapture(std::string reason) : reason_(std::move(reason)) {}
-  bool Available() const override { return false; }
+  std::string Unavailable() const override { return reason_; }
   formats::TRect ScreenRect() override { throw ENoX11Session(reason_); }
   std::optional<formats::TRect> ForegroundWindow(TWindowArea) override { throw ENoX11Session(reason_); }
   void Grab(const formats::TRect&, formats::TBitmap&) override { throw ENoX11Session(reason_); }

@@ -9,8 +9,8 @@ namespace kolbrix::platform {
 // without one (no display, or a Wayland session without Xwayland).
 TXcbConnection* DesktopConnection();
 
-// The desktop's screen over that connection; without it, a stand-in whose Available() is false
-// and whose operations raise ENoX11Session with the reason.
+// The desktop's screen over that connection; without it, a stand-in that says why there is
+// nothing to capture.
 TScreenCapture& DesktopScreen();
 
 }  // namespace kolbrix::platform

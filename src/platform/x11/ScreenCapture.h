@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "formats/core/Bitmap.h"
@@ -27,8 +28,9 @@ class TScreenCapture {
  public:
   virtual ~TScreenCapture() = default;
 
-  // Whether there is a screen to capture; the other operations raise ENoX11Session when not.
-  virtual bool Available() const = 0;
+  // Why there is no screen to capture (then the other operations raise ENoX11Session); empty
+  // when there is one.
+  virtual std::string Unavailable() const = 0;
   // The whole screen, every monitor included, in screen coordinates.
   virtual formats::TRect ScreenRect() = 0;
   // The foreground window's rectangle in screen coordinates, clipped to the screen (empty when

@@ -1,5 +1,6 @@
 #include "platform/x11/ServerPixelFormat.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 
@@ -14,6 +15,34 @@ std::vector<uint8_t> EvenLevels(int bits) {
   const uint32_t top = (1u << bits) - 1;
   std::vector<uint8_t> levels(top + 1);
   for (uint32_t value = 0; value <= top; ++value) levels[value] = static_cast<uint8_t>((value * 255 + top / 2) / top);
+  return levels;
+}
+
+const xcb_visualtype_t* FindVisual(const xcb_screen_t& screen, xcb_visualid_t id) {
+  for (xcb_depth_iterator_t depth = xcb_screen_allowed_depths_iterator(&screen); depth.rem; xcb_depth_next(&depth))
+    for (xcb_visualtype_iterator_t visual = xcb_depth_visuals_iterator(depth.data); visual.rem;
+         xcb_visualtype_next(&visual))
+      if (visual.data->visual_id == id) return visual.data;
+  return nullptr;
+}
+
+// The 8-bit levels the server's colour map gives each value of a channel.
+std::vector<uint8_t> ServerLevels(TXcbConnection& connection, uint32_t mask, int bits, int channel) {
+  const int shift = std::countr_zero(mask);
+  std::vector<uint32_t> pixels(size_t{1} << bits);
+  for (size_t value = 0; value < pixels.size(); ++value) pixels[value] = static_cast<uint32_t>(value) << shift;
+  TReply<xcb_query_colors_reply_t> reply(xcb_query_colors_reply(
+      connection.Get(),
+      xcb_query_colors(connection.Get(), connection.Screen().default_colormap, static_cast<uint32_t>(pixels.size()),
+                       pixels.data()),
+      nullptr));
+  if (!reply || xcb_query_colors_colors_length(reply.get()) != static_cast<int>(pixels.size())) return {};
+  const xcb_rgb_t* colors = xcb_query_colors_colors(reply.get());
+  std::vector<uint8_t> levels(pixels.size());
+  for (size_t value = 0; value < levels.size(); ++value) {
+    const uint16_t level = channel == 0 ? colors[value].red : channel == 1 ? colors[value].green : colors[value].blue;
+    levels[value] = static_cast<uint8_t>((level * 255u + 32767u) / 65535u);
+  }
   return levels;
 }
 
@@ -117,6 +146,32 @@ void TServerPixelFormat::FromBgr(const uint8_t* bgr, int width, uint8_t* pixels)
   for (int x = 0; x < width; ++x, pixels += step, bgr += 3)
     WritePixel(channels_[chBlue].Values[bgr[0]] | channels_[chGreen].Values[bgr[1]] | channels_[chRed].Values[bgr[2]],
                pixels);
+}
+
+TServerPixelFormat RootPixelFormat(TXcbConnection& connection) {
+  const xcb_screen_t& screen = connection.Screen();
+  const xcb_visualtype_t* visual = FindVisual(screen, screen.root_visual);
+  if (!visual || (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR && visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR))
+    throw EX11Error(formats::FormatText(
+        "L'écran X11 de %d bits n'est pas en couleurs vraies : sa capture n'est pas prise en charge", screen.root_depth));
+  const xcb_setup_t& setup = connection.Setup();
+  const xcb_format_t* formats = xcb_setup_pixmap_formats(&setup);
+  const xcb_format_t* format = std::find_if(formats, formats + xcb_setup_pixmap_formats_length(&setup),
+                                            [&](const xcb_format_t& f) { return f.depth == screen.root_depth; });
+  if (format == formats + xcb_setup_pixmap_formats_length(&setup))
+    throw EX11Error(formats::FormatText("L'affichage X11 ne décrit pas ses images de %d bits", screen.root_depth));
+  TServerPixelFormat pixelFormat(format->bits_per_pixel, format->scanline_pad,
+                                 setup.image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST, visual->red_mask,
+                                 visual->green_mask, visual->blue_mask);
+  // Channels of other than 8 bits, or a colour map of its own, show the levels the server says.
+  const uint32_t masks[] = {visual->red_mask, visual->green_mask, visual->blue_mask};
+  for (int channel = 0; channel < 3; ++channel) {
+    const auto c = static_cast<TServerPixelFormat::TChannel>(channel);
+    if (pixelFormat.ChannelBits(c) == 8 && visual->_class == XCB_VISUAL_CLASS_TRUE_COLOR) continue;
+    const std::vector<uint8_t> levels = ServerLevels(connection, masks[channel], pixelFormat.ChannelBits(c), channel);
+    if (!levels.empty()) pixelFormat.SetLevels(c, levels);
+  }
+  return pixelFormat;
 }
 
 }  // namespace kolbrix::platform

@@ -49,4 +49,10 @@ class TServerPixelFormat {
   bool plainBgrx_ = false;
 };
 
+class TXcbConnection;
+
+// The layout of the root window's images on a display, with the levels its colour map gives
+// channels of other than 8 bits. Raises EX11Error for a screen that is not true-colour.
+TServerPixelFormat RootPixelFormat(TXcbConnection& connection);
+
 }  // namespace kolbrix::platform

@@ -17,7 +17,7 @@ class TX11ScreenCapture : public TScreenCapture {
  public:
   explicit TX11ScreenCapture(TXcbConnection& connection, bool sharedMemory = true);
 
-  bool Available() const override { return true; }
+  std::string Unavailable() const override { return {}; }
   formats::TRect ScreenRect() override;
   std::optional<formats::TRect> ForegroundWindow(TWindowArea area) override;
   void Grab(const formats::TRect& rect, formats::TBitmap& bitmap) override;
@@ -27,7 +27,6 @@ class TX11ScreenCapture : public TScreenCapture {
   bool GrabbedThroughSharedMemory() const { return sharedGrab_; }
 
  private:
-  static TServerPixelFormat RootPixelFormat(TXcbConnection& connection);
   void GrabShared(const formats::TRect& rect, formats::TBitmap& bitmap);
   void GrabInStrips(const formats::TRect& rect, formats::TBitmap& bitmap);
 

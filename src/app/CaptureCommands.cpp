@@ -1,0 +1,81 @@
+// The Capture menu: the screen, the active window and its client area, the cursor option, the
+// region overlay and the desktop toggles.
+#include <chrono>
+#include <thread>
+
+#include "app/PrincipalForm.h"
+#include "capture/CaptureForm.h"
+#include "capture/DesktopToggles.h"
+#include "formats/core/Picture.h"
+#include "platform/MessageDialogs.h"
+#include "platform/WindowSystem.h"
+#include "platform/x11/DesktopDisplay.h"
+#include "widgets/GradientPanel.h"
+#include "widgets/ImageColorizer.h"
+
+namespace kolbrix::app {
+
+namespace {
+
+// How long the main window stays hidden before the copy, so that the desktop has redrawn
+// what it covered and activated the window behind it.
+constexpr std::chrono::milliseconds kHiddenWait(500);
+
+// Shows the main window again when it goes, whatever the capture did.
+class TShowAgain {
+ public:
+  explicit TShowAgain(QWidget& window) : window_(window) {}
+  ~TShowAgain() { window_.show(); }
+  TShowAgain(const TShowAgain&) = delete;
+  TShowAgain& operator=(const TShowAgain&) = delete;
+
+ private:
+  QWidget& window_;
+};
+
+}  // namespace
+
+void TPrincipalForm::CaptureCommand(capture::TCaptureMode mode) {
+  platform::TScreenCapture& screen = platform::DesktopScreen();
+  const std::string unavailable = screen.Unavailable();
+  if (!unavailable.empty()) {
+    platform::ShowMessage(unavailable);
+    return;
+  }
+  FileEdit.clear();
+  {
+    TShowAgain showAgain(*this);
+    hide();
+    platform::FlushWindowSystem();
+    std::this_thread::sleep_for(kHiddenWait);
+    capture::CaptureToBitmap(screen, ImageCible->Picture().Bitmap(), mode, CheckBoxAvecSouris);
+  }
+  UpdateSizeStatus(GPanel1);
+  ImageCible->PictureOriginal().Assign(ImageCible->Picture());
+}
+
+void TPrincipalForm::Zonecliente1Click() { CaptureCommand(capture::cmClientArea); }
+
+void TPrincipalForm::Fentreactive1Click() { CaptureCommand(capture::cmActiveWindow); }
+
+void TPrincipalForm::Ecran1Click() { CaptureCommand(capture::cmScreen); }
+
+void TPrincipalForm::Souris1Click() { CheckBoxAvecSouris = !CheckBoxAvecSouris; }
+
+void TPrincipalForm::tiaonImageButton7Click() {
+  if (!CaptureForm) return;
+  if (!CaptureForm->GrabError().empty()) {
+    platform::ShowMessage(CaptureForm->GrabError());
+    return;
+  }
+  FileEdit.clear();
+  CaptureForm->exec();
+}
+
+void TPrincipalForm::Icnes2Click() { capture::ToggleDesktopWindows(capture::kDesktopIcons); }
+
+void TPrincipalForm::Barredetches1Click() { capture::ToggleDesktopWindows(capture::kTaskbar); }
+
+void TPrincipalForm::Papierpeint1Click() { capture::ToggleWallpaper(EditWallpaper); }
+
+}  // namespace kolbrix::app

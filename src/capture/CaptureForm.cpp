@@ -1,0 +1,112 @@
+#include "capture/CaptureForm.h"
+
+#include <cmath>
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+
+#include "capture/DesktopPicture.h"
+#include "formats/core/Bitmap.h"
+#include "formats/core/Canvas.h"
+#include "platform/x11/DesktopDisplay.h"
+#include "widgets/ImageColorizer.h"
+
+namespace kolbrix::capture {
+
+using formats::TBitmap;
+
+TCaptureForm::TCaptureForm(widgets::TImageColorizer& imageCible, std::function<void()> sizeStatus)
+    : imageCible_(imageCible), sizeStatus_(std::move(sizeStatus)) {
+  setWindowTitle(QStringLiteral("Capture"));
+  // Above every window, docks and panels included: the window manager does not place it.
+  setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
+  ImageToutBureau = new TDesktopPicture(this);
+  ImageToutBureau->setObjectName(QStringLiteral("ImageToutBureau"));
+  ImageToutBureau->move(0, 0);
+  ImageToutBureau->OnMouseDown = [this](QPoint at) { ImageToutBureauMouseDown(at); };
+  ImageToutBureau->OnMouseMove = [this](QPoint at) { ImageToutBureauMouseMove(at); };
+  ImageToutBureau->OnMouseUp = [this](QPoint at) { ImageToutBureauMouseUp(at); };
+  GrabDesktop();
+}
+
+void TCaptureForm::GrabDesktop() {
+  platform::TScreenCapture& screen = platform::DesktopScreen();
+  grabError_ = screen.Unavailable();
+  if (!grabError_.empty()) return;
+  try {
+    screen.Grab(screen.ScreenRect(), ImageToutBureau->Picture().Bitmap());
+  } catch (const std::exception& error) {
+    // At start-up: the program starts all the same, and the command says what went wrong.
+    grabError_ = error.what();
+  }
+  ImageToutBureau->SizeToPicture();
+}
+
+void TCaptureForm::showEvent(QShowEvent* event) {
+  FormActivate();
+  QDialog::showEvent(event);
+}
+
+void TCaptureForm::FormActivate() {
+  // Every monitor: the desktop picture spans them all.
+  setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
+}
+
+void TCaptureForm::keyPressEvent(QKeyEvent* event) { event->accept(); }
+
+void TCaptureForm::contextMenuEvent(QContextMenuEvent*) { close(); }
+
+QRect TCaptureForm::DragRect() const {
+  const QPoint start = ImageToutBureau->mapFrom(this, DragStart), end = ImageToutBureau->mapFrom(this, DragEnd);
+  return QRect(QPoint(std::min(start.x(), end.x()), std::min(start.y(), end.y())),
+               QPoint(std::max(start.x(), end.x()) - 1, std::max(start.y(), end.y()) - 1));
+}
+
+void TCaptureForm::ImageToutBureauMouseDown(QPoint at) {
+  DragActive = true;
+  DragStart = DragEnd = ImageToutBureau->mapTo(this, at);
+  ImageToutBureau->SetFocusRect(DragRect());
+}
+
+void TCaptureForm::ImageToutBureauMouseMove(QPoint at) {
+  if (!DragActive) return;
+  DragEnd = ImageToutBureau->mapTo(this, at);
+  ImageToutBureau->SetFocusRect(DragRect());
+}
+
+void TCaptureForm::ImageToutBureauMouseUp(QPoint) {
+  DragActive = false;
+  ImageToutBureau->SetFocusRect(std::nullopt);
+  const double ratio = ImageToutBureau->PixelRatio();
+  const auto pixel = [&](QPoint at) {
+    const QPoint inPicture = ImageToutBureau->mapFrom(this, at);
+    return formats::TPoint{static_cast<int>(std::lround(inPicture.x() * ratio)),
+                           static_cast<int>(std::lround(inPicture.y() * ratio))};
+  };
+  const formats::TPoint start = pixel(DragStart), end = pixel(DragEnd);
+  ZoneRect = formats::Rect(start.X, start.Y, end.X, end.Y);
+  CopySelectedZone();
+}
+
+void TCaptureForm::CopySelectedZone() {
+  const formats::TRect zone = formats::Rect(std::min(ZoneRect.Left, ZoneRect.Right), std::min(ZoneRect.Top, ZoneRect.Bottom),
+                                            std::max(ZoneRect.Left, ZoneRect.Right), std::max(ZoneRect.Top, ZoneRect.Bottom));
+  TBitmap copy(zone.Width(), zone.Height(), formats::pf24bit);
+  copy.Canvas().CopyRect(formats::Rect(0, 0, zone.Width(), zone.Height()), ImageToutBureau->Picture().Bitmap().Canvas(),
+                         zone);
+  imageCible_.Picture().Assign(&copy);
+  close();
+}
+
+void TCaptureForm::done(int result) {
+  QDialog::done(result);
+  FormClose();
+}
+
+void TCaptureForm::FormClose() {
+  sizeStatus_();
+  imageCible_.PictureOriginal().Assign(imageCible_.Picture());
+}
+
+}  // namespace kolbrix::capture

@@ -1,0 +1,19 @@
+#include "platform/WindowSystem.h"
+
+#include <cstdlib>
+
+#include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+
+namespace kolbrix::platform {
+
+void FlushWindowSystem() {
+  const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  if (!x11) return;
+  xcb_connection_t* connection = x11->connection();
+  // A round trip: once it is answered, the server has handled every request before it.
+  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+}
+
+}  // namespace kolbrix::platform

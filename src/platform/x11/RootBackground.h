@@ -1,0 +1,14 @@
+#pragma once
+
+#include "formats/core/Bitmap.h"
+
+namespace kolbrix::platform {
+
+// Sets the running X11 desktop's wallpaper as X wallpaper setters do: a pixmap of the screen's
+// size, the picture scaled to fill it, becomes the root window's background and is announced
+// in _XROOTPMAP_ID and ESETROOT_PMAP_ID for desktops and terminals that draw it; it outlives
+// the program. Without a picture the root window gets a plain black background and the
+// announcements go. The pixmap a setter left before is freed. Raises EX11Error on failure.
+void SetRootBackground(const formats::TBitmap* picture);
+
+}  // namespace kolbrix::platform
