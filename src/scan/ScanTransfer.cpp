@@ -1,8 +1,9 @@
 #include "scan/ScanTransfer.h"
 
 #include <algorithm>
+#include <vector>
 
-#include "formats/core/FormatHost.h"
+#include "formats/core/Exceptions.h"
 
 namespace kolbrix::scan {
 
@@ -16,6 +17,7 @@ using platform::TSaneStart;
 namespace {
 
 constexpr std::size_t kReadSize = 64 * 1024;
+constexpr int kMostFrames = 3;
 
 // The bytes a frame announced; 0 when the device does not know its height.
 uint64_t AnnouncedBytes(const TSaneFrameFormat& format) {
@@ -24,57 +26,57 @@ uint64_t AnnouncedBytes(const TSaneFrameFormat& format) {
 }
 
 int FramesOfPicture(const TSaneFrameFormat& format) {
-  return format.Kind == TSaneFrameKind::Gray || format.Kind == TSaneFrameKind::Rgb ? 1 : 3;
+  return format.Kind == TSaneFrameKind::Gray || format.Kind == TSaneFrameKind::Rgb ? 1 : kMostFrames;
 }
 
-enum class TFrameResult { Complete, Failed, Cancelled };
-
-// Reads one started frame to its end. A frame never takes more memory than a bitmap may.
-TFrameResult ReadFrame(TSaneDevice& device, TScanFrame& frame, int frameIndex, TProgress& progress) {
-  const uint64_t announced = AnnouncedBytes(frame.Format);
-  const uint64_t limit = formats::FormatHost().PixelBufferLimit;
-  if (announced > limit) return TFrameResult::Failed;
-  frame.Data.reserve(static_cast<std::size_t>(announced));
-  const int frames = FramesOfPicture(frame.Format);
+// Reads one started frame to its end into the picture.
+TTransferResult ReadFrame(TSaneDevice& device, TScanPicture& picture, const TSaneFrameFormat& format,
+                          int frameIndex, TProgress& progress) {
+  const uint64_t announced = AnnouncedBytes(format);
+  const int frames = FramesOfPicture(format);
+  std::vector<uint8_t> buffer(kReadSize);
+  uint64_t done = 0;
   for (;;) {
-    if (progress.Cancelled()) return TFrameResult::Cancelled;
-    const std::size_t used = frame.Data.size();
-    if (used + kReadSize > limit) return TFrameResult::Failed;
-    frame.Data.resize(used + kReadSize);
+    if (progress.Cancelled()) return TTransferResult::Cancelled;
     std::size_t count = 0;
-    const TSaneRead read = device.Read(frame.Data.data() + used, kReadSize, count);
-    frame.Data.resize(used + count);
-    if (read == TSaneRead::EndOfFrame) return TFrameResult::Complete;
-    if (read == TSaneRead::Failed) return TFrameResult::Failed;
-    if (announced > 0) {
-      const uint64_t done = std::min<uint64_t>(frame.Data.size(), announced);
-      progress.SetPercent(static_cast<int>((frameIndex * 100 + done * 100 / announced) / frames));
-    } else {
+    const TSaneRead read = device.Read(buffer.data(), buffer.size(), count);
+    if (read == TSaneRead::EndOfFrame) return TTransferResult::Picture;
+    if (read == TSaneRead::Failed) return TTransferResult::Failed;
+    picture.Append(buffer.data(), count);
+    done += count;
+    if (announced > 0)
+      progress.SetPercent(static_cast<int>((frameIndex * 100 + std::min(done, announced) * 100 / announced) / frames));
+    else
       progress.SetPercent(-1);
-    }
   }
+}
+
+TTransferResult ReadPicture(TSaneDevice& device, TScanPicture& picture, TProgress& progress) {
+  for (int frame = 0; frame < kMostFrames; ++frame) {
+    const TSaneStart start = device.Start();
+    if (start == TSaneStart::NoDocument && frame == 0) return TTransferResult::NoDocument;
+    const auto format = start == TSaneStart::Started ? device.FrameFormat() : std::nullopt;
+    if (!format) return TTransferResult::Failed;
+    picture.BeginFrame(*format);
+    const TTransferResult read = ReadFrame(device, picture, *format, frame, progress);
+    if (read != TTransferResult::Picture) return read;
+    picture.EndFrame();
+    if (format->LastFrame) break;
+  }
+  return TTransferResult::Picture;
 }
 
 }  // namespace
 
-TTransferResult TransferPicture(TSaneDevice& device, std::vector<TScanFrame>& frames, TProgress& progress) {
-  frames.clear();
-  for (;;) {
-    const TSaneStart start = device.Start();
-    if (start == TSaneStart::NoDocument && frames.empty()) return TTransferResult::NoDocument;
-    const auto format = start == TSaneStart::Started ? device.FrameFormat() : std::nullopt;
-    if (!format) {
-      device.Cancel();
-      return TTransferResult::Failed;
-    }
-    frames.push_back({*format, {}});
-    const TFrameResult read = ReadFrame(device, frames.back(), static_cast<int>(frames.size()) - 1, progress);
-    if (read != TFrameResult::Complete) {
-      device.Cancel();
-      return read == TFrameResult::Cancelled ? TTransferResult::Cancelled : TTransferResult::Failed;
-    }
-    if (format->LastFrame || frames.size() >= 3) return TTransferResult::Picture;
+TTransferResult TransferPicture(TSaneDevice& device, TScanPicture& picture, TProgress& progress) {
+  TTransferResult result = TTransferResult::Failed;
+  try {
+    result = ReadPicture(device, picture, progress);
+  } catch (const formats::Exception&) {
+    // Frames that make no picture, or one above the pixel-buffer limit.
   }
+  if (result == TTransferResult::Failed || result == TTransferResult::Cancelled) device.Cancel();
+  return result;
 }
 
 }  // namespace kolbrix::scan

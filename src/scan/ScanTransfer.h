@@ -1,20 +1,17 @@
 #pragma once
 
-#include <vector>
-
 #include "platform/ProgressDialog.h"
 #include "platform/SaneLibrary.h"
-#include "scan/ScanFrames.h"
+#include "scan/ScanPicture.h"
 
 namespace kolbrix::scan {
 
 enum class TTransferResult { Picture, NoDocument, Failed, Cancelled };
 
-// Reads the next picture of the device into frames: starts the device for each of the
+// Reads the next picture of the device into picture: starts the device for each of the
 // picture's frames and reads every frame to its end, telling progress how far it is and
 // stopping when the user cancels. A failed or cancelled transfer cancels the device. Runs on a
 // thread of its own; the device must not be used elsewhere meanwhile.
-TTransferResult TransferPicture(platform::TSaneDevice& device, std::vector<TScanFrame>& frames,
-                                platform::TProgress& progress);
+TTransferResult TransferPicture(platform::TSaneDevice& device, TScanPicture& picture, platform::TProgress& progress);
 
 }  // namespace kolbrix::scan

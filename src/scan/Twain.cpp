@@ -1,7 +1,8 @@
 #include "scan/Twain.h"
 
 #include "platform/ProgressDialog.h"
-#include "scan/ScanFrames.h"
+#include "formats/core/Exceptions.h"
+#include "scan/ScanPicture.h"
 #include "scan/ScanTransfer.h"
 
 namespace kolbrix::scan {
@@ -69,16 +70,16 @@ void TTwain::ApplyChosenSettings(TSaneDevice& device) {
 }
 
 std::unique_ptr<formats::TBitmap> TTwain::NextPicture(TSaneDevice& device) {
-  std::vector<TScanFrame> frames;
+  TScanPicture picture;
   TTransferResult result = TTransferResult::Failed;
   platform::RunWithProgress(kScanningLabel, [&](platform::TProgress& progress) {
-    result = TransferPicture(device, frames, progress);
+    result = TransferPicture(device, picture, progress);
   });
   if (result != TTransferResult::Picture) return nullptr;
   try {
-    return ScanBitmap(frames);
-  } catch (const std::exception&) {
-    return nullptr;  // a picture that cannot be made is dropped like a failed transfer
+    return picture.Finish();
+  } catch (const formats::Exception&) {
+    return nullptr;  // an empty picture is dropped like a failed transfer
   }
 }
 

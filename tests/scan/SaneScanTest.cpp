@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/SaneLibrary.h"
-#include "scan/ScanFrames.h"
+#include "scan/ScanPicture.h"
 #include "scan/ScanTransfer.h"
 #include "support/SaneTestDevice.h"
 #include "support/TestSupport.h"
@@ -41,10 +41,10 @@ TEST_P(SaneScanMatchesScanimage, SamePicture) {
     ASSERT_TRUE(device->SetOption(name, value)) << name;
     arguments += " --" + name + "='" + value + "'";
   }
-  std::vector<TScanFrame> frames;
+  TScanPicture picture;
   platform::TProgress progress;
-  ASSERT_EQ(TransferPicture(*device, frames, progress), TTransferResult::Picture);
-  const auto bitmap = ScanBitmap(frames);
+  ASSERT_EQ(TransferPicture(*device, picture, progress), TTransferResult::Picture);
+  const auto bitmap = picture.Finish();
 
   const std::string pnm = test::TempPath(std::string(settings.Name) + ".pnm");
   ASSERT_EQ(test::Run("SANE_CONFIG_DIR='" + test::SaneTestDeviceConfig() + "' scanimage -d test:0 --format=pnm" + arguments +
@@ -78,22 +78,23 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SaneScanTest, CancelStopsTheTransfer) {
   const auto device = library_->Open("test:0");
   ASSERT_NE(device, nullptr);
-  std::vector<TScanFrame> frames;
+  TScanPicture cancelled;
   platform::TProgress progress;
   progress.Cancel();
-  EXPECT_EQ(TransferPicture(*device, frames, progress), TTransferResult::Cancelled);
+  EXPECT_EQ(TransferPicture(*device, cancelled, progress), TTransferResult::Cancelled);
   // The device is ready for the next scan.
-  platform::TProgress next;
-  EXPECT_EQ(TransferPicture(*device, frames, next), TTransferResult::Picture);
+  TScanPicture next;
+  platform::TProgress going;
+  EXPECT_EQ(TransferPicture(*device, next, going), TTransferResult::Picture);
 }
 
 TEST_F(SaneScanTest, DeviceErrorsAreFailures) {
   const auto device = library_->Open("test:0");
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(device->SetOption("read-return-value", "SANE_STATUS_IO_ERROR"));
-  std::vector<TScanFrame> frames;
+  TScanPicture picture;
   platform::TProgress progress;
-  EXPECT_EQ(TransferPicture(*device, frames, progress), TTransferResult::Failed);
+  EXPECT_EQ(TransferPicture(*device, picture, progress), TTransferResult::Failed);
 }
 
 TEST_F(SaneScanTest, SettingsOfTheDevice) {

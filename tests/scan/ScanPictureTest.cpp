@@ -1,4 +1,4 @@
-#include "scan/ScanFrames.h"
+#include "scan/ScanPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,12 @@ namespace {
 using platform::TSaneFrameFormat;
 using platform::TSaneFrameKind;
 using test::TRgbImage;
+
+// A frame as the device delivers it.
+struct TScanFrame {
+  TSaneFrameFormat Format;
+  std::vector<uint8_t> Data;
+};
 
 TScanFrame Frame(TSaneFrameKind kind, int depth, int width, int lines, int bytesPerLine, std::vector<uint8_t> data,
                  bool last = true) {
@@ -33,17 +39,31 @@ struct TFramesCase {
 };
 void PrintTo(const TFramesCase& c, std::ostream* out) { *out << c.Name; }
 
-class ScanBitmapTest : public testing::TestWithParam<TFramesCase> {};
+// The picture of the frames, their bytes arriving chunk bytes at a time.
+std::unique_ptr<formats::TBitmap> Scanned(const std::vector<TScanFrame>& frames, std::size_t chunk) {
+  TScanPicture picture;
+  for (const TScanFrame& frame : frames) {
+    picture.BeginFrame(frame.Format);
+    for (std::size_t at = 0; at < frame.Data.size(); at += chunk)
+      picture.Append(frame.Data.data() + at, std::min(chunk, frame.Data.size() - at));
+    picture.EndFrame();
+  }
+  return picture.Finish();
+}
 
-TEST_P(ScanBitmapTest, MakesThePicture) {
+class ScanPictureTest : public testing::TestWithParam<TFramesCase> {};
+
+TEST_P(ScanPictureTest, MakesThePictureHoweverTheBytesArrive) {
   const TFramesCase& c = GetParam();
-  const auto bitmap = ScanBitmap(c.Frames);
-  EXPECT_EQ(bitmap->PixelFormat(), c.Format);
-  EXPECT_EQ(test::ToRgb(*bitmap), c.Expected);
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{4}, std::size_t{1} << 20}) {
+    const auto bitmap = Scanned(c.Frames, chunk);
+    EXPECT_EQ(bitmap->PixelFormat(), c.Format) << chunk;
+    EXPECT_EQ(test::ToRgb(*bitmap), c.Expected) << chunk;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Frames, ScanBitmapTest,
+    Frames, ScanPictureTest,
     testing::Values(
         // Set bits are black; the padding byte of each line is skipped.
         TFramesCase{"BlackAndWhite",
@@ -83,14 +103,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {Frame(TSaneFrameKind::Gray, 8, 2, -1, 2, {1, 2, 3, 4, 5})},
                     formats::pf8bit,
                     {2, 2, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4}}},
-        // A device that ends early gives the rows it sent.
+        // A device that ends early gives the rows it sent; rows beyond those announced are dropped.
         TFramesCase{"ShortFrame",
                     {Frame(TSaneFrameKind::Gray, 8, 1, 5, 1, {7, 8})},
                     formats::pf8bit,
-                    {1, 2, {7, 7, 7, 8, 8, 8}}}),
+                    {1, 2, {7, 7, 7, 8, 8, 8}}},
+        TFramesCase{"LongFrame",
+                    {Frame(TSaneFrameKind::Gray, 8, 1, 1, 1, {7, 8, 9})},
+                    formats::pf8bit,
+                    {1, 1, {7, 7, 7}}},
+        // Past the first rows a bitmap of unknown height is given.
+        TFramesCase{"UnknownHeightGrows",
+                    {Frame(TSaneFrameKind::Gray, 8, 1, -1, 1, std::vector<uint8_t>(600, 9))},
+                    formats::pf8bit,
+                    {1, 600, std::vector<uint8_t>(1800, 9)}}),
     [](const testing::TestParamInfo<TFramesCase>& info) { return std::string(info.param.Name); });
 
-TEST(ScanBitmapTest, RefusesFramesThatDoNotMakeAPicture) {
+TEST(ScanPictureTest, RefusesFramesThatDoNotMakeAPicture) {
   const std::vector<std::vector<TScanFrame>> bad = {
       {},
       {Frame(TSaneFrameKind::Rgb, 8, 4, 1, 6, std::vector<uint8_t>(6))},     // lines shorter than their pixels
@@ -103,7 +132,7 @@ TEST(ScanBitmapTest, RefusesFramesThatDoNotMakeAPicture) {
       {Frame(TSaneFrameKind::Gray, 8, 1, 1, 1, {0}), Frame(TSaneFrameKind::Gray, 8, 1, 1, 1, {0})},
   };
   for (std::size_t i = 0; i < bad.size(); ++i)
-    EXPECT_THROW(ScanBitmap(bad[i]), formats::EInvalidGraphic) << "case " << i;
+    EXPECT_THROW(Scanned(bad[i], 1), formats::EInvalidGraphic) << "case " << i;
 }
 
 }  // namespace
