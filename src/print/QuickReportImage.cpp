@@ -43,7 +43,11 @@ void TQuickReportImage::PreparePrinter(QPrinter& printer) const {
 
 void TQuickReportImage::Preview(platform::TCurrentPrinter& printer) const {
   PreparePrinter(printer.Printer());
-  printer.Preview(QString::fromUtf8(kReportTitle), [this](QPrinter& target) { DrawPage(target); });
+  // The preview's own orientation and page buttons do not change the page.
+  printer.Preview(QString::fromUtf8(kReportTitle), [this](QPrinter& target) {
+    PreparePrinter(target);
+    DrawPage(target);
+  });
 }
 
 void TQuickReportImage::Print(platform::TCurrentPrinter& printer) const {
