@@ -12,6 +12,7 @@
 #include "platform/Application.h"
 #include "platform/MessageDialogs.h"
 #include "print/QuickReportImage.h"
+#include "selection/SelectForm.h"
 #include "sysinfo/ConfigureForm.h"
 #include "widgets/GradientPanel.h"
 
@@ -44,6 +45,8 @@ int RunKolbrix(int argc, char** argv) {
   principalForm.InternetForm = &internetForm;
   info::TProposForm proposForm;
   principalForm.ProposForm = &proposForm;
+  // No command shows this one.
+  selection::TSelectForm selectForm;
   // Last, before the main window shows: the overlay's still picture of the desktop is taken now.
   capture::TCaptureForm captureForm(*principalForm.ImageCible,
                                     [&principalForm] { principalForm.UpdateSizeStatus(principalForm.GPanel1); });

@@ -40,8 +40,9 @@ std::vector<TLayer> Layers() {
       {"scan", {"platform", "formats"}},
       {"sysinfo", {"widgets", "platform"}},
       {"info", {"widgets", "platform"}},
+      {"selection", {"widgets", "platform", "view", "formats"}},
       {"cli", {"view", "platform", "formats"}},
-      {"app", {"capture", "print", "scan", "sysinfo", "info", "cli", "widgets"}},
+      {"app", {"capture", "print", "scan", "sysinfo", "info", "selection", "cli", "widgets"}},
   };
   for (const std::string& family : kFamilies) {
     layers.push_back({"formats/" + family, {"formats/core", "formats/codecs"}});

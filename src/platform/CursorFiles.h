@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+
+#include <QCursor>
+#include <QString>
+
+namespace kolbrix::platform {
+
+// The cursor of a Windows cursor file (.cur), with its hotspot; none when the file cannot be read
+// as one.
+std::optional<QCursor> LoadCursorFile(const QString& fileName);
+
+}  // namespace kolbrix::platform
