@@ -55,18 +55,21 @@ class InfoWindowsTest : public MainWindowTest {
   }
 
   // Runs the menu item and hands the window it shows to inspect, once the window is centred over
-  // the main window; inspect closes it.
+  // the main window, and closes it if inspect did not.
   void OpenFromMenu(const char* item, const std::function<void(QDialog*)>& inspect) {
     bool inspected = false;
     TWhenModal answer([&](QWidget* window) {
       auto* dialog = qobject_cast<QDialog*>(window);
       ASSERT_NE(dialog, nullptr);
+      EXPECT_TRUE(QTest::qWaitForWindowActive(dialog)) << item;
       EXPECT_TRUE(WaitFor([&] {
         return dialog->frameGeometry() != dialog->geometry() &&
                (dialog->frameGeometry().center() - form_->frameGeometry().center()).manhattanLength() <= 2;
       })) << item << " is centred over the main window";
       inspected = true;
       inspect(dialog);
+      // Whatever failed, the command returns.
+      if (dialog->isVisible()) dialog->close();
     });
     form_->MenuItem(item)->trigger();
     EXPECT_TRUE(inspected) << item;
@@ -140,7 +143,7 @@ TEST_F(InfoWindowsTest, CommandsWindowListsTheShortcutsInThreeSections) {
 }
 
 TEST_F(InfoWindowsTest, MachineWindowShowsThisMachinesFacts) {
-  OpenFromMenu("Windows1", [&](QDialog* window) {
+  OpenFromMenu("Windows1", [&](QDialog*) {
     sysinfo::TConfigureForm& facts = *configureForm_;
     EXPECT_EQ(facts.Panel2->text().toStdString(), " " + Output("id -un | tr -d '\\n'"));
     EXPECT_EQ(facts.Panel3->text().toStdString(), " " + Output("uname -n | tr -d '\\n'"));
@@ -168,7 +171,6 @@ TEST_F(InfoWindowsTest, MachineWindowShowsThisMachinesFacts) {
     const std::string megabytes = Output("free -b | awk '/^Mem:/ {printf \"%.0f\", $2 / 1048576}'");
     EXPECT_EQ(facts.Panel6->text().remove(QChar(0x202f)).remove(',').toStdString(), " " + megabytes + " mégaoctets");
     EXPECT_TRUE(QRegularExpression("^ [0-9]+ %$").match(facts.Panel8->text()).hasMatch());
-    window->close();
   });
 }
 
@@ -196,12 +198,11 @@ TEST_F(InfoWindowsTest, MachineWindowFollowsTheLocaleEverySecond) {
 TEST_F(InfoWindowsTest, UnreachableFolderShowsMinusOneAndFullFreeGauge) {
   const std::string gone = TempPath("gone");
   configureForm_->SetFolder(gone);
-  OpenFromMenu("Windows1", [&](QDialog* window) {
+  OpenFromMenu("Windows1", [&](QDialog*) {
     EXPECT_EQ(configureForm_->Panel13->text(), " -1 kilooctets");
     EXPECT_EQ(configureForm_->Panel12->text(), " -1 kilooctets");
     EXPECT_EQ(configureForm_->QProgressBar1->Position(), 100);
     EXPECT_EQ(configureForm_->QProgressBar2->Position(), 0);
-    window->close();
   });
 }
 
@@ -226,7 +227,7 @@ TEST_F(InfoWindowsTest, GaugesDrawOneRedBlockPerWholeFifteenth) {
 TEST_F(InfoWindowsTest, LinksOpenTheirAddressThroughTheDesktop) {
   TUrlRecorder recorder;
   for (const char* scheme : {"https", "mailto", "file"}) QDesktopServices::setUrlHandler(scheme, &recorder, "Open");
-  OpenFromMenu("Internet1", [&](QDialog* window) {
+  OpenFromMenu("Internet1", [&](QDialog*) {
     ASSERT_EQ(internetForm_->Links.size(), 4u);
     const int widths[] = {177, 209, 161, 273};
     for (size_t i = 0; i < 4; ++i) {
@@ -242,14 +243,12 @@ TEST_F(InfoWindowsTest, LinksOpenTheirAddressThroughTheDesktop) {
     EXPECT_TRUE(WaitFor([&] { return recorder.Opened.size() == 1; }));
     EXPECT_EQ(internetForm_->ScrollBox1->geometry(), QRect(424, 8, 145, 378));
     EXPECT_EQ(internetForm_->ScrollBox1->widget()->findChildren<QLabel*>().size(), 8);
-    window->close();
   });
-  OpenFromMenu("Apropos1", [&](QDialog* window) {
+  OpenFromMenu("Apropos1", [&](QDialog*) {
     ClickWithX(proposForm_->MailLink->mapToGlobal(QPoint(10, 9)), 1);
     EXPECT_TRUE(WaitFor([&] { return recorder.Opened.size() == 2; }));
     ClickWithX(proposForm_->SiteLink->mapToGlobal(QPoint(10, 9)), 1);
     EXPECT_TRUE(WaitFor([&] { return recorder.Opened.size() == 3; }));
-    window->close();
   });
   for (const char* scheme : {"https", "mailto", "file"}) QDesktopServices::unsetUrlHandler(scheme);
   ASSERT_EQ(recorder.Opened.size(), 3);
@@ -260,13 +259,12 @@ TEST_F(InfoWindowsTest, LinksOpenTheirAddressThroughTheDesktop) {
 }
 
 TEST_F(InfoWindowsTest, AboutBoxCyclesItsNineLines) {
-  OpenFromMenu("Apropos1", [&](QDialog* window) {
+  OpenFromMenu("Apropos1", [&](QDialog*) {
     widgets::TTextFader& fader = *proposForm_->TextFader1;
     EXPECT_EQ(fader.Lines().size(), 9);
     EXPECT_EQ(fader.geometry(), QRect(26, 136, 349, 25));
     const int first = fader.CurrentLine();
     EXPECT_TRUE(WaitFor([&] { return fader.CurrentLine() == (first + 1) % 9; }, 2500));
-    window->close();
   });
   QStringList texts;
   for (auto* label : proposForm_->findChildren<QLabel*>()) texts << label->text();
