@@ -142,6 +142,27 @@ TEST_F(InfoWindowsTest, CommandsWindowListsTheShortcutsInThreeSections) {
   }
 }
 
+TEST_F(InfoWindowsTest, MachineWindowHasItsCaptionsInTheirRows) {
+  std::map<int, QString> captions;
+  for (auto* label : configureForm_->findChildren<QLabel*>())
+    if (label->x() == 64) captions[label->y()] = label->text();
+  const std::map<int, QString> expected = {
+      {20, "Nom de l' utilisateur"},   {38, "Nom de l' ordinateur"},     {56, "Plateforme"},
+      {74, "Version de Windows"},      {92, "Répertoire de Windows"},    {110, "Répertoire Système"},
+      {134, "Résolution horizontale"}, {152, "Résolution verticale"},    {170, "Couleurs"},
+      {194, "Espace libre"},           {212, "Espace disque total"},     {236, "Processeur"},
+      {254, "Vitesse du processeur"},  {272, "Support MMX"},             {296, "Mémoire virtuelle"},
+      {314, "Mémoire physique totale"}, {332, "Mémoire disponible"},     {350, "Mémoire utilisée"},
+  };
+  EXPECT_EQ(captions, expected);
+  for (auto* label : configureForm_->findChildren<QLabel*>())
+    if (label->x() == 64) EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), 128) << "not cut";
+  EXPECT_EQ(configureForm_->LabelBorder3->geometry(), QRect(168, 236, 209, 13));
+  EXPECT_EQ(configureForm_->Panel16->geometry(), QRect(206, 254, 171, 13));
+  EXPECT_EQ(configureForm_->QProgressBar2->geometry(), QRect(410, 48, 63, 297));
+  EXPECT_EQ(configureForm_->QProgressBar1->geometry(), QRect(490, 48, 63, 297));
+}
+
 TEST_F(InfoWindowsTest, MachineWindowShowsThisMachinesFacts) {
   OpenFromMenu("Windows1", [&](QDialog*) {
     sysinfo::TConfigureForm& facts = *configureForm_;
