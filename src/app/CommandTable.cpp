@@ -84,7 +84,7 @@ const std::vector<TToolCommand>& ToolCommands() {
       {346, "tiaonImageButton1", &F::tiaonImageButton1Click, "object-flip-vertical"},
       {372, "Image9", &F::Image9Click, "object-rotate-left"},
       {398, "Image10", &F::Image10Click, "object-rotate-right"},
-      {424, "Image14", kLater, "zoom-in"},
+      {424, "Image14", &F::Image14Click, "zoom-in"},
       {450, "Image18", &F::Index1Click, "help-browser"},
       {476, "Image8", &F::Quitter1Click, "application-exit"},
   };

@@ -45,6 +45,8 @@ namespace kolbrix::app {
 
 // The main window: the menus, the toolbar, the image view that holds the document, the status
 // line, and every command of the program.
+class TViewForm;
+
 class TPrincipalForm : public QMainWindow {
  public:
   TPrincipalForm();
@@ -83,6 +85,7 @@ class TPrincipalForm : public QMainWindow {
   info::TInternetForm* InternetForm = nullptr;
   info::TProposForm* ProposForm = nullptr;
   capture::TCaptureForm* CaptureForm = nullptr;
+  TViewForm* ViewForm = nullptr;
 
   // The status line's main text.
   std::string StatusText() const;
@@ -115,6 +118,7 @@ class TPrincipalForm : public QMainWindow {
   void tiaonImageButton1Click();
   void Image9Click();
   void Image10Click();
+  void Image14Click();
   void Index1Click();
   void Commandes1Click();
   void Windows1Click();

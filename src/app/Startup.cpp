@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/PrincipalForm.h"
+#include "app/ViewForm.h"
 #include "capture/CaptureForm.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/FormatHost.h"
@@ -43,6 +44,8 @@ int RunKolbrix(int argc, char** argv) {
   principalForm.QuickReportImage = &quickReportImage;
   info::TInternetForm internetForm;
   principalForm.InternetForm = &internetForm;
+  TViewForm viewForm;
+  principalForm.ViewForm = &viewForm;
   info::TProposForm proposForm;
   principalForm.ProposForm = &proposForm;
   // No command shows this one.

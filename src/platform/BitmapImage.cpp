@@ -1,5 +1,7 @@
 #include "platform/BitmapImage.h"
 
+#include <algorithm>
+
 #include "formats/core/Canvas.h"
 
 namespace kolbrix::platform {
@@ -68,6 +70,25 @@ QImage TransparentBitmapImage(const TBitmap& bitmap) {
     QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x)
       if (row[x] == transparent) row[x] = 0;
+  }
+  return image;
+}
+
+QImage TransparentGraphicImage(const TGraphic& graphic) {
+  // Drawn once onto white and once onto black: where the two differ, the background shows
+  // through, and over black each pixel is its colour already multiplied by its opacity.
+  TBitmap overWhite, overBlack(graphic.Width(), graphic.Height(), pf24bit);
+  DrawOntoWhite(graphic, overWhite);
+  overBlack.Canvas().Draw(0, 0, graphic);
+  QImage image(graphic.Width(), graphic.Height(), QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < image.height(); ++y) {
+    const uint8_t* white = overWhite.ScanLine(y);
+    const uint8_t* black = overBlack.ScanLine(y);
+    QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x, white += 3, black += 3) {
+      const int alpha = 255 - std::max({white[0] - black[0], white[1] - black[1], white[2] - black[2], 0});
+      row[x] = qRgba(std::min<int>(black[2], alpha), std::min<int>(black[1], alpha), std::min<int>(black[0], alpha), alpha);
+    }
   }
   return image;
 }

@@ -18,4 +18,8 @@ const formats::TBitmap& BitmapOf(const formats::TGraphic& graphic, formats::TBit
 // The same image with every pixel of the bitmap's transparent colour made fully transparent.
 QImage TransparentBitmapImage(const formats::TBitmap& bitmap);
 
+// The graphic as it draws itself at its natural size onto any background: what it leaves
+// unpainted is transparent, what it blends is partly so (premultiplied alpha).
+QImage TransparentGraphicImage(const formats::TGraphic& graphic);
+
 }  // namespace kolbrix::platform

@@ -41,7 +41,7 @@ void TurnPixels(const TBitmap& source, TBitmap& target, RowOf rowOf, ColumnOf co
 
 // The picture's pixels as they show, at 24 bits: a bitmap's own pixels whatever its transparent
 // switch, any other graphic drawn onto white.
-void OpaquePixels(const TGraphic& graphic, TBitmap& pixels) {
+void ShownPixels(const TGraphic& graphic, TBitmap& pixels) {
   if (const auto* bitmap = dynamic_cast<const TBitmap*>(&graphic)) {
     pixels.Assign(*bitmap);
     pixels.SetTransparent(false);
@@ -89,7 +89,7 @@ void MirrorPicture(TPicture& picture, TMirrorKind kind) {
   TGraphic* graphic = picture.Graphic();
   if (!graphic) return;
   TBitmap mirrored;
-  OpaquePixels(*graphic, mirrored);
+  ShownPixels(*graphic, mirrored);
   if (kind == mkLeftRight)
     MirrorColumns(mirrored);
   else

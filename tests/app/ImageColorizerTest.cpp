@@ -170,5 +170,26 @@ TEST_F(ImageColorizerTest, TransparentLeavesOutTheBottomLeftColour) {
   EXPECT_EQ(Shown().pixel(50, 25), ToQRgb(kWhite));
 }
 
+// Undo puts the file's own graphic into the working picture: an icon draws through its mask and a
+// PNG blends with what lies behind it, whatever the view's transparent setting.
+TEST_F(ImageColorizerTest, GraphicsWithTheirOwnTransparencyDrawOverTheBackground) {
+  const std::pair<const char*, const char*> kPictures[] = {
+      {"masque.ico", "-size 16x16 xc:none -fill red -draw 'rectangle 4,4,11,11' -type PaletteAlpha"},
+      {"alpha.png", "-size 16x16 xc:none -fill 'rgba(0,200,250,0.5)' -draw 'rectangle 2,2,13,9' "
+                    "-fill white -draw 'point 0,15' -define png:color-type=6"},
+  };
+  view_->SetCenter(true);
+  for (const auto& [name, magick] : kPictures) {
+    const std::string file = MakePicture(name, magick);
+    view_->Picture().LoadFromFile(file);
+    const TRgbImage expected = DecodeWithImageMagick(file, "-background 'rgb(10,20,30)' -flatten");
+    for (bool transparent : {false, true}) {
+      view_->SetTransparent(transparent);
+      EXPECT_LE(MaxChannelDifference(expected, Crop(Shown(), QRect(42, 32, 16, 16))), 1)
+          << name << (transparent ? " transparent" : " opaque");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kolbrix::test

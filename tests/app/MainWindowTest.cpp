@@ -59,11 +59,9 @@ TEST_F(MainWindowTest, ToolbarHasItsNineteenPicturesInOneRow) {
     EXPECT_EQ((*at)->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE((*at)->toolTip().isEmpty());
   }
-  for (const char* later : {"Image14"})
-    EXPECT_FALSE(form_->ToolPicture(later)->isEnabled()) << later;
   for (const char* now : {"tiaonImageButton6", "Image17", "Image12", "Image1", "Image2", "Image4", "Image5", "Image6",
                           "tiaonImageButton5", "tiaonImageButton4", "tiaonImageButton3", "tiaonImageButton7",
-                          "tiaonImageButton2", "tiaonImageButton1", "Image9", "Image10", "Image18", "Image8"})
+                          "tiaonImageButton2", "tiaonImageButton1", "Image9", "Image10", "Image14", "Image18", "Image8"})
     EXPECT_TRUE(form_->ToolPicture(now)->isEnabled()) << now;
 }
 
