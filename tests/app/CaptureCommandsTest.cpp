@@ -21,12 +21,6 @@ using formats::Bounds;
 using formats::TRect;
 using Rgb = std::vector<uint8_t>;
 
-Rgb PixelAt(const TRgbImage& image, int x, int y) {
-  if (x < 0 || y < 0 || x >= image.Width || y >= image.Height) return {};
-  const auto at = image.Rgb.begin() + (static_cast<size_t>(y) * image.Width + x) * 3;
-  return {at, at + 3};
-}
-
 TRgbImage Uniform(int width, int height, const Rgb& colour) {
   TRgbImage image{width, height, {}};
   for (int i = 0; i < width * height; ++i) image.Rgb.insert(image.Rgb.end(), colour.begin(), colour.end());
@@ -52,7 +46,7 @@ TEST_F(CaptureCommandsTest, TheScreenCaptureTakesTheWholeScreenWithoutTheMainWin
   const TRgbImage shot = WorkingPixels();
   ASSERT_EQ(shot.Width, 1280);
   ASSERT_EQ(shot.Height, 1024);
-  EXPECT_EQ(PixelAt(shot, frame.center().x(), frame.center().y()), (Rgb{0x3a, 0x5f, 0x7c})) << "the main window hid";
+  EXPECT_EQ(RgbAt(shot, frame.center().x(), frame.center().y()), (Rgb{0x3a, 0x5f, 0x7c})) << "the main window hid";
   EXPECT_EQ(form_->FileEdit, "");
   EXPECT_EQ(form_->EditLargeur, "1280");
   EXPECT_EQ(form_->EditHauteur, "1024 pixels");
@@ -74,7 +68,7 @@ TEST_F(CaptureCommandsTest, WindowAndClientCapturesTakeTheWindowThatComesToTheFr
   EXPECT_EQ(framed.Width, frame.Width());
   EXPECT_EQ(framed.Height, frame.Height());
   EXPECT_GT(frame.Height(), 240) << "with the title bar";
-  EXPECT_EQ(PixelAt(framed, client.Left - frame.Left + 160, client.Top - frame.Top + 120), (Rgb{0xC0, 0x30, 0x20}));
+  EXPECT_EQ(RgbAt(framed, client.Left - frame.Left + 160, client.Top - frame.Top + 120), (Rgb{0xC0, 0x30, 0x20}));
   EXPECT_EQ(form_->StatusText(), std::to_string(frame.Width()) + " x " + std::to_string(frame.Height()) + " pixels");
 
   Press(Qt::Key_F1, Qt::ShiftModifier);
@@ -111,9 +105,9 @@ TEST_F(CaptureCommandsTest, TheCursorIsDrawnInEveryModeWhenTheOptionIsOnAndTheCu
       Press(mode.Key, Qt::ShiftModifier);
       const TRgbImage shot = WorkingPixels();
       const int x = pointer.X - mode.Origin.X, y = pointer.Y - mode.Origin.Y;
-      EXPECT_EQ(PixelAt(shot, x, y), withCursor ? cursorRed : grey) << "the hotspot";
-      EXPECT_EQ(PixelAt(shot, x - 2, y - 3), withCursor ? cursorRed : grey) << "the cursor's corner";
-      EXPECT_EQ(PixelAt(shot, x - 3, y - 3), grey) << "beside the cursor";
+      EXPECT_EQ(RgbAt(shot, x, y), withCursor ? cursorRed : grey) << "the hotspot";
+      EXPECT_EQ(RgbAt(shot, x - 2, y - 3), withCursor ? cursorRed : grey) << "the cursor's corner";
+      EXPECT_EQ(RgbAt(shot, x - 3, y - 3), grey) << "beside the cursor";
     }
     form_->MenuItem("Souris1")->trigger();
   }
@@ -123,7 +117,7 @@ TEST_F(CaptureCommandsTest, TheCursorIsDrawnInEveryModeWhenTheOptionIsOnAndTheCu
   // A cursor that shows nothing, as programs set it to hide the pointer.
   window.SetCursor(blank);
   Press(Qt::Key_F3, Qt::ShiftModifier);
-  EXPECT_EQ(PixelAt(WorkingPixels(), pointer.X, pointer.Y), grey);
+  EXPECT_EQ(RgbAt(WorkingPixels(), pointer.X, pointer.Y), grey);
   xcb_free_cursor(connection_.Get(), red);
   xcb_free_cursor(connection_.Get(), blank);
 }

@@ -15,15 +15,6 @@ namespace {
 using formats::Bounds;
 using formats::TRect;
 
-TRgbImage CropRgb(const TRgbImage& image, const TRect& rect) {
-  TRgbImage part{rect.Width(), rect.Height(), {}};
-  for (int y = rect.Top; y < rect.Bottom; ++y) {
-    const auto row = image.Rgb.begin() + (static_cast<size_t>(y) * image.Width + rect.Left) * 3;
-    part.Rgb.insert(part.Rgb.end(), row, row + rect.Width() * 3);
-  }
-  return part;
-}
-
 // The main window with its region overlay, whose desktop picture is taken when the test starts.
 class RegionCaptureTest : public MainWindowTest {
  protected:
@@ -82,7 +73,7 @@ TEST_F(RegionCaptureTest, DragsEitherWayTakeTheSameZoneOfTheDesktopAsItWasWhenTh
   form_->FileEdit = "/tmp/ouvert.png";
   const TRgbImage desktop = DesktopPixels();
   ASSERT_EQ(desktop.Width, 1280);
-  const TRgbImage zone = CropRgb(desktop, Bounds(300, 200, 120, 90));
+  const TRgbImage zone = CropPixels(desktop, Bounds(300, 200, 120, 90));
 
   RunOverlay([&] {
     Mouse("mousemove 300 200 mousedown 1 mousemove 340 230 mousemove 360 250");

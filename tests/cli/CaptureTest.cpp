@@ -32,20 +32,6 @@ TCaptureRun Capture(const std::string& environment, const std::string& arguments
   return run;
 }
 
-TRgbImage CropRgb(const TRgbImage& image, const TRect& rect) {
-  TRgbImage part{rect.Width(), rect.Height(), {}};
-  for (int y = rect.Top; y < rect.Bottom; ++y) {
-    const auto row = image.Rgb.begin() + (static_cast<size_t>(y) * image.Width + rect.Left) * 3;
-    part.Rgb.insert(part.Rgb.end(), row, row + rect.Width() * 3);
-  }
-  return part;
-}
-
-std::vector<uint8_t> PixelAt(const TRgbImage& image, int x, int y) {
-  const auto at = image.Rgb.begin() + (static_cast<size_t>(y) * image.Width + x) * 3;
-  return {at, at + 3};
-}
-
 TEST(CaptureTest, WritesTheScreenTheActiveWindowOrItsClientAreaWithOrWithoutTheCursor) {
   TXServer server("-screen 0 800x600x24", true);
   ASSERT_FALSE(server.Display().empty());
@@ -81,24 +67,24 @@ TEST(CaptureTest, WritesTheScreenTheActiveWindowOrItsClientAreaWithOrWithoutTheC
     const TCaptureRun plain = Capture(environment, std::string(mode.Mode) + " " + output);
     ASSERT_EQ(plain.Status, 0) << plain.Err;
     EXPECT_EQ(plain.Out + plain.Err, "") << "nothing printed on success";
-    EXPECT_EQ(FirstDifference(CropRgb(root, mode.Area), DecodeWithImageMagick(output)), "");
+    EXPECT_EQ(FirstDifference(CropPixels(root, mode.Area), DecodeWithImageMagick(output)), "");
 
     const TCaptureRun withCursor = Capture(environment, "--cursor " + std::string(mode.Mode) + " " + output);
     ASSERT_EQ(withCursor.Status, 0) << withCursor.Err;
     const TRgbImage drawn = DecodeWithImageMagick(output);
     const int x = pointer.X - mode.Area.Left, y = pointer.Y - mode.Area.Top;
-    EXPECT_EQ(PixelAt(drawn, x, y), (std::vector<uint8_t>{255, 0, 0})) << "the hotspot";
-    EXPECT_EQ(PixelAt(drawn, x - 1, y - 2), (std::vector<uint8_t>{255, 0, 0})) << "the cursor's corner";
-    EXPECT_EQ(PixelAt(drawn, x - 2, y - 2), (std::vector<uint8_t>{0x20, 0x80, 0xC0})) << "beside the cursor";
+    EXPECT_EQ(RgbAt(drawn, x, y), (std::vector<uint8_t>{255, 0, 0})) << "the hotspot";
+    EXPECT_EQ(RgbAt(drawn, x - 1, y - 2), (std::vector<uint8_t>{255, 0, 0})) << "the cursor's corner";
+    EXPECT_EQ(RgbAt(drawn, x - 2, y - 2), (std::vector<uint8_t>{0x20, 0x80, 0xC0})) << "beside the cursor";
   }
 
   // A part of the window, and a part that reaches beyond it.
   const std::string part = TempPath("part.png");
   ASSERT_EQ(Capture(environment, "client --geometry 50x40+10+20 " + part).Status, 0);
-  EXPECT_EQ(FirstDifference(CropRgb(root, Bounds(client.Left + 10, client.Top + 20, 50, 40)), DecodeWithImageMagick(part)),
+  EXPECT_EQ(FirstDifference(CropPixels(root, Bounds(client.Left + 10, client.Top + 20, 50, 40)), DecodeWithImageMagick(part)),
             "");
   ASSERT_EQ(Capture(environment, "screen --geometry 100x100+750+580 " + part).Status, 0);
-  EXPECT_EQ(FirstDifference(CropRgb(root, formats::Rect(750, 580, 800, 600)), DecodeWithImageMagick(part)), "");
+  EXPECT_EQ(FirstDifference(CropPixels(root, formats::Rect(750, 580, 800, 600)), DecodeWithImageMagick(part)), "");
   xcb_free_cursor(connection.Get(), red);
 }
 

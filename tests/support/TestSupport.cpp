@@ -57,6 +57,25 @@ std::string Output(const std::string& command) {
 
 bool HaveCommand(const std::string& name) { return Run("command -v " + name + " >/dev/null 2>&1") == 0; }
 
+TRgbImage CropPixels(const TRgbImage& image, int left, int top, int width, int height) {
+  TRgbImage part{width, height, {}};
+  for (int y = top; y < top + height; ++y) {
+    const auto row = image.Rgb.begin() + (static_cast<size_t>(y) * image.Width + left) * 3;
+    part.Rgb.insert(part.Rgb.end(), row, row + width * 3);
+  }
+  return part;
+}
+
+TRgbImage CropPixels(const TRgbImage& image, const formats::TRect& rect) {
+  return CropPixels(image, rect.Left, rect.Top, rect.Width(), rect.Height());
+}
+
+std::vector<uint8_t> RgbAt(const TRgbImage& image, int x, int y) {
+  if (x < 0 || y < 0 || x >= image.Width || y >= image.Height) return {};
+  const auto at = image.Rgb.begin() + (static_cast<size_t>(y) * image.Width + x) * 3;
+  return {at, at + 3};
+}
+
 TRgbImage ReadPnm(const std::string& fileName) {
   std::ifstream in(fileName, std::ios::binary);
   std::string magic;

@@ -7,6 +7,7 @@
 
 namespace kolbrix::formats {
 class TBitmap;
+struct TRect;
 }
 
 namespace kolbrix::test {
@@ -28,6 +29,12 @@ struct TRgbImage {
   std::vector<uint8_t> Rgb;
   bool operator==(const TRgbImage&) const = default;
 };
+
+// The part of an image at (left, top) of width x height pixels, which must lie within it.
+TRgbImage CropPixels(const TRgbImage& image, int left, int top, int width, int height);
+TRgbImage CropPixels(const TRgbImage& image, const formats::TRect& rect);
+// One pixel's red, green and blue; empty outside the image.
+std::vector<uint8_t> RgbAt(const TRgbImage& image, int x, int y);
 
 // Reads a binary PPM or PGM (P5/P6, maximum value 255).
 TRgbImage ReadPnm(const std::string& fileName);

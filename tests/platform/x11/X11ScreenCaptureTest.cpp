@@ -18,15 +18,6 @@ using formats::TRect;
 using platform::TX11ScreenCapture;
 using platform::TXcbConnection;
 
-TRgbImage CropRgb(const TRgbImage& image, const TRect& rect) {
-  TRgbImage part{rect.Width(), rect.Height(), {}};
-  for (int y = rect.Top; y < rect.Bottom; ++y) {
-    const auto row = image.Rgb.begin() + (static_cast<size_t>(y) * image.Width + rect.Left) * 3;
-    part.Rgb.insert(part.Rgb.end(), row, row + rect.Width() * 3);
-  }
-  return part;
-}
-
 // The root window's pixels as xwd writes them and ImageMagick reads them.
 TRgbImage XwdOfRoot(const TXServer& server) {
   const std::string file = TempPath("root" + server.Display().substr(1) + ".xwd");
@@ -85,7 +76,7 @@ TEST(X11ScreenCaptureTest, GrabsTheWholeRootAsXwdReadsItWithAndWithoutSharedMemo
       // A part of odd width, away from the corner.
       const TRect part = Bounds(screen.Width / 3, screen.Height / 4, 301, 7);
       capture.Grab(part, bitmap);
-      EXPECT_EQ(FirstDifference(CropRgb(expected, part), ToRgb(bitmap)), "");
+      EXPECT_EQ(FirstDifference(CropPixels(expected, part), ToRgb(bitmap)), "");
     }
   }
 }
@@ -149,7 +140,7 @@ TEST_F(X11DesktopTest, TheActiveWindowHasItsFrameAndItsClientArea) {
   capture_->Grab(capture_->ScreenRect(), screen);
   capture_->Grab(*frame, framed);
   capture_->Grab(*client, inside);
-  EXPECT_EQ(FirstDifference(CropRgb(ToRgb(screen), *frame), ToRgb(framed)), "");
+  EXPECT_EQ(FirstDifference(CropPixels(ToRgb(screen), *frame), ToRgb(framed)), "");
   TRgbImage blue{300, 200, {}};
   for (int i = 0; i < 300 * 200; ++i) blue.Rgb.insert(blue.Rgb.end(), {0x33, 0x66, 0xCC});
   EXPECT_EQ(FirstDifference(blue, ToRgb(inside)), "");
