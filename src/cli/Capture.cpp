@@ -19,6 +19,9 @@ using formats::TRect;
 using platform::TScreenCapture;
 
 constexpr int kMaxDelay = 3600000;
+// As screenshot tools write them: a PNG file a few percent larger than at the save commands'
+// level 7, in half the time.
+constexpr int kCapturePngLevel = 4;
 
 struct TCaptureRequest {
   std::string Mode;
@@ -89,7 +92,9 @@ int Capture(const TCaptureRequest& request) {
     screen.Grab(area, capture);
     if (request.Cursor)
       if (const auto cursor = screen.Cursor()) platform::DrawCursorImage(capture, *cursor, {area.Left, area.Top});
-    writer->Write(capture, request.Output, formats::TWriteOptions{});
+    formats::TWriteOptions options;
+    options.PngDeflateLevel = kCapturePngLevel;
+    writer->Write(capture, request.Output, options);
   } catch (const std::exception& e) {
     return FileFailed(request.Output, e.what());
   }

@@ -8,12 +8,13 @@
 
 namespace kolbrix::formats {
 
-// How the program's save commands write: JPEG quality, and the GIF colour reduction and
-// dithering (octree with the system colours, Floyd-Steinberg).
+// How the program's save commands write: JPEG quality, the GIF colour reduction and dithering
+// (octree with the system colours, Floyd-Steinberg), and the PNG deflate level (0 to 9).
 struct TWriteOptions {
   int JpegQuality = 80;
   int GifReduction = 8;
   int GifDither = 1;
+  int PngDeflateLevel = 7;
 };
 
 // Writes a graphic into a file of one format.

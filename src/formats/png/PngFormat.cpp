@@ -10,10 +10,11 @@ namespace {
 constexpr TFormatExtension kExtensions[] = {{"png", "Portable Network Graphics", true}};
 
 // The PNG image is built from a bitmap of the graphic.
-void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {
+void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
   TBitmap bitmap;
   bitmap.Assign(image);
   TPNGObject png;
+  png.SetDeflateLevel(options.PngDeflateLevel);
   png.Assign(bitmap);
   png.SaveToFile(fileName);
 }
