@@ -81,6 +81,7 @@ TPrincipalForm::TPrincipalForm() {
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
   connect(help, &QShortcut::activated, this, [this] { HHComp1.ShowContext(0); });
   qApp->installEventFilter(this);
+  setAcceptDrops(true);
   platform::PlaceOnShow(
       *this, [this](const QRect& frame) { return platform::CentredOver(frame, screen()->availableGeometry()); },
       false);

@@ -95,6 +95,9 @@ class TPrincipalForm : public QMainWindow {
 
   // The open command once its dialog has given a file: both pictures loaded from it.
   void OpenDocument(const std::string& fileName);
+  // A file the desktop hands over (named at start-up or dropped on the window), opened as the open
+  // command opens one; an error gets the default report.
+  void OpenHandedFile(const std::string& fileName);
 
   // Commands.
   void Nouveau1Click();
@@ -147,6 +150,8 @@ class TPrincipalForm : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void SetUpSaveDialogs();

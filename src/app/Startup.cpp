@@ -1,6 +1,9 @@
 #include "app/Startup.h"
 
+#include <cstdio>
+
 #include <QApplication>
+#include <QTimer>
 
 #include "app/PrincipalForm.h"
 #include "app/ViewForm.h"
@@ -28,10 +31,39 @@ void ConnectFormatHost() {
   };
 }
 
+namespace {
+
+constexpr int kExitUsage = 2;
+
+void PrintUsage(FILE* out) {
+  std::fprintf(out,
+               "Usage: kolbrix [FILE]\n"
+               "Starts KOLBRIX and opens FILE, a picture in one of the formats the program reads,\n"
+               "as its Open command would. Exit status: 0, or 2 for a usage error.\n");
+}
+
+int UsageError(const std::string& message) {
+  std::fprintf(stderr, "kolbrix: %s\n\n", message.c_str());
+  PrintUsage(stderr);
+  return kExitUsage;
+}
+
+}  // namespace
+
 int RunKolbrix(int argc, char** argv) {
   formats::RegisterFileFormats();
   platform::TApplication application(argc, argv);
   application.SetTitle(QStringLiteral("KOLBRIX 1.1"));
+  // The toolkit has taken its own options out of the command line.
+  const QStringList arguments = application.arguments().mid(1);
+  if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+    PrintUsage(stdout);
+    return 0;
+  }
+  for (const QString& argument : arguments)
+    if (argument.startsWith(QLatin1Char('-'))) return UsageError("unknown option " + argument.toStdString());
+  if (arguments.size() > 1) return UsageError("one FILE at most");
+  application.setWindowIcon(platform::ProgramIcon());
   ConnectFormatHost();
   TPrincipalForm principalForm;
   application.SetMainForm(&principalForm);
@@ -55,6 +87,8 @@ int RunKolbrix(int argc, char** argv) {
                                     [&principalForm] { principalForm.UpdateSizeStatus(principalForm.GPanel1); });
   principalForm.CaptureForm = &captureForm;
   principalForm.show();
+  if (!arguments.isEmpty())
+    QTimer::singleShot(0, &principalForm, [&] { principalForm.OpenHandedFile(arguments.front().toStdString()); });
   const int result = application.exec();
   application.SetMainForm(nullptr);
   return result;

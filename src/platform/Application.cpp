@@ -1,12 +1,22 @@
 #include "platform/Application.h"
 
 #include <QFont>
+#include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 
 #include "platform/MessageDialogs.h"
 
 namespace kolbrix::platform {
+
+QIcon ProgramIcon() {
+  const QDir programDir(QCoreApplication::applicationDirPath());
+  for (const QString& candidate :
+       {QStringLiteral("kolbrix.png"), QStringLiteral("../share/icons/hicolor/256x256/apps/kolbrix.png")})
+    if (QFileInfo::exists(programDir.filePath(candidate))) return QIcon(programDir.filePath(candidate));
+  return QIcon::fromTheme(QStringLiteral("kolbrix"));
+}
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   QLocale::setDefault(QLocale(QLocale::French, QLocale::France));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QIcon>
 #include <QString>
 #include <QTranslator>
 
@@ -8,6 +9,9 @@ namespace kolbrix::platform {
 
 // The program's application object: its title, the toolkit's own texts in French and the default
 // report of an error that leaves an event handler.
+// The program's icon, from beside the program or from where it is installed.
+QIcon ProgramIcon();
+
 class TApplication : public QApplication {
  public:
   TApplication(int& argc, char** argv);

@@ -88,5 +88,30 @@ TEST_F(ProgramTest, TheRegionOverlayShowsTheDesktopAsAtStartWithoutTheMainWindow
   EXPECT_EQ(program_.state(), QProcess::Running);
 }
 
+TEST_F(ProgramTest, AFileNamedOnTheCommandLineOpensAtStart) {
+  const std::string file = MakePicture("depart.bmp", "-size 300x200 xc:'rgb(30,160,90)' bmp3:");
+  program_.setWorkingDirectory(QString::fromStdString(TempDir()));
+  program_.start(KOLBRIX_PROGRAM, {QStringLiteral("depart.bmp")});
+  ASSERT_TRUE(program_.waitForStarted());
+  const std::string id = MainWindowId();
+  ASSERT_FALSE(id.empty()) << "no main window";
+  const QPoint origin = WindowOrigin(id);
+  // The view's centre, below the menu bar, shows the picture.
+  const QPoint centre = origin + QPoint(18 + 486, size_.height() - 706 + 48 + 312);
+  const std::string shot = TempPath("depart.xwd");
+  EXPECT_TRUE(WaitFor([&] {
+    test::Run("xwd -root -silent -out " + shot);
+    const TRgbImage screen = DecodeWithImageMagick(shot, "-strip");
+    const size_t at = (static_cast<size_t>(centre.y()) * screen.Width + centre.x()) * 3;
+    return screen.Rgb.size() > at && screen.Rgb[at] == 30 && screen.Rgb[at + 1] == 160 && screen.Rgb[at + 2] == 90;
+  }, 10000)) << "the picture is shown";
+}
+
+TEST(ProgramUsageTest, HelpAndMistakesAreAnsweredWithoutAWindow) {
+  EXPECT_EQ(test::Run(std::string(KOLBRIX_PROGRAM) + " --help | grep -q 'Usage: kolbrix \\[FILE\\]'"), 0);
+  EXPECT_EQ(test::Run(std::string(KOLBRIX_PROGRAM) + " a.bmp b.bmp 2>/dev/null"), 2);
+  EXPECT_EQ(test::Run(std::string(KOLBRIX_PROGRAM) + " --frobnicate 2>/dev/null"), 2);
+}
+
 }  // namespace
 }  // namespace kolbrix::test
