@@ -95,13 +95,41 @@ void BM_ApplyEffects_ColorNoiseAndGray(benchmark::State& state) {
 }
 BENCHMARK(BM_ApplyEffects_ColorNoiseAndGray)->Unit(benchmark::kMillisecond);
 
-// Loading a new original: the 24-bit copy and one derivation.
-void BM_OriginalChanged(benchmark::State& state) {
+// Loading a new original with no effect set: the working picture shares the original's pixels,
+// so nothing is copied or derived.
+void BM_OriginalChanged_SharedWithoutEffects(benchmark::State& state) {
+  const TBitmap& picture = SharedPicture();
   TColorizerPipeline pipeline;
-  for (auto _ : state) pipeline.PictureOriginal().Assign(&SharedPicture());
+  for (auto _ : state) pipeline.PictureOriginal().Assign(&picture);
   SetBytes(state);
 }
-BENCHMARK(BM_OriginalChanged)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OriginalChanged_SharedWithoutEffects)->Unit(benchmark::kMillisecond);
+
+// Loading a new 24-bit original with grey levels on: one derivation of every pixel.
+void BM_OriginalChanged_GrayScale(benchmark::State& state) {
+  const TBitmap& picture = SharedPicture();
+  TColorizerPipeline pipeline;
+  pipeline.SetPicGrayScale(true);
+  for (auto _ : state) pipeline.PictureOriginal().Assign(&picture);
+  SetBytes(state);
+}
+BENCHMARK(BM_OriginalChanged_GrayScale)->Unit(benchmark::kMillisecond);
+
+// Loading a new 8-bit original with grey levels on: its conversion to 24 bits and one
+// derivation.
+void BM_OriginalChanged_8BitToGrayScale(benchmark::State& state) {
+  static const std::unique_ptr<TBitmap> palette = [] {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->Assign(SharedPicture());
+    bitmap->SetPixelFormat(kolbrix::formats::pf8bit);
+    return bitmap;
+  }();
+  TColorizerPipeline pipeline;
+  pipeline.SetPicGrayScale(true);
+  for (auto _ : state) pipeline.PictureOriginal().Assign(palette.get());
+  SetBytes(state);
+}
+BENCHMARK(BM_OriginalChanged_8BitToGrayScale)->Unit(benchmark::kMillisecond);
 
 // Runs a routine in place on a private copy of the picture, again and again.
 template <typename TRoutine>

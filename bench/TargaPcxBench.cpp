@@ -1,52 +1,48 @@
 // Encoding and decoding a 24-megapixel picture as run-length Targa and as three-plane PCX, and
-// decoding it as a PackBits Photoshop file, beside ImageMagick doing the same from and to raw
-// pixels, and beside a copy of the raw pixels.
+// decoding it as a PackBits Photoshop file: in the program's readers and writers beside a copy of
+// the raw pixels; and, as whole processes, kolbrix-convert beside ImageMagick doing the same from
+// and to raw pixels.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "formats/pcx/PcxReader.h"
-#include "formats/pcx/PcxImage.h"
-#include "formats/raster/PsdReader.h"
+#include "ProcessPeers.h"
 #include "formats/core/Streams.h"
+#include "formats/pcx/PcxImage.h"
+#include "formats/pcx/PcxReader.h"
+#include "formats/raster/PsdReader.h"
 #include "formats/targa/TargaCodec.h"
 
 namespace {
 
 using namespace kolbrix::formats;
+using kolbrix::bench::KolbrixConvert;
+using kolbrix::bench::RunShell;
+using kolbrix::bench::TimeProcess;
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
+constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
 
-void RunShell(const std::string& command) {
-  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
-}
-
-// A photograph-like picture (ImageMagick's rose enlarged) as raw RGB, Targa, PCX and Photoshop
-// files, and loaded once as a bitmap for the encoders.
+// A photograph-like picture (ImageMagick's rose enlarged) as raw RGB, P6, Targa, PCX and
+// Photoshop files, and loaded once as a bitmap for the encoders.
 class TPictures {
  public:
   TPictures() {
-    char pattern[] = "/tmp/kolbrix-targa-pcx-bench-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a temporary folder");
-    folder_ = pattern;
     const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
     RunShell("/usr/bin/convert rose: -resize '" + size + "!' -depth 8 rgb:'" + Path("rgb") + "'");
     const std::string raw = RawInput();
+    RunShell(raw + "'" + Path("ppm") + "'");
     RunShell(raw + "-compress RLE '" + Path("tga") + "'");
     RunShell(raw + "'" + Path("pcx") + "'");
     RunShell(raw + "-compress RLE '" + Path("psd") + "'");
     picture_.LoadFromFile(Path("tga"));
   }
-  ~TPictures() { std::filesystem::remove_all(folder_); }
 
-  std::string Path(const std::string& extension) const { return folder_ + "/picture." + extension; }
-  std::string Output(const std::string& extension) const { return folder_ + "/written." + extension; }
+  std::string Path(const std::string& extension) const { return folder_.File("picture." + extension); }
+  std::string Output(const std::string& extension) const { return folder_.File("written." + extension); }
   const TBitmap& Picture() const { return picture_; }
   std::string RawInput() const {
     return "/usr/bin/convert -size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) + " -depth 8 rgb:'" +
@@ -54,7 +50,7 @@ class TPictures {
   }
 
  private:
-  std::string folder_;
+  kolbrix::bench::TBenchFolder folder_{"kolbrix-targa-pcx-bench"};
   TTargaGraphic picture_;
 };
 
@@ -63,7 +59,7 @@ const TPictures& Pictures() {
   return pictures;
 }
 
-void CountPixels(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight); }
+void CountPixels(benchmark::State& state) { state.SetItemsProcessed(state.iterations() * kPixels); }
 
 template <typename TReader>
 void Decode(benchmark::State& state, const std::string& extension) {
@@ -87,32 +83,46 @@ void Encode(benchmark::State& state, const std::string& extension) {
   CountPixels(state);
 }
 
-void Tool(benchmark::State& state, const std::string& command) {
-  for (auto _ : state) RunShell(command);
-  CountPixels(state);
+// Whole processes: reading a file (the converter reads it whole and tells its size), and writing
+// one from raw pixels (the converter reads them as P6, which costs as much).
+void ConverterDecodes(benchmark::State& state, const std::string& extension) {
+  TimeProcess(state, KolbrixConvert() + " --info '" + Pictures().Path(extension) + "' > /dev/null", kPixels);
 }
 
-void ToolDecode(benchmark::State& state, const std::string& extension) {
-  Tool(state, "/usr/bin/convert '" + Pictures().Path(extension) + "' -depth 8 rgb:/dev/null");
+void ImageMagickDecodes(benchmark::State& state, const std::string& extension) {
+  TimeProcess(state, "/usr/bin/convert '" + Pictures().Path(extension) + "' -depth 8 rgb:/dev/null", kPixels);
 }
 
-void ToolEncode(benchmark::State& state, const std::string& extension, const std::string& options) {
-  Tool(state, Pictures().RawInput() + options + " '" + Pictures().Output(extension) + "'");
+void ConverterEncodes(benchmark::State& state, const std::string& extension) {
+  TimeProcess(state, KolbrixConvert() + " '" + Pictures().Path("ppm") + "' '" + Pictures().Output(extension) + "'",
+              kPixels);
+}
+
+void ImageMagickEncodes(benchmark::State& state, const std::string& extension, const std::string& options) {
+  TimeProcess(state, Pictures().RawInput() + options + " '" + Pictures().Output(extension) + "'", kPixels);
 }
 
 void BM_TargaRleDecode_Kolbrix(benchmark::State& state) { Decode<TTargaGraphic>(state, "tga"); }
-void BM_TargaRleDecode_ImageMagick(benchmark::State& state) { ToolDecode(state, "tga"); }
+void BM_TargaRleDecode_KolbrixConvertProcess(benchmark::State& state) { ConverterDecodes(state, "tga"); }
+void BM_TargaRleDecode_ImageMagickProcess(benchmark::State& state) { ImageMagickDecodes(state, "tga"); }
 void BM_TargaRleEncode_Kolbrix(benchmark::State& state) { Encode<TTargaGraphic>(state, "tga"); }
-void BM_TargaRleEncode_ImageMagick(benchmark::State& state) { ToolEncode(state, "tga", "-compress RLE"); }
+void BM_TargaRleEncode_KolbrixConvertProcess(benchmark::State& state) { ConverterEncodes(state, "tga"); }
+void BM_TargaRleEncode_ImageMagickProcess(benchmark::State& state) {
+  ImageMagickEncodes(state, "tga", "-compress RLE");
+}
 void BM_Pcx24Decode_Kolbrix(benchmark::State& state) { Decode<TPCXGraphic>(state, "pcx"); }
-void BM_Pcx24Decode_ImageMagick(benchmark::State& state) { ToolDecode(state, "pcx"); }
+void BM_Pcx24Decode_KolbrixConvertProcess(benchmark::State& state) { ConverterDecodes(state, "pcx"); }
+void BM_Pcx24Decode_ImageMagickProcess(benchmark::State& state) { ImageMagickDecodes(state, "pcx"); }
 void BM_Pcx24Encode_Kolbrix(benchmark::State& state) { Encode<TPCXImage>(state, "pcx"); }
-void BM_Pcx24Encode_ImageMagick(benchmark::State& state) { ToolEncode(state, "pcx", ""); }
+void BM_Pcx24Encode_KolbrixConvertProcess(benchmark::State& state) { ConverterEncodes(state, "pcx"); }
+void BM_Pcx24Encode_ImageMagickProcess(benchmark::State& state) { ImageMagickEncodes(state, "pcx", ""); }
 void BM_PsdPackBitsDecode_Kolbrix(benchmark::State& state) { Decode<TPSDGraphic>(state, "psd"); }
-void BM_PsdPackBitsDecode_ImageMagick(benchmark::State& state) { ToolDecode(state, "psd"); }
-// ImageMagick reading raw pixels and throwing them away: its start-up and reading cost.
-void BM_RawRead_ImageMagick(benchmark::State& state) {
-  Tool(state, Pictures().RawInput() + "-depth 8 rgb:/dev/null");
+void BM_PsdPackBitsDecode_KolbrixConvertProcess(benchmark::State& state) { ConverterDecodes(state, "psd"); }
+void BM_PsdPackBitsDecode_ImageMagickProcess(benchmark::State& state) { ImageMagickDecodes(state, "psd"); }
+// Each tool reading raw pixels and throwing them away: its start-up and reading cost.
+void BM_RawRead_KolbrixConvertProcess(benchmark::State& state) { ConverterDecodes(state, "ppm"); }
+void BM_RawRead_ImageMagickProcess(benchmark::State& state) {
+  TimeProcess(state, Pictures().RawInput() + "-depth 8 rgb:/dev/null", kPixels);
 }
 
 // The floor: one copy of the raw pixels.
@@ -130,14 +140,20 @@ void BM_RawPixels_Memcpy(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_TargaRleDecode_Kolbrix)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TargaRleDecode_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TargaRleDecode_KolbrixConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TargaRleDecode_ImageMagickProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TargaRleEncode_Kolbrix)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_TargaRleEncode_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TargaRleEncode_KolbrixConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TargaRleEncode_ImageMagickProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pcx24Decode_Kolbrix)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Pcx24Decode_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pcx24Decode_KolbrixConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pcx24Decode_ImageMagickProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Pcx24Encode_Kolbrix)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Pcx24Encode_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pcx24Encode_KolbrixConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pcx24Encode_ImageMagickProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PsdPackBitsDecode_Kolbrix)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PsdPackBitsDecode_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_RawRead_ImageMagick)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PsdPackBitsDecode_KolbrixConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PsdPackBitsDecode_ImageMagickProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawRead_KolbrixConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RawRead_ImageMagickProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawPixels_Memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,6 +81,15 @@ long PeakMemoryBytes() {
   return usage.ru_maxrss * 1024L;
 }
 
+long ResidentBytes() {
+  long pages = 0, resident = 0;
+  if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(statm);
+  }
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
 void BM_LibjpegDecode24Mp(benchmark::State& state) {
   const std::string& file = LargeJpeg();
   for (auto _ : state) {
@@ -109,8 +119,7 @@ void BM_OpenJpeg24MpToFirstPaint(benchmark::State& state) {
   kolbrix::app::TPrincipalForm form;
   kolbrix::platform::TApplication::Instance()->SetMainForm(&form);
   form.show();
-  QTest::qWaitForWindowExposed(&form);
-  const long before = PeakMemoryBytes();
+  if (!QTest::qWaitForWindowExposed(&form)) state.SkipWithError("the window was not shown");
   for (auto _ : state) {
     TFirstPaint paint(form.ImageCible);
     form.OpenDocument(file);
@@ -121,11 +130,44 @@ void BM_OpenJpeg24MpToFirstPaint(benchmark::State& state) {
     QCoreApplication::processEvents();
     state.ResumeTiming();
   }
-  // The growth of the peak over the picture's raw 24-bit size.
-  state.counters["PeakOverRaw"] = static_cast<double>(PeakMemoryBytes() - before) / (6000.0 * 4000.0 * 3.0);
   kolbrix::platform::TApplication::Instance()->SetMainForm(nullptr);
 }
 BENCHMARK(BM_OpenJpeg24MpToFirstPaint)->Unit(benchmark::kMillisecond);
+
+constexpr const char* kOpenPeakOption = "--open-peak";
+
+// Run as "kolbrix_gui_bench --open-peak" in a fresh process: opens the JPEG once and prints how
+// far the peak resident size rose above the resident size before, as a multiple of the picture's
+// raw 24-bit size.
+int MeasureOpenPeak() {
+  const std::string& file = LargeJpeg();
+  kolbrix::app::TPrincipalForm form;
+  kolbrix::platform::TApplication::Instance()->SetMainForm(&form);
+  form.show();
+  if (!QTest::qWaitForWindowExposed(&form)) return 1;
+  const long before = ResidentBytes();
+  TFirstPaint paint(form.ImageCible);
+  form.OpenDocument(file);
+  paint.Wait();
+  std::printf("%f\n", static_cast<double>(PeakMemoryBytes() - before) / (6000.0 * 4000.0 * 3.0));
+  kolbrix::platform::TApplication::Instance()->SetMainForm(nullptr);
+  return 0;
+}
+
+// The peak memory of opening the JPEG to its first paint, measured once in a fresh process of
+// this program so that earlier benchmarks and repetitions cannot hide it.
+void BM_OpenJpeg24MpPeakMemory(benchmark::State& state) {
+  char self[4096] = {};
+  if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) state.SkipWithError("no /proc/self/exe");
+  double ratio = 0;
+  for (auto _ : state) {
+    FILE* child = popen((std::string("'") + self + "' " + kOpenPeakOption).c_str(), "r");
+    if (!child || std::fscanf(child, "%lf", &ratio) != 1) state.SkipWithError("no measurement");
+    if (child) pclose(child);
+  }
+  state.counters["PeakOverRaw"] = ratio;
+}
+BENCHMARK(BM_OpenJpeg24MpPeakMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
@@ -133,6 +175,7 @@ int main(int argc, char** argv) {
   kolbrix::formats::RegisterFileFormats();
   kolbrix::platform::TApplication application(argc, argv);
   application.SetTitle(QStringLiteral("KOLBRIX 1.1"));
+  if (argc == 2 && std::string(argv[1]) == kOpenPeakOption) return MeasureOpenPeak();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
