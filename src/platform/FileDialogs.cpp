@@ -14,6 +14,7 @@
 #include "formats/core/Picture.h"
 #include "platform/Application.h"
 #include "platform/BitmapImage.h"
+#include "platform/FrenchFileList.h"
 #include "platform/WindowPlacement.h"
 
 namespace kolbrix::platform {
@@ -85,6 +86,7 @@ class TPreviewFileDialog : public QFileDialog {
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::HideNameFilterDetails);
     if (auto* sidebar = findChild<QWidget*>(QStringLiteral("sidebar"))) sidebar->hide();
+    ListFilesInFrench(*this);
     auto* preview = new TPreviewPane;
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
       grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);

@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include "platform/Application.h"
+#include "platform/FrenchFileList.h"
 #include "platform/WindowPlacement.h"
 
 namespace kolbrix::platform {
@@ -51,6 +52,7 @@ bool BrowseForFolderCentred(const std::string& title, const TRect& bounds, std::
   browser.setOption(QFileDialog::ShowDirsOnly);
   browser.setFileMode(QFileDialog::Directory);
   browser.setDirectory(QDir::home());
+  ListFilesInFrench(browser);
   const uint32_t centre = PackedCentre(bounds);
   PlaceOnShow(browser, [centre](const QRect& frame) {
     const TPoint position = BrowserPosition(centre, frame.width(), frame.height(), WorkArea());

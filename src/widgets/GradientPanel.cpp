@@ -17,7 +17,7 @@ void TGPanel::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), gradient);
   const QColor light = palette().color(QPalette::Light);
   const QColor dark = palette().color(QPalette::Dark);
-  const QRect outer = rect().adjusted(0, 0, -1, -1);
+  const QRect outer = rect();
   const QRect inner = outer.adjusted(1, 1, -1, -1);
   // Lowered outside: dark top-left, light bottom-right; raised inside the other way round.
   painter.setPen(dark);

@@ -1,14 +1,13 @@
 #include "widgets/ThemePictures.h"
 
+#include <QDir>
 #include <QFileInfo>
-#include <QPainter>
 
 namespace kolbrix::widgets {
 
 namespace {
 
 const char* const kThemeFolder = "/usr/share/icons/Adwaita";
-const char* const kContexts[] = {"actions", "devices", "legacy", "places", "apps", "status", "mimetypes"};
 
 // The theme's own size nearest above the wanted one, so that reductions stay sharp.
 int ThemeSize(int size) {
@@ -17,20 +16,25 @@ int ThemeSize(int size) {
   return 48;
 }
 
+// The file of a picture in the theme: in whichever of the size's folders holds it (actions,
+// devices, ui ...), the flat symbolic drawing before the older coloured one.
+QString ThemeFile(const QString& name, int themeSize) {
+  const QDir sizeFolder(QStringLiteral("%1/%2x%2").arg(QLatin1String(kThemeFolder)).arg(themeSize));
+  const QStringList contexts = sizeFolder.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+  for (const QString& file : {name + QStringLiteral("-symbolic.symbolic.png"), name + QStringLiteral(".png")})
+    for (const QString& context : contexts)
+      if (const QString path = sizeFolder.filePath(context + QLatin1Char('/') + file); QFileInfo::exists(path))
+        return path;
+  return {};
+}
+
 }  // namespace
 
 QPixmap ThemePicture(const QString& name, int size) {
-  const int themeSize = ThemeSize(size);
-  for (const char* context : kContexts) {
-    const QString path = QStringLiteral("%1/%2x%2/%3/%4-symbolic.symbolic.png")
-                             .arg(QLatin1String(kThemeFolder))
-                             .arg(themeSize)
-                             .arg(QLatin1String(context), name);
-    if (QFileInfo::exists(path)) {
-      QPixmap picture(path);
-      if (picture.width() == size) return picture;
-      return picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
+  if (const QString path = ThemeFile(name, ThemeSize(size)); !path.isEmpty()) {
+    QPixmap picture(path);
+    if (picture.width() == size) return picture;
+    return picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   }
   QPixmap blank(size, size);
   blank.fill(Qt::transparent);

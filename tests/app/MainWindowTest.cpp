@@ -1,13 +1,20 @@
+#include <filesystem>
+#include <map>
+#include <set>
+
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTreeView>
 #include <QWheelEvent>
 
 #include "AppTestSupport.h"
@@ -256,6 +263,58 @@ TEST_F(MainWindowTest, OpenDialogListsItsElevenFilters) {
   std::vector<std::pair<std::string, std::string>> filters;
   for (const platform::TFileFilter& filter : form_->OpenDialog1.Filters) filters.emplace_back(filter.Description, filter.Masks);
   EXPECT_EQ(filters, kFilters);
+}
+
+// Sizes, types and dates of the file list read in French whatever the user's locale, in columns
+// wide enough for them.
+TEST_F(MainWindowTest, TheOpenDialogListsFilesInFrench) {
+  const std::string folder = TempPath("liste");
+  std::filesystem::create_directories(folder + "/sous-dossier");
+  WriteFile(folder + "/cinq.bmp", {1, 2, 3, 4, 5});
+  std::map<std::string, std::vector<QString>> rows;
+  std::vector<int> tooNarrow;
+  TWhenModal answer([&](QWidget* dialog) {
+    auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+    fileDialog->setNameFilter(QStringLiteral("*"));
+    fileDialog->setDirectory(QString::fromStdString(folder));
+    auto* details = fileDialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(details, nullptr);
+    QAbstractItemModel* model = details->model();
+    const QModelIndex root = details->rootIndex();
+    WaitFor([&] { return model->rowCount(root) == 2; });
+    for (int row = 0; row < model->rowCount(root); ++row) {
+      std::vector<QString> columns;
+      for (int column = 0; column < 4; ++column) {
+        columns.push_back(model->index(row, column, root).data().toString());
+        if (details->header()->sectionSize(column) < details->fontMetrics().horizontalAdvance(columns.back()))
+          tooNarrow.push_back(column);
+      }
+      rows[columns[0].toStdString()] = columns;
+    }
+    static_cast<QDialog*>(fileDialog)->reject();
+  });
+  Press(Qt::Key_O, Qt::ControlModifier);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows["cinq.bmp"][1], "5 octets");
+  EXPECT_EQ(rows["cinq.bmp"][2], "Fichier BMP");
+  EXPECT_EQ(rows["sous-dossier"][2], "Dossier");
+  const QDateTime written = QFileInfo(QString::fromStdString(folder + "/cinq.bmp")).lastModified();
+  EXPECT_EQ(rows["cinq.bmp"][3], written.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
+  EXPECT_TRUE(tooNarrow.empty()) << "column " << tooNarrow.front() << " is cut";
+}
+
+TEST_F(MainWindowTest, TheToolbarsBevelReachesItsEdgesAndEveryPictureIsDrawn) {
+  const QImage panel = form_->GPanel1->grab().toImage();
+  const QRgb light = form_->GPanel1->palette().color(QPalette::Light).rgb();
+  EXPECT_EQ(panel.pixel(panel.width() - 1, 16), light) << "right edge";
+  EXPECT_EQ(panel.pixel(500, panel.height() - 1), light) << "bottom edge";
+  for (auto* picture : form_->GPanel1->findChildren<widgets::TToolPicture*>()) {
+    const QImage drawn = picture->grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) colours.insert(drawn.pixel(x, y));
+    EXPECT_GT(colours.size(), 2u) << picture->objectName().toStdString() << " is blank";
+  }
 }
 
 }  // namespace

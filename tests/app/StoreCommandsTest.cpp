@@ -61,6 +61,26 @@ struct TMessageSeen {
 
 class StoreCommandsTest : public MainWindowTest {
  protected:
+  // The user's pictures folder is one of the test's own, so that the Kolbrix folder the save
+  // dialog makes there is not made among the real user's pictures.
+  void SetUp() override {
+    hadConfig_ = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    savedConfig_ = qgetenv("XDG_CONFIG_HOME");
+    const std::string config = Folder("config");
+    const std::string dirs = "XDG_PICTURES_DIR=\"" + PicturesFolder() + "\"\n";
+    WriteFile(config + "/user-dirs.dirs", std::vector<uint8_t>(dirs.begin(), dirs.end()));
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
+    MainWindowTest::SetUp();
+  }
+  void TearDown() override {
+    MainWindowTest::TearDown();
+    if (hadConfig_)
+      qputenv("XDG_CONFIG_HOME", savedConfig_);
+    else
+      qunsetenv("XDG_CONFIG_HOME");
+  }
+  static std::string PicturesFolder() { return TempPath("Mes images"); }
+
   // A picture of few colours, exact in every format but JPEG.
   std::string Picture(const std::string& name) {
     return MakePicture(name, "-size 48x30 xc:'rgb(10,200,90)' -fill 'rgb(250,20,30)' -draw 'rectangle 5,4,30,20' "
@@ -103,11 +123,14 @@ class StoreCommandsTest : public MainWindowTest {
     }
   }
 
-  std::string Folder(const std::string& name) {
+  static std::string Folder(const std::string& name) {
     const std::string folder = TempPath(name);
     fs::create_directories(folder);
     return folder;
   }
+
+  bool hadConfig_ = false;
+  QByteArray savedConfig_;
 };
 
 TEST_F(StoreCommandsTest, EnregistrerWritesAPasteInEachFormatOfItsFilter) {
@@ -138,17 +161,13 @@ TEST_F(StoreCommandsTest, TheFilterAndNotTheExtensionChoosesTheFormat) {
 }
 
 TEST_F(StoreCommandsTest, TheSaveDialogStartsInTheKolbrixFolderOfThePicturesFolder) {
-  const std::string config = Folder("config"), pictures = TempPath("Mes images");
-  const std::string dirs = "XDG_PICTURES_DIR=\"" + pictures + "\"\n";
-  WriteFile(config + "/user-dirs.dirs", std::vector<uint8_t>(dirs.begin(), dirs.end()));
-  const QByteArray saved = qgetenv("XDG_CONFIG_HOME");
-  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config));
+  const std::string pictures = PicturesFolder();
+  fs::remove_all(pictures);
   Paste(Picture("dossier.bmp"));
   TDialogSeen seen;
   Answering([&] { Press(Qt::Key_E, Qt::ControlModifier); },
-      [&](QWidget* dialog) { seen = SaveAs(dialog, 1, pictures + "/Kolbrix/a.bmp"); });
-  qputenv("XDG_CONFIG_HOME", saved);
-  EXPECT_EQ(seen.Folder.toStdString(), pictures + "/Kolbrix");
+            [&](QWidget* dialog) { seen = SaveAs(dialog, 1, pictures + "/Kolbrix/a.bmp"); });
+  EXPECT_EQ(seen.Folder.toStdString(), pictures + "/Kolbrix") << "made when it is missing";
   EXPECT_TRUE(fs::is_regular_file(pictures + "/Kolbrix/a.bmp"));
 }
 
