@@ -237,7 +237,8 @@ std::vector<TSaneDeviceInfo> TSaneLibrary::Devices() const {
   const SANE_Device** list = nullptr;
   if (!initialised_ || sane_->GetDevices(&list, SANE_FALSE) != SANE_STATUS_GOOD || !list) return devices;
   const auto text = [](SANE_String_Const s) { return std::string(s ? s : ""); };
-  for (const SANE_Device** d = list; *d; ++d) devices.push_back({text((*d)->name), text((*d)->vendor), text((*d)->model)});
+  for (const SANE_Device** d = list; *d; ++d)
+    devices.push_back({text((*d)->name), text((*d)->vendor), text((*d)->model)});
   return devices;
 }
 

@@ -65,7 +65,8 @@ int TTwain::SelectSource() {
 
 void TTwain::ApplyChosenSettings(TSaneDevice& device) {
   for (const platform::TSourceSetting& setting : chosenSettings_)
-    if (device.Option(setting.Option) != setting.Choices.Current) device.SetOption(setting.Option, setting.Choices.Current);
+    if (device.Option(setting.Option) != setting.Choices.Current)
+      device.SetOption(setting.Option, setting.Choices.Current);
   chosenSettings_.clear();
 }
 

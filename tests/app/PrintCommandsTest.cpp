@@ -90,6 +90,24 @@ TEST_F(PrintCommandsTest, AnsweringNonPrintsNothing) {
   EXPECT_FALSE(std::filesystem::exists(pdf));
 }
 
+// A printer that cannot take the page is an error, not a silent success.
+TEST_F(PrintCommandsTest, PageThatCannotBeWrittenIsReported) {
+  PrintToFile("sans-dossier/page.pdf");
+  PutPicture(64, 64);
+  std::unique_ptr<TWhenModal> report;
+  TWhenModal question([&](QWidget* dialog) {
+    report = std::make_unique<TWhenModal>([](QWidget* box) {
+      EXPECT_EQ(static_cast<QMessageBox*>(box)->text(),
+                QStringLiteral("L'impression de la page n'a pas pu commencer."));
+      ClickButton(box, QStringLiteral("OK"));
+    });
+    ClickButton(dialog, QStringLiteral("&Oui"));
+  });
+  form_->ToolPicture("Image2")->OnClick();
+  ASSERT_NE(report, nullptr);
+  EXPECT_TRUE(report->Answered());
+}
+
 TEST_F(PrintCommandsTest, EmptyDocumentNeitherAsksNorPrintsNorPreviews) {
   const std::string pdf = PrintToFile("vide.pdf");
   TWhenModal anyDialog([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
@@ -105,7 +123,7 @@ TEST_F(PrintCommandsTest, PreviewShowsThePageUntilClosed) {
   bool shown = false;
   TWhenModal preview([&](QWidget* dialog) {
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral(" Aperçu avant impression"));
-    // The page is drawn: red at the top-left quarter of the picture.
+    // The page is drawn.
     auto* page = dialog->findChild<QPrintPreviewWidget*>();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->pageCount(), 1);

@@ -47,8 +47,8 @@ TEST_P(SaneScanMatchesScanimage, SamePicture) {
   const auto bitmap = picture.Finish();
 
   const std::string pnm = test::TempPath(std::string(settings.Name) + ".pnm");
-  ASSERT_EQ(test::Run("SANE_CONFIG_DIR='" + test::SaneTestDeviceConfig() + "' scanimage -d test:0 --format=pnm" + arguments +
-                      " > '" + pnm + "'"),
+  ASSERT_EQ(test::Run("SANE_CONFIG_DIR='" + test::SaneTestDeviceConfig() + "' scanimage -d test:0 --format=pnm" +
+                      arguments + " > '" + pnm + "'"),
             0);
   const test::TRgbImage expected = test::DecodeWithImageMagick(pnm, "-strip");
   const test::TRgbImage actual = test::ToRgb(*bitmap);
