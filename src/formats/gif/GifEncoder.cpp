@@ -44,6 +44,7 @@ TLZWEncoder::TLZWEncoder(int minimumCodeSize, TGIFWriter& writer)
 void TLZWEncoder::EmitClear() {
   clearPending_ = true;
   table_.Clear();
+  lastExtension_.fill(kNoExtension);
   nextFree_ = clearCode_ + 2;
   Emit(clearCode_);
 }
@@ -89,19 +90,26 @@ void TLZWEncoder::Encode(const uint8_t* pixels, int width, const std::vector<int
     const uint8_t* line = pixels + static_cast<size_t>(row) * width;
     for (int x = first ? 1 : 0; x < width; ++x) {
       const uint32_t pixel = checked(line[x]);
+      const uint32_t last = lastExtension_[prefix];
+      if (last >> 12 == pixel) {
+        prefix = last & 0xFFF;
+        continue;
+      }
       const uint32_t key = prefix << 8 | pixel;
       const int code = table_.Lookup(key);
       if (code >= 0) {
+        lastExtension_[prefix] = pixel << 12 | static_cast<uint32_t>(code);
         prefix = static_cast<uint32_t>(code);
         continue;
       }
       Emit(static_cast<int>(prefix));
-      prefix = pixel;
       if (nextFree_ >= kLastCode) {
         EmitClear();
       } else {
+        lastExtension_[prefix] = pixel << 12 | static_cast<uint32_t>(nextFree_);
         table_.Insert(key, nextFree_++);
       }
+      prefix = pixel;
     }
     first = false;
   }

@@ -78,6 +78,10 @@ class TLZWEncoder {
 
   TGIFWriter& writer_;
   THashTable table_;
+  // The string each code was last extended to, as (pixel shl 12) or code, to spare the table
+  // most lookups in runs and repeated patterns; kNoExtension when none since the last clear.
+  static constexpr uint32_t kNoExtension = 0xFFFFFFFF;
+  std::array<uint32_t, 4096> lastExtension_;
   int initialWidth_;
   int width_;
   int clearCode_;
