@@ -29,17 +29,6 @@ bool IsBitmap(const TGraphic* graphic) { return graphic && graphic->InheritsFrom
 
 int Clamp(int value, int low, int high) { return std::clamp(value, low, high); }
 
-// A graphic other than a bitmap (JPEG, PNG, GIF, ...) as a 24-bit bitmap drawn onto white; a
-// graphic with opaque pixels of its own (a JPEG image) gives them by sharing them.
-void TrueColorPixels(const TGraphic& graphic, TBitmap& target) {
-  if (const TBitmap* pixels = graphic.OpaquePixels()) {
-    target.Assign(*pixels);
-    target.SetPixelFormat(formats::pf24bit);
-    return;
-  }
-  formats::DrawOntoWhite(graphic, target);
-}
-
 // The pixels of target are those of source: they share one buffer.
 bool SharesPixels(const TBitmap& source, const TBitmap& target) {
   return !source.Empty() && source.PixelFormat() == target.PixelFormat() && source.Width() == target.Width() &&
@@ -84,7 +73,7 @@ void TColorizerPipeline::OriginalChanged() {
     TFlagGuard guard(converting_);
     graphic->OnChange = nullptr;
     TBitmap drawn;
-    TrueColorPixels(*graphic, drawn);
+    formats::DrawOntoWhite(*graphic, drawn);
     pictureOriginal_.Assign(static_cast<const TGraphic*>(nullptr));
     picture_.Assign(&drawn);
     pictureOriginal_.Assign(picture_.Graphic());

@@ -34,6 +34,8 @@ class TBitmap : public TGraphic {
   void Assign(const TGraphic& source) override;
   void Draw(TCanvas& canvas, const TRect& rect) const override;
   bool GetEmpty() const override;
+  // The bitmap itself unless it draws transparently.
+  const TBitmap* OpaquePixels() const override { return GetTransparent() ? nullptr : this; }
   int GetHeight() const override;
   int GetWidth() const override;
   TPalette GetPalette() const override;

@@ -205,6 +205,12 @@ void TCanvas::StretchBitmap(const TRect& dest, const TBitmap& source, const TRec
 }
 
 void DrawOntoWhite(const TGraphic& graphic, TBitmap& target) {
+  // Opaque pixels of the graphic's own cover all of it: they are shared, not drawn.
+  if (const TBitmap* pixels = graphic.Transparent() ? nullptr : graphic.OpaquePixels()) {
+    if (pixels != &target) target.Assign(*pixels);
+    target.SetPixelFormat(pf24bit);
+    return;
+  }
   target.SetPixelFormat(pf24bit);
   target.SetSize(graphic.Width(), graphic.Height());
   target.Fill(clWhite);

@@ -56,7 +56,8 @@ class TCanvas {
   TPoint penPos_;
 };
 
-// graphic at its natural size on a white 24-bit target, so that what it leaves unpainted is white.
+// graphic at its natural size on a white 24-bit target, so that what it leaves unpainted is white;
+// a graphic's own opaque pixels are shared instead.
 void DrawOntoWhite(const TGraphic& graphic, TBitmap& target);
 
 }  // namespace kolbrix::formats
