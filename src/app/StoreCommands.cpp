@@ -76,10 +76,12 @@ void TPrincipalForm::SetUpSaveDialogs() {
 }
 
 void TPrincipalForm::EnregistrerClick() {
-  const TGraphic* graphic = ImageCible->Picture().Graphic();
-  if (!graphic || !FileEdit.empty()) return;
+  if (!ImageCible->Picture().Graphic() || !FileEdit.empty()) return;
   SaveDialog1.FilterIndex = 1;
   if (!SaveDialog1.Execute() || SaveDialog1.FileName.empty()) return;
+  // Taken once the dialog has closed: while it showed, the program went on handling events.
+  const TGraphic* graphic = ImageCible->Picture().Graphic();
+  if (!graphic) return;
   // The export bitmap: the picture drawn onto a new 24-bit bitmap of its size.
   TBitmap exportBitmap;
   DrawOntoWhite(*graphic, exportBitmap);
@@ -87,12 +89,13 @@ void TPrincipalForm::EnregistrerClick() {
 }
 
 void TPrincipalForm::EnregistrersousClick() {
-  const TGraphic* graphic = ImageCible->Picture().Graphic();
-  if (!graphic || FileEdit.empty()) return;
+  if (!ImageCible->Picture().Graphic() || FileEdit.empty()) return;
   SaveDialog2.InitialDir = std::filesystem::path(FileEdit).parent_path().string();
   SaveDialog2.FileName = FileEdit;
   SaveDialog2.FilterIndex = 1;
   if (!SaveDialog2.Execute() || SaveDialog2.FileName.empty()) return;
+  const TGraphic* graphic = ImageCible->Picture().Graphic();
+  if (!graphic) return;
   try {
     const TFormatDescriptor& format = SaveFormat(SaveDialog2.FilterIndex);
     if (&format == &TiffFormat()) RequireBitmap(*graphic);
