@@ -294,6 +294,7 @@ class TSmallFileSystem {
   }
   ~TSmallFileSystem() {
     if (mounted_) test::Run("umount '" + path_ + "'");
+    chmod(path_.c_str(), 0755);  // so that the test's folder can be removed
   }
   bool Mounted() const { return mounted_; }
   void Fill() { test::Run("dd if=/dev/zero of='" + path_ + "/plein' bs=4k 2>/dev/null"); }
@@ -308,35 +309,38 @@ class TSmallFileSystem {
   bool mounted_ = false;
 };
 
-TEST_F(StoreCommandsTest, AFailedSaveKeepsThePreviousFileAndSaysSo) {
-  const std::string picture = MakePicture("grand.bmp", "-size 300x300 plasma: -type TrueColor bmp3:");
-  const std::string fullFolder = TempPath("plein"), readOnlyFolder = TempPath("lecture");
-  TSmallFileSystem full(fullFolder), readOnly(readOnlyFolder);
-  if (!full.Mounted() && geteuid() == 0) GTEST_SKIP() << "this system does not let the test mount a file system";
+// A disk that fills up, in a small file system of its own: the error's own report.
+TEST_F(StoreCommandsTest, EnregistrerOntoAFullDiskKeepsThePreviousFileAndSaysSo) {
+  const std::string folder = TempPath("plein");
+  TSmallFileSystem full(folder);
+  if (!full.Mounted()) GTEST_SKIP() << "this system does not let the test mount a file system";
   const std::vector<uint8_t> previous = {'a', 'v', 'a', 'n', 't'};
-
-  // Enregistrer onto a full disk: the error's own report.
-  WriteFile(fullFolder + "/capture.bmp", previous);
+  WriteFile(folder + "/capture.bmp", previous);
   full.Fill();
-  Paste(picture);
-  TMessageSeen message = Answering([&] { Press(Qt::Key_E, Qt::ControlModifier); },
-                             [&](QWidget* dialog) { SaveAs(dialog, 1, fullFolder + "/capture.bmp"); });
+  Paste(MakePicture("grand.bmp", "-size 300x300 plasma: -type TrueColor bmp3:"));
+  const TMessageSeen message = Answering([&] { Press(Qt::Key_E, Qt::ControlModifier); },
+                                         [&](QWidget* dialog) { SaveAs(dialog, 1, folder + "/capture.bmp"); });
   EXPECT_TRUE(message.Shown);
   EXPECT_EQ(message.Caption, "KOLBRIX 1.1");
   EXPECT_FALSE(message.Text.isEmpty());
-  EXPECT_EQ(ReadFile(fullFolder + "/capture.bmp"), previous);
+  EXPECT_EQ(ReadFile(folder + "/capture.bmp"), previous);
   std::set<std::string> left;
-  for (const auto& entry : fs::directory_iterator(fullFolder)) left.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder)) left.insert(entry.path().filename().string());
   EXPECT_EQ(left, (std::set<std::string>{"capture.bmp", "plein"})) << "nothing half written stays behind";
+}
 
-  // Enregistrer sous into a read-only folder: the conversion message.
-  WriteFile(readOnlyFolder + "/grand.png", previous);
-  ASSERT_TRUE(readOnly.MakeReadOnly());
-  OpenThroughDialog(picture);
-  message = Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); },
-                [&](QWidget* dialog) { SaveAs(dialog, 5, readOnlyFolder + "/grand.png"); });
+// A folder the user may not write into: the conversion message.
+TEST_F(StoreCommandsTest, EnregistrerSousIntoAReadOnlyFolderKeepsThePreviousFileAndSaysSo) {
+  const std::string folder = TempPath("lecture");
+  TSmallFileSystem readOnly(folder);
+  const std::vector<uint8_t> previous = {'a', 'v', 'a', 'n', 't'};
+  WriteFile(folder + "/grand.png", previous);
+  if (!readOnly.MakeReadOnly()) GTEST_SKIP() << "this system does not let the test make a folder read-only";
+  OpenThroughDialog(MakePicture("grand.bmp", "-size 300x300 plasma: -type TrueColor bmp3:"));
+  const TMessageSeen message = Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); },
+                                         [&](QWidget* dialog) { SaveAs(dialog, 5, folder + "/grand.png"); });
   EXPECT_EQ(message.Text.toStdString(), kConversionFailed);
-  EXPECT_EQ(ReadFile(readOnlyFolder + "/grand.png"), previous);
+  EXPECT_EQ(ReadFile(folder + "/grand.png"), previous);
 }
 
 TEST_F(StoreCommandsTest, ToolbarTurnsAndMirrorsChangeOnlyTheWorkingPicture) {
