@@ -2,6 +2,7 @@
 // the library to the bitmap, beside scanimage writing the same page as PNM to /dev/null.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -43,13 +44,24 @@ void BM_ScanColourPageAt300Dpi(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanColourPageAt300Dpi)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// scanimage now and then hangs at the end of a scan of the test device (about once in sixty
+// runs, also on its own); such a run is stopped, not counted, and run again.
 void BM_ScanimagePnmToDevNull(benchmark::State& state) {
   const std::string command = "SANE_CONFIG_DIR=" + TestDeviceConfig() +
-                              " scanimage -d test:0 --mode Color --resolution 300 -x 200 -y 200 "
+                              " timeout 10 scanimage -d test:0 --mode Color --resolution 300 -x 200 -y 200 "
                               "--test-picture 'Color pattern' --format=pnm > /dev/null";
-  for (auto _ : state)
-    if (std::system(command.c_str()) != 0) return state.SkipWithError("scanimage failed");
+  for (auto _ : state) {
+    for (int attempt = 0;; ++attempt) {
+      const auto start = std::chrono::steady_clock::now();
+      const int status = std::system(command.c_str());
+      if (status == 0) {
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        break;
+      }
+      if (attempt == 2) return state.SkipWithError("scanimage failed");
+    }
+  }
 }
-BENCHMARK(BM_ScanimagePnmToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanimagePnmToDevNull)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
