@@ -56,6 +56,12 @@ std::string SizeForm(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height) + " pixels";
 }
 
+// What the reader found wrong in a file it could still show, to follow the size in the status line.
+std::string ReadWarningStatus(const TPicture& picture) {
+  const std::string warning = picture.Graphic() ? picture.Graphic()->ReadWarning() : "";
+  return warning.empty() ? "" : " | " + warning;
+}
+
 }  // namespace
 
 TPrincipalForm::TPrincipalForm() {
@@ -227,9 +233,11 @@ void TPrincipalForm::Image17Click() {
 void TPrincipalForm::OpenDocument(const std::string& fileName) {
   TPicture& picture = ImageCible->Picture();
   TPicture& original = ImageCible->PictureOriginal();
+  std::string warning;
   try {
     picture.SetGraphic(nullptr);
     picture.LoadFromFile(fileName);
+    warning = ReadWarningStatus(picture);
     // The master copy is a copy of what was read: the file is read once.
     original.Assign(picture);
   } catch (const EInvalidGraphic&) {
@@ -241,7 +249,7 @@ void TPrincipalForm::OpenDocument(const std::string& fileName) {
   SetSizeTexts();
   FileEdit = fileName;
   EStatusBar1->setFocus();
-  SetStatusText(PathStatus(picture.Width(), picture.Height()));
+  SetStatusText(PathStatus(picture.Width(), picture.Height()) + warning);
 }
 
 void TPrincipalForm::Annuler1Click() {
@@ -251,7 +259,7 @@ void TPrincipalForm::Annuler1Click() {
   if (FileEdit.empty()) return;
   picture.LoadFromFile(FileEdit);
   EStatusBar1->setFocus();
-  SetStatusText(PathStatus(picture.Width(), picture.Height()));
+  SetStatusText(PathStatus(picture.Width(), picture.Height()) + ReadWarningStatus(picture));
 }
 
 void TPrincipalForm::Couper1Click() {

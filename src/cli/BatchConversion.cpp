@@ -15,6 +15,8 @@
 #include <thread>
 #include <utility>
 
+#include "cli/CommandLine.h"
+
 namespace kolbrix::cli {
 
 namespace {
@@ -78,13 +80,14 @@ class TBatchReport {
     if (terminal_) std::fputc('\n', stderr);
   }
 
-  void FileDone(const std::optional<TFileFailure>& failure) {
+  void FileDone(const TFileResult& result) {
     std::lock_guard lock(mutex_);
     ++done_;
-    if (failure) {
+    if (terminal_ && (result.Warning || result.Failure)) std::fputs("\r\033[K", stderr);
+    if (result.Warning) FileWarning(result.Warning->File, result.Warning->Message);
+    if (result.Failure) {
       allConverted_ = false;
-      if (terminal_) std::fputs("\r\033[K", stderr);
-      std::fprintf(stderr, "%s: %s\n", failure->File.c_str(), failure->Message.c_str());
+      FileFailed(result.Failure->File, result.Failure->Message);
     }
     ShowProgress();
   }
@@ -144,7 +147,7 @@ bool ConvertBatch(const TBatchRequest& batch, const TConversionRequest& request)
     if (jobs[i].Refusal.empty())
       accepted.push_back(i);
     else
-      report.FileDone(TFileFailure{jobs[i].Input, jobs[i].Refusal});
+      report.FileDone({TFileMessage{jobs[i].Input, jobs[i].Refusal}, std::nullopt});
   }
   RunOnThreads(batch.Threads, accepted.size(), [&](size_t index) {
     const TBatchJob& job = jobs[accepted[index]];

@@ -10,6 +10,10 @@ int FileFailed(const std::string& fileName, const std::string& message) {
   return kExitFileFailed;
 }
 
+void FileWarning(const std::string& fileName, const std::string& message) {
+  std::fprintf(stderr, "%s: warning: %s\n", fileName.c_str(), message.c_str());
+}
+
 bool ReadIntOption(const std::vector<std::string>& args, size_t& i, int first, int last, int& value) {
   if (i + 1 >= args.size()) return false;
   char* end = nullptr;

@@ -79,9 +79,9 @@ std::string AddTurn(const std::string& option, const std::string& text, TEffectS
   return {};
 }
 
-std::unique_ptr<formats::TBitmap> LoadWithEffects(const std::string& fileName, const TEffectSteps& steps) {
+std::unique_ptr<formats::TBitmap> WithEffects(const formats::TPicture& picture, const TEffectSteps& steps) {
   view::TColorizerPipeline pipeline;
-  LoadImageFile(fileName, pipeline.PictureOriginal());
+  pipeline.PictureOriginal().Assign(picture);
   for (const TEffectSteps::TSetting& step : steps.Settings) step.Setting->Set(pipeline, step.Value);
   for (const TEffectSteps::TPictureStep& step : steps.PictureSteps) step(pipeline.Picture());
   return PixelsOf(pipeline.Picture().Bitmap());

@@ -37,8 +37,8 @@ std::string AddMethod(const std::string& text, TEffectSteps& steps);
 // The same for the text after --rotate or --mirror, the option's name without its dashes.
 std::string AddTurn(const std::string& option, const std::string& text, TEffectSteps& steps);
 
-// Loads the file as the original of a colorizer pipeline, applies the settings and then the
+// Makes the picture the original of a colorizer pipeline, applies the settings and then the
 // methods to the derived picture, and returns its pixels. A failing method raises its error.
-std::unique_ptr<formats::TBitmap> LoadWithEffects(const std::string& fileName, const TEffectSteps& steps);
+std::unique_ptr<formats::TBitmap> WithEffects(const formats::TPicture& picture, const TEffectSteps& steps);
 
 }  // namespace kolbrix::cli

@@ -21,30 +21,35 @@ std::string MessageOf(const std::exception_ptr& error) {
   }
 }
 
-std::unique_ptr<formats::TBitmap> ReadPicture(const std::string& input, const TEffectSteps& effects) {
-  if (!effects.Empty()) return LoadWithEffects(input, effects);
+std::unique_ptr<formats::TBitmap> ReadPicture(const std::string& input, const TEffectSteps& effects,
+                                              std::string& warning) {
   formats::TPicture picture;
   LoadImageFile(input, picture);
+  warning = picture.Graphic()->ReadWarning();
+  if (!effects.Empty()) return WithEffects(picture, effects);
   return PixelsOf(*picture.Graphic());
 }
 
 }  // namespace
 
-std::optional<TFileFailure> ConvertFile(const std::string& input, const std::string& output,
-                                        const TConversionRequest& request) {
+TFileResult ConvertFile(const std::string& input, const std::string& output, const TConversionRequest& request) {
   view::SetRandomState(0);
   std::unique_ptr<formats::TBitmap> pixels;
+  std::string warning;
+  TFileResult result;
   try {
-    pixels = ReadPicture(input, request.Effects);
+    pixels = ReadPicture(input, request.Effects, warning);
   } catch (...) {
-    return TFileFailure{input, MessageOf(std::current_exception())};
+    result.Failure = TFileMessage{input, MessageOf(std::current_exception())};
+    return result;
   }
+  if (!warning.empty()) result.Warning = TFileMessage{input, warning};
   try {
     FindOutputWriter(output)->Write(*pixels, output, request.Options);
   } catch (...) {
-    return TFileFailure{output, MessageOf(std::current_exception())};
+    result.Failure = TFileMessage{output, MessageOf(std::current_exception())};
   }
-  return std::nullopt;
+  return result;
 }
 
 }  // namespace kolbrix::cli

@@ -15,18 +15,25 @@ struct TConversionRequest {
   TEffectSteps Effects;
 };
 
-// Why a file was not converted: the file concerned (the input when reading it or an effect
-// failed, the output when writing failed) and the error's text.
-struct TFileFailure {
+// A line about one file: the file concerned and the text.
+struct TFileMessage {
   std::string File;
   std::string Message;
+};
+
+// How one file went. Failure: why it was not converted (about the input when reading it or an
+// effect failed, about the output when writing failed). Warning: what the reader found wrong in
+// the input it could still partly read; the output holds what it shows.
+struct TFileResult {
+  std::optional<TFileMessage> Failure;
+  std::optional<TFileMessage> Warning;
 };
 
 // Reads INPUT, applies the request and writes OUTPUT with the writer its extension selects (the
 // caller has made sure there is one). Every file is converted as by a run of its own: noise
 // effects start from the generator's first state, so a file converted in a batch is the same as
 // when converted alone.
-std::optional<TFileFailure> ConvertFile(const std::string& input, const std::string& output,
+TFileResult ConvertFile(const std::string& input, const std::string& output,
                                         const TConversionRequest& request);
 
 }  // namespace kolbrix::cli

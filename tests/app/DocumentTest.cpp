@@ -189,5 +189,21 @@ TEST_F(DocumentTest, ScreenshotAfterOpeningShowsFrameViewAndStatusLine) {
   EXPECT_GT(inked, 50);
 }
 
+// A photograph cut short shows what it holds, and the status line says the data end early.
+TEST_F(DocumentTest, AJpegCutShortOpensWithAWarningAfterTheSize) {
+  const std::string whole = MakePicture("entier.jpg", "-seed 5 -size 64x48 plasma:fractal -quality 90");
+  const std::vector<uint8_t> bytes = ReadFile(whole);
+  const std::string path = TempPath("coupe.jpg");
+  WriteFile(path, {bytes.begin(), bytes.begin() + static_cast<long>(bytes.size() * 2 / 3)});
+  const std::string expected = path + " | 64 x 48 pixels | the JPEG data end early";
+  OpenThroughDialog(path);
+  EXPECT_EQ(form_->StatusText(), expected);
+  const std::string djpeg = path + ".ppm";
+  ASSERT_EQ(test::Run("djpeg -dct float -pnm -outfile '" + djpeg + "' '" + path + "' 2>/dev/null"), 2);
+  EXPECT_EQ(FirstDifference(ReadPnm(djpeg), WorkingPixels()), "");
+  Press(Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_EQ(form_->StatusText(), expected);
+}
+
 }  // namespace
 }  // namespace kolbrix::test

@@ -112,6 +112,35 @@ TEST(ConvertTest, AFileConvertedOntoItselfSurvivesAFailure) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
 }
 
+// A JPEG file cut short is converted as far as it goes, with a warning; without its header it
+// cannot be.
+TEST(ConvertTest, AJpegCutShortIsConvertedWithAWarning) {
+  const std::vector<uint8_t> whole = ReadFile(CjpegOfRose(90));
+  size_t scanData = 0;
+  for (size_t i = 2; i + 3 < whole.size() && !scanData; ++i)
+    if (whole[i] == 0xFF && whole[i + 1] == 0xDA) scanData = i + 2 + (whole[i + 2] << 8 | whole[i + 3]);
+  for (const size_t length : {scanData + 40, (scanData + whole.size()) / 2, whole.size() - 2}) {
+    SCOPED_TRACE(length);
+    const std::string cut = TempPath("cut-" + std::to_string(length) + ".jpg"), bmp = cut + ".bmp";
+    WriteFile(cut, {whole.begin(), whole.begin() + static_cast<long>(length)});
+    const TRunResult run = Convert(cut + " " + bmp);
+    EXPECT_EQ(run.Status, 0);
+    EXPECT_EQ(run.Err, cut + ": warning: the JPEG data end early\n");
+    const std::string djpeg = cut + ".ppm";
+    ASSERT_EQ(test::Run("djpeg -dct float -pnm -outfile " + djpeg + " " + cut + " 2>/dev/null"), 2);
+    EXPECT_EQ(FirstDifference(ReadPnm(djpeg), DecodeWithImageMagick(bmp)), "");
+
+    const TRunResult batch = Convert("--to png " + cut);
+    EXPECT_EQ(batch.Status, 0);
+    EXPECT_EQ(batch.Err, cut + ": warning: the JPEG data end early\n");
+  }
+  const std::string headless = TempPath("headless.jpg");
+  WriteFile(headless, {whole.begin(), whole.begin() + static_cast<long>(scanData) - 5});
+  const TRunResult refused = Convert(headless + " " + TempPath("headless.bmp"));
+  EXPECT_EQ(refused.Status, 1);
+  EXPECT_EQ(refused.Err.rfind(headless + ": Erreur JPEG #", 0), 0u) << refused.Err;
+}
+
 TEST(ConvertTest, UsageErrorsExitWithTwo) {
   const std::string bmp = RoseBmp();
   const std::vector<std::string> kMistakes = {"",          "--info", "--quality 0 " + bmp + " a.jpg",

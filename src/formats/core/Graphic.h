@@ -119,6 +119,9 @@ class TGraphic {
   // give them again: they can be shared instead. None for a graphic that must be drawn.
   virtual const TBitmap* OpaquePixels() const { return nullptr; }
   virtual bool Equals(const TGraphic& graphic) const;
+  // What the reader found wrong in the file but could still show (data that end early); empty
+  // when nothing. Asking may decode the pixels.
+  virtual std::string ReadWarning() const { return {}; }
   virtual bool GetEmpty() const = 0;
   virtual int GetHeight() const = 0;
   virtual int GetWidth() const = 0;

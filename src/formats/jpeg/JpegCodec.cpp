@@ -4,14 +4,17 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "formats/codecs/ColorConversions.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/FormatHost.h"
+#include "formats/core/Palettes.h"
 
 namespace kolbrix::formats {
 
@@ -30,17 +33,25 @@ struct TErrorManager {
   jpeg_error_mgr Library;  // first: libjpeg hands back its address
   std::jmp_buf Jump;
   bool TooManyScans = false;
+  // Where the data end early the library goes on as if the image ended there: what was decoded
+  // is shown, the rest as the library fills it. A header cut short is still an error.
+  bool HeaderRead = false;
+  bool DataEndedEarly = false;
 };
 
 [[noreturn]] void ExitToGuard(j_common_ptr info) {
   std::longjmp(reinterpret_cast<TErrorManager*>(info->err)->Jump, 1);
 }
 
-// A file that ends early is refused rather than shown half grey; the other warnings (stray bytes
-// between markers and the like) are common in photographs and passed over.
+// Warnings (stray bytes between markers and the like) are common in photographs and passed over;
+// data that end early are remembered, and refused while the header is read.
 void EmitMessage(j_common_ptr info, int level) {
   if (level >= 0) return;
-  if (info->err->msg_code == JWRN_JPEG_EOF) ExitToGuard(info);
+  auto* errors = reinterpret_cast<TErrorManager*>(info->err);
+  if (info->err->msg_code == JWRN_JPEG_EOF) {
+    if (!errors->HeaderRead) ExitToGuard(info);
+    errors->DataEndedEarly = true;
+  }
   ++info->err->num_warnings;
 }
 
@@ -72,6 +83,55 @@ void InstallErrorManager(TErrorManager& errors) {
   throw EJPEG(FormatText("Erreur JPEG #%d", errors.Library.msg_code));
 }
 
+// Where the data end if the file is cut inside a marker segment: at the start of that marker.
+// libjpeg would read on past the end into a table or scan header and fail; cut there, it ends the
+// image after the scans it has. Files cut elsewhere, and whole files, keep their size.
+size_t EndOfWholeSegments(const uint8_t* data, size_t size) {
+  size_t position = 2;  // past the start of image
+  while (position < size) {
+    if (size - position < 2) return position;
+    if (data[position] != 0xFF) return size;
+    const uint8_t marker = data[position + 1];
+    if (marker == 0xFF) {
+      ++position;  // fill byte
+      continue;
+    }
+    if (marker == 0xD9) return size;
+    if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
+      position += 2;
+      continue;
+    }
+    if (size - position < 4) return position;
+    const size_t segment = 2 + (static_cast<size_t>(data[position + 2]) << 8 | data[position + 3]);
+    if (segment > size - position) return position;
+    position += segment;
+    if (marker != 0xDA) continue;
+    // Entropy-coded data run to the next marker other than a stuffed zero or a restart marker.
+    for (;;) {
+      const auto* ff = static_cast<const uint8_t*>(std::memchr(data + position, 0xFF, size - position));
+      if (!ff || ff + 1 >= data + size) return size;
+      position = static_cast<size_t>(ff - data);
+      const uint8_t next = ff[1];
+      if (next != 0 && !(next >= 0xD0 && next <= 0xD7)) break;
+      position += 2;
+    }
+  }
+  return size;
+}
+
+// Grey levels as the library makes them from colours, with the weights of ITU-R BT.601.
+void GreyFromBgr(TBitmap& bitmap) {
+  TBitmap grey(bitmap.Width(), bitmap.Height(), pf8bit);
+  grey.SetPalette(GreyPalette(256));
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* bgr = bitmap.ScanLine(y);
+    uint8_t* out = grey.ScanLine(y);
+    for (int x = 0; x < bitmap.Width(); ++x, bgr += 3)
+      out[x] = static_cast<uint8_t>((7471 * bgr[0] + 38470 * bgr[1] + 19595 * bgr[2] + 32768) >> 16);
+  }
+  bitmap.Assign(grey);
+}
+
 // libjpeg may hold twice the pixels as coefficients for a progressive file.
 unsigned long LibraryMemoryLimit() {
   return static_cast<unsigned long>(CheckedAdd(CheckedMul(FormatHost().PixelBufferLimit, 2), 64u << 20));
@@ -91,7 +151,7 @@ struct TCompressObject {
 
 class TDecompressor {
  public:
-  TDecompressor(const uint8_t* data, size_t size) : size_(size) {
+  TDecompressor(const uint8_t* data, size_t size) : size_(EndOfWholeSegments(data, size)) {
     info_.err = &errors_.Library;
     InstallErrorManager(errors_);
     progress_.progress_monitor = LimitScans;
@@ -99,9 +159,10 @@ class TDecompressor {
       jpeg_create_decompress(&info_);
       info_.mem->max_memory_to_use = LibraryMemoryLimit();
       info_.progress = &progress_;
-      jpeg_mem_src(&info_, data, static_cast<unsigned long>(size));
+      jpeg_mem_src(&info_, data, static_cast<unsigned long>(size_));
       jpeg_read_header(&info_, TRUE);
     });
+    errors_.HeaderRead = true;
   }
 
   TJpegHeader Header() const {
@@ -109,62 +170,112 @@ class TDecompressor {
             info_.jpeg_color_space == JCS_GRAYSCALE, info_.progressive_mode != 0};
   }
 
-  void Decode(const TJpegDecodeSettings& settings, TBitmap& bitmap) {
-    const bool quantised = Configure(settings);
+  // Returns whether the data ended before the image did.
+  bool Decode(const TJpegDecodeSettings& settings, TBitmap& bitmap) {
+    const TOutput output = Configure(settings);
     Run([&] { jpeg_calc_output_dimensions(&info_); });
     // The bitmap refuses a size above its limit before the library allocates for it.
     TBitmap result(static_cast<int>(info_.output_width), static_cast<int>(info_.output_height),
-                   quantised ? pf8bit : pf24bit);
+                   output == otQuantised || output == otGrey ? pf8bit : pf24bit);
+    if (output == otGrey) result.SetPalette(GreyPalette(256));
     std::vector<JSAMPROW> rows(info_.output_height);
     for (size_t y = 0; y < rows.size(); ++y) rows[y] = result.ScanLine(static_cast<int>(y));
+    // Ink values arrive one row at a time and become colours in the bitmap's row.
+    std::vector<uint8_t> inks(output == otInks ? static_cast<size_t>(info_.output_width) * 4 : 0);
 
     if (info_.buffered_image) {
-      DecodeScanByScan(settings, result, rows.data());
+      DecodeScanByScan(settings, result, rows.data(), inks);
     } else {
       Run([&] { jpeg_start_decompress(&info_); });
-      if (quantised) result.SetPalette(QuantisedPalette());
-      ReadRows(rows.data());
+      if (output == otQuantised) result.SetPalette(QuantisedPalette());
+      ReadRows(rows.data(), inks);
     }
     Run([&] { jpeg_finish_decompress(&info_); });
+    if (output == otInks) ReduceInkColours(settings, result);
     bitmap.Assign(result);
+    return errors_.DataEndedEarly;
   }
 
  private:
+  // What the library delivers: blue, green, red; palette indices; grey levels; or four inks
+  // (CMYK, also for YCCK files) that are turned into colours here.
+  enum TOutput { otBgr, otQuantised, otGrey, otInks };
+
   template <typename Step>
   void Run(Step&& step) {
     if (!Guarded(errors_, step)) RaiseLibraryError(errors_);
   }
 
-  // Returns whether the output is quantised to a palette.
-  bool Configure(const TJpegDecodeSettings& settings) {
+  TOutput Configure(const TJpegDecodeSettings& settings) {
     info_.scale_num = 1;
     info_.scale_denom = 1u << settings.ScaleShift;
     info_.do_block_smoothing = settings.Smoothing;
     info_.dct_method = settings.BestSpeed ? JDCT_IFAST : JDCT_FLOAT;
-    const bool grey = settings.Grey || info_.jpeg_color_space == JCS_GRAYSCALE;
-    const bool quantised = settings.EightBit || grey;
-    info_.out_color_space = grey ? JCS_GRAYSCALE : quantised ? JCS_RGB : JCS_EXT_BGR;
-    if (quantised) {
-      info_.quantize_colors = TRUE;
-      info_.desired_number_of_colors = kQuantisedColours;
-      if (settings.BestSpeed) {
-        info_.two_pass_quantize = FALSE;
-        info_.dither_mode = JDITHER_ORDERED;
-      }
-    }
     info_.buffered_image = settings.OnScanShown && jpeg_has_multiple_scans(&info_);
-    return quantised;
+    if (info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK) {
+      info_.out_color_space = JCS_CMYK;
+      return otInks;
+    }
+    // Grey needs no palette of its own: the 256 levels are the palette.
+    if (settings.Grey || info_.jpeg_color_space == JCS_GRAYSCALE) {
+      info_.out_color_space = JCS_GRAYSCALE;
+      return otGrey;
+    }
+    if (!settings.EightBit) {
+      info_.out_color_space = JCS_EXT_BGR;
+      return otBgr;
+    }
+    info_.out_color_space = JCS_RGB;
+    info_.quantize_colors = TRUE;
+    info_.desired_number_of_colors = kQuantisedColours;
+    if (settings.BestSpeed) {
+      info_.two_pass_quantize = FALSE;
+      info_.dither_mode = JDITHER_ORDERED;
+    }
+    return otQuantised;
   }
 
-  void ReadRows(JSAMPROW* rows) {
+  void ReadRows(JSAMPROW* rows, std::vector<uint8_t>& inks) {
+    if (inks.empty()) {
+      Run([&] {
+        while (info_.output_scanline < info_.output_height)
+          jpeg_read_scanlines(&info_, rows + info_.output_scanline, info_.output_height - info_.output_scanline);
+      });
+      return;
+    }
+    // An Adobe marker means the inks are stored inverted (255 = no ink), as Adobe's programs write them.
+    const bool inverted = info_.saw_Adobe_marker;
+    JSAMPROW inkRow = inks.data();
     Run([&] {
-      while (info_.output_scanline < info_.output_height)
-        jpeg_read_scanlines(&info_, rows + info_.output_scanline, info_.output_height - info_.output_scanline);
+      while (info_.output_scanline < info_.output_height) {
+        const JDIMENSION y = info_.output_scanline;
+        if (jpeg_read_scanlines(&info_, &inkRow, 1) == 1) InksToBgr(inks.data(), rows[y], inverted);
+      }
     });
   }
 
+  void InksToBgr(const uint8_t* inks, uint8_t* bgr, bool inverted) const {
+    const int flip = inverted ? 255 : 0;
+    for (JDIMENSION x = 0; x < info_.output_width; ++x, inks += 4, bgr += 3) {
+      const TRgb rgb = CmykToRgb8(inks[0] ^ flip, inks[1] ^ flip, inks[2] ^ flip, inks[3] ^ flip);
+      bgr[0] = rgb.Blue;
+      bgr[1] = rgb.Green;
+      bgr[2] = rgb.Red;
+    }
+  }
+
+  // The library neither quantises nor greys inks: the colours are reduced here when asked.
+  static void ReduceInkColours(const TJpegDecodeSettings& settings, TBitmap& result) {
+    if (settings.Grey) {
+      GreyFromBgr(result);
+    } else if (settings.EightBit) {
+      result.SetPixelFormat(pf8bit);
+    }
+  }
+
   // Shows each scan as it completes, the last one being the finished image.
-  void DecodeScanByScan(const TJpegDecodeSettings& settings, TBitmap& result, JSAMPROW* rows) {
+  void DecodeScanByScan(const TJpegDecodeSettings& settings, TBitmap& result, JSAMPROW* rows,
+                        std::vector<uint8_t>& inks) {
     Run([&] { jpeg_start_decompress(&info_); });
     bool complete = false;
     while (!complete) {
@@ -177,7 +288,7 @@ class TDecompressor {
         jpeg_start_output(&info_, info_.input_scan_number);
       });
       if (info_.quantize_colors) result.SetPalette(QuantisedPalette());
-      ReadRows(rows);
+      ReadRows(rows, inks);
       Run([&] { jpeg_finish_output(&info_); });
       complete = jpeg_input_complete(&info_);
       const size_t consumed = size_ - info_.src->bytes_in_buffer;
@@ -254,8 +365,8 @@ class TCompressor {
 
 TJpegHeader ReadJpegHeader(const uint8_t* data, size_t size) { return TDecompressor(data, size).Header(); }
 
-void DecodeJpeg(const uint8_t* data, size_t size, const TJpegDecodeSettings& settings, TBitmap& bitmap) {
-  TDecompressor(data, size).Decode(settings, bitmap);
+bool DecodeJpeg(const uint8_t* data, size_t size, const TJpegDecodeSettings& settings, TBitmap& bitmap) {
+  return TDecompressor(data, size).Decode(settings, bitmap);
 }
 
 std::vector<uint8_t> EncodeJpeg(const TBitmap& bitmap, const TJpegEncodeSettings& settings) {

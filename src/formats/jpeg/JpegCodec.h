@@ -22,7 +22,7 @@ struct TJpegDecodeSettings {
   int ScaleShift = 0;  // the output is 1/2^ScaleShift of the image's size
   bool Smoothing = true;
   bool Grey = false;
-  bool EightBit = false;  // quantise to 236 colours
+  bool EightBit = false;  // quantise colours to 236
   bool BestSpeed = false;
   // Called after each scan of a progressive file has been shown; none decodes at once.
   std::function<void(int percentDone)> OnScanShown;
@@ -35,9 +35,12 @@ struct TJpegEncodeSettings {
 };
 
 TJpegHeader ReadJpegHeader(const uint8_t* data, size_t size);
-// Decodes into bitmap: pf24bit, or pf8bit with the quantised palette when the output is 8-bit or
-// grey. The bitmap is only replaced when decoding succeeds.
-void DecodeJpeg(const uint8_t* data, size_t size, const TJpegDecodeSettings& settings, TBitmap& bitmap);
+// Decodes into bitmap: pf24bit; pf8bit with the quantised palette when the output is 8-bit; pf8bit
+// with the 256 grey levels when the file or the output is grey. CMYK and YCCK files become colours
+// (their inks stored inverted when an Adobe marker says so). The bitmap is only replaced when
+// decoding succeeds. Returns true when the data end before the image: the part they hold is
+// decoded, the rest is as the library fills it.
+[[nodiscard]] bool DecodeJpeg(const uint8_t* data, size_t size, const TJpegDecodeSettings& settings, TBitmap& bitmap);
 // Encodes a pf24bit bitmap.
 std::vector<uint8_t> EncodeJpeg(const TBitmap& bitmap, const TJpegEncodeSettings& settings);
 

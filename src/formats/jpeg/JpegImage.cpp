@@ -36,6 +36,7 @@ void TJPEGImage::Assign(const TGraphic& source) {
       bitmap_ = std::make_unique<TBitmap>();
       bitmap_->Assign(*jpeg->bitmap_);
     }
+    dataEndedEarly_ = jpeg->dataEndedEarly_;
     bitmapAssigned_ = jpeg->bitmapAssigned_;
     compressionQuality_ = jpeg->compressionQuality_;
     grayscale_ = jpeg->grayscale_;
@@ -54,6 +55,7 @@ void TJPEGImage::Assign(const TGraphic& source) {
     data_.reset();
     header_ = {bitmap->Width(), bitmap->Height(), false, false};
     bitmap_ = std::move(copy);
+    dataEndedEarly_ = false;
     bitmapAssigned_ = true;
     Changed();
     return;
@@ -85,7 +87,7 @@ const TBitmap& TJPEGImage::Bitmap() const {
                                  performance_ == jpBestSpeed, nullptr};
     if (progressiveDisplay_) settings.OnScanShown = [&self](int percent) { self.Progress(psRunning, percent); };
     self.Progress(psStarting, 0);
-    DecodeJpeg(data_->data(), data_->size(), settings, *decoded);
+    dataEndedEarly_ = DecodeJpeg(data_->data(), data_->size(), settings, *decoded);
     bitmap_ = std::move(decoded);
     self.Progress(psEnding, 100);
   } else {
@@ -140,6 +142,12 @@ void TJPEGImage::SaveToStream(TStream& stream) const {
 
 void TJPEGImage::SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const {
   Bitmap().SaveToClipboardFormat(format, data, palette);
+}
+
+std::string TJPEGImage::ReadWarning() const {
+  if (GetEmpty()) return {};
+  Bitmap();
+  return dataEndedEarly_ ? sJPEGDataEndEarly : "";
 }
 
 template <typename T>

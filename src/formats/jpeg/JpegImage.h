@@ -10,6 +10,8 @@
 
 namespace kolbrix::formats {
 
+inline constexpr const char* sJPEGDataEndEarly = "the JPEG data end early";
+
 enum TJPEGPerformance { jpBestQuality, jpBestSpeed };
 enum TJPEGPixelFormat { jf24Bit, jf8Bit };
 enum TJPEGScale { jsFullSize, jsHalf, jsQuarter, jsEighth };
@@ -41,6 +43,8 @@ class TJPEGImage : public TGraphic {
   // Writes the bytes as read, or compresses the assigned bitmap with the settings of now.
   void SaveToStream(TStream& stream) const override;
   void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const override;
+  // sJPEGDataEndEarly when the file ends before its image: the pixels it holds are shown.
+  std::string ReadWarning() const override;
 
   // The pixels, decoded with the settings of now on first need.
   const TBitmap& Bitmap() const;
@@ -76,6 +80,7 @@ class TJPEGImage : public TGraphic {
   std::shared_ptr<const std::vector<uint8_t>> data_;
   TJpegHeader header_;
   mutable std::unique_ptr<TBitmap> bitmap_;
+  mutable bool dataEndedEarly_ = false;  // of the bytes that made bitmap_
   bool bitmapAssigned_ = false;
 
   int compressionQuality_ = 90;

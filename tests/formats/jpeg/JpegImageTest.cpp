@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 #include "formats/core/Bitmap.h"
 #include "formats/jpeg/JpegImage.h"
@@ -26,9 +27,10 @@ std::string MakeJpeg(const char* name, const char* command) {
   return file;
 }
 
-test::TRgbImage DecodeWithDjpeg(const std::string& file, const std::string& options) {
+// djpeg's status is 2 when it warned, as of data that end early.
+test::TRgbImage DecodeWithDjpeg(const std::string& file, const std::string& options, int status = 0) {
   const std::string out = file + ".djpeg.pnm";
-  if (test::Run("djpeg " + options + " -pnm -outfile '" + out + "' '" + file + "'") != 0)
+  if (test::Run("djpeg " + options + " -pnm -outfile '" + out + "' '" + file + "' 2>/dev/null") != status)
     throw std::runtime_error("djpeg cannot decode " + file);
   return test::ReadPnm(out);
 }
@@ -50,12 +52,17 @@ struct TDecodeCase {
 const TDecodeCase kDecodeCases[] = {
     {"Baseline", kBaseline, [](TJPEGImage&) {}, "-dct float", pf24bit},
     {"Progressive", kProgressive, [](TJPEGImage&) {}, "-dct float", pf24bit},
-    {"GreyFile", kGreyFile, [](TJPEGImage&) {}, "-dct float -colors 236", pf8bit},
+    {"GreyFile", kGreyFile, [](TJPEGImage&) {}, "-dct float", pf8bit},
     {"Half", kBaseline, [](TJPEGImage& j) { j.SetScale(jsHalf); }, "-dct float -scale 1/2", pf24bit},
     {"Quarter", kProgressive, [](TJPEGImage& j) { j.SetScale(jsQuarter); }, "-dct float -scale 1/4", pf24bit},
     {"Eighth", kBaseline, [](TJPEGImage& j) { j.SetScale(jsEighth); }, "-dct float -scale 1/8", pf24bit},
-    {"Grayscale", kBaseline, [](TJPEGImage& j) { j.SetGrayscale(true); }, "-dct float -grayscale -colors 236",
-     pf8bit},
+    {"Grayscale", kBaseline, [](TJPEGImage& j) { j.SetGrayscale(true); }, "-dct float -grayscale", pf8bit},
+    {"GreyFileEightBitFast", kGreyFile,
+     [](TJPEGImage& j) {
+       j.SetPerformance(jpBestSpeed);
+       j.SetPixelFormat(jf8Bit);
+     },
+     "-dct fast", pf8bit},
     {"EightBit", kBaseline, [](TJPEGImage& j) { j.SetPixelFormat(jf8Bit); }, "-dct float -colors 236", pf8bit},
     {"BestSpeed", kProgressive, [](TJPEGImage& j) { j.SetPerformance(jpBestSpeed); }, "-dct fast", pf24bit},
     {"BestSpeedEightBit", kBaseline,
@@ -251,12 +258,39 @@ void ExpectJpegError(const std::vector<uint8_t>& bytes, const std::string& what)
   }
 }
 
-TEST(JpegImageTest, EveryPrefixOfAFileIsRefused) {
+// Where each scan's data begin; a file cut before the first has no readable header.
+std::vector<size_t> ScanData(const std::vector<uint8_t>& bytes) {
+  std::vector<size_t> starts;
+  for (size_t i = 2; i + 3 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) starts.push_back(i + 2 + (bytes[i + 2] << 8 | bytes[i + 3]));
+  return starts;
+}
+
+TEST(JpegImageTest, AFileCutShortShowsWhatItHoldsAndSaysSo) {
   for (const char* command : {kBaseline, kProgressive, kGreyFile}) {
-    const std::vector<uint8_t> bytes = test::ReadFile(MakeJpeg("prefix", command));
-    for (size_t length = 0; length < bytes.size(); ++length)
+    const std::string file = MakeJpeg("cut", command);
+    const std::vector<uint8_t> bytes = test::ReadFile(file);
+    const std::vector<size_t> scans = ScanData(bytes);
+    const size_t header = scans.front();
+    // djpeg shows the same where the cut falls in the first or the last scan's data.
+    const std::set<size_t> compared = {header, header + 100, (scans.back() + bytes.size()) / 2, bytes.size() - 2};
+    for (size_t length = 0; length < header; ++length)
       ExpectJpegError({bytes.begin(), bytes.begin() + static_cast<long>(length)},
                       std::string(command) + " cut at " + std::to_string(length));
+    for (size_t length = header; length < bytes.size(); ++length) {
+      SCOPED_TRACE(std::string(command) + " cut at " + std::to_string(length));
+      const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + static_cast<long>(length));
+      TMemoryStream stream(prefix);
+      TJPEGImage jpeg;
+      jpeg.LoadFromStream(stream);
+      EXPECT_EQ(jpeg.ReadWarning(), sJPEGDataEndEarly);
+      if (compared.count(length)) {
+        const std::string cut = TempPath("cut-prefix.jpg");
+        test::WriteFile(cut, prefix);
+        EXPECT_EQ(FirstDifference(DecodeWithDjpeg(cut, "-dct float", 2), ToRgb(jpeg.Bitmap())), "");
+      }
+    }
+    EXPECT_EQ(LoadJpeg(file)->ReadWarning(), "");
   }
 }
 
@@ -270,15 +304,26 @@ TEST(JpegImageTest, GarbageIsRefused) {
   }
 }
 
+// The baseline file with a frame header that claims 60000 x 60000 pixels.
+std::vector<uint8_t> HugeDeclaredSize() {
+  std::vector<uint8_t> bytes = test::ReadFile(MakeJpeg("huge", kBaseline));
+  // The frame header's height and width (after its length and precision).
+  for (size_t i = 2; i + 9 < bytes.size(); ++i)
+    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
+      bytes[i + 5] = bytes[i + 7] = 0xEA;
+      bytes[i + 6] = bytes[i + 8] = 0x60;
+      break;
+    }
+  return bytes;
+}
+
 TEST(JpegImageTest, AFailedDecodeLeavesNothingHalfBuilt) {
-  std::vector<uint8_t> bytes = test::ReadFile(MakeJpeg("broken", kBaseline));
-  bytes.resize(bytes.size() / 2);
-  TMemoryStream stream(bytes);
+  TMemoryStream stream(HugeDeclaredSize());
   TJPEGImage jpeg;
   jpeg.LoadFromStream(stream);
-  EXPECT_THROW(jpeg.DIBNeeded(), EJPEG);
-  EXPECT_THROW(jpeg.DIBNeeded(), EJPEG);  // tried again from the start, failing the same way
-  EXPECT_EQ(jpeg.Width(), 70);
+  EXPECT_THROW(jpeg.DIBNeeded(), Exception);
+  EXPECT_THROW(jpeg.DIBNeeded(), Exception);  // tried again from the start, failing the same way
+  EXPECT_EQ(jpeg.Width(), 60000);
 
   // A failed load keeps the image that was there.
   const std::string good = MakeJpeg("good", kProgressive);
@@ -290,15 +335,7 @@ TEST(JpegImageTest, AFailedDecodeLeavesNothingHalfBuilt) {
 }
 
 TEST(JpegImageTest, HugeDeclaredSizeIsRefusedBeforeDecoding) {
-  std::vector<uint8_t> bytes = test::ReadFile(MakeJpeg("huge", kBaseline));
-  // The frame header's height and width (after its length and precision).
-  for (size_t i = 2; i + 9 < bytes.size(); ++i)
-    if (bytes[i] == 0xFF && bytes[i + 1] == 0xC0) {
-      bytes[i + 5] = bytes[i + 7] = 0xEA;  // 60000 x 60000
-      bytes[i + 6] = bytes[i + 8] = 0x60;
-      break;
-    }
-  TMemoryStream stream(bytes);
+  TMemoryStream stream(HugeDeclaredSize());
   TJPEGImage jpeg;
   jpeg.LoadFromStream(stream);
   EXPECT_EQ(jpeg.Width(), 60000);
