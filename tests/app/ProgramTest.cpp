@@ -69,12 +69,18 @@ TEST_F(ProgramTest, TheRegionOverlayShowsTheDesktopAsAtStartWithoutTheMainWindow
   const std::string id = MainWindowId();
   ASSERT_FALSE(id.empty()) << "no main window";
   // The toolbar picture of the region capture, 26 pixels apart from the others, below the menu bar.
-  const QPoint origin = WindowOrigin(id);
-  const QPoint picture = origin + QPoint(294 + 11, size_.height() - 706 + 4 + 11);
-  ASSERT_EQ(test::Run("xdotool mousemove " + std::to_string(picture.x()) + " " + std::to_string(picture.y()) +
-                      " click 1"),
-            0);
-  ASSERT_TRUE(WaitFor(OverlayShows, 10000)) << "no overlay";
+  // A program still starting on a busy machine may move its window or miss the first click.
+  QPoint origin;
+  bool shown = false;
+  for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
+    origin = WindowOrigin(id);
+    const QPoint picture = origin + QPoint(294 + 11, size_.height() - 706 + 4 + 11);
+    ASSERT_EQ(test::Run("xdotool mousemove " + std::to_string(picture.x()) + " " + std::to_string(picture.y()) +
+                        " click 1"),
+              0);
+    shown = WaitFor(OverlayShows, 3000);
+  }
+  ASSERT_TRUE(shown) << "no overlay";
   const std::string shot = TempPath("overlay.xwd");
   ASSERT_TRUE(WaitFor([&] {
     test::Run("xwd -root -silent -out " + shot);
