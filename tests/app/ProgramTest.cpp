@@ -101,11 +101,11 @@ TEST_F(ProgramTest, AFileNamedOnTheCommandLineOpensAtStart) {
   ASSERT_TRUE(program_.waitForStarted());
   const std::string id = MainWindowId();
   ASSERT_FALSE(id.empty()) << "no main window";
-  const QPoint origin = WindowOrigin(id);
-  // The view's centre, below the menu bar, shows the picture.
-  const QPoint centre = origin + QPoint(18 + 486, size_.height() - 706 + 48 + 312);
   const std::string shot = TempPath("depart.xwd");
   EXPECT_TRUE(WaitFor([&] {
+    // The view's centre, below the menu bar, shows the picture; the window may still be moving
+    // to its place.
+    const QPoint centre = WindowOrigin(id) + QPoint(18 + 486, size_.height() - 706 + 48 + 312);
     test::Run("xwd -root -silent -out " + shot);
     const TRgbImage screen = DecodeWithImageMagick(shot, "-strip");
     const size_t at = (static_cast<size_t>(centre.y()) * screen.Width + centre.x()) * 3;
