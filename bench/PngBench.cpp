@@ -67,8 +67,14 @@ void AppendToVector(png_structp png, png_bytep data, png_size_t length) {
   out->insert(out->end(), data, data + length);
 }
 
-// libpng at the writer's settings: Sub filter, deflate level 7, zlib's default strategy.
-std::vector<uint8_t> EncodeWithLibpng(const std::vector<uint8_t>& pixels, bool palette) {
+// The files decoded: colour rows written with the writer's Sub filter, colour rows written with
+// libpng's own choice of filter for each row (as most PNG files are), and palette indices.
+enum class TFile { RgbSub, RgbAdaptive, Palette };
+
+// libpng at the writer's settings: Sub filter (or libpng's adaptive choice), deflate level 7,
+// zlib's default strategy.
+std::vector<uint8_t> EncodeWithLibpng(const std::vector<uint8_t>& pixels, bool palette,
+                                      int filters = PNG_FILTER_SUB) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
@@ -78,7 +84,7 @@ std::vector<uint8_t> EncodeWithLibpng(const std::vector<uint8_t>& pixels, bool p
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const std::vector<png_color> colours = Palette64();
   if (palette) png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
-  png_set_filter(png, 0, PNG_FILTER_SUB);
+  png_set_filter(png, 0, filters);
   png_set_compression_level(png, kLevel);
   png_set_compression_strategy(png, Z_DEFAULT_STRATEGY);
   png_write_info(png, info);
@@ -89,19 +95,14 @@ std::vector<uint8_t> EncodeWithLibpng(const std::vector<uint8_t>& pixels, bool p
   return out;
 }
 
-const std::vector<uint8_t>& RgbFile() {
-  static const std::vector<uint8_t> file = EncodeWithLibpng(PictureRgb(), false);
-  return file;
+const std::vector<uint8_t>& File(TFile kind) {
+  static const std::vector<uint8_t> rgb = EncodeWithLibpng(PictureRgb(), false);
+  static const std::vector<uint8_t> adaptive = EncodeWithLibpng(PictureRgb(), false, PNG_ALL_FILTERS);
+  static const std::vector<uint8_t> palette = EncodeWithLibpng(PictureIndices(), true);
+  return kind == TFile::RgbSub ? rgb : kind == TFile::RgbAdaptive ? adaptive : palette;
 }
 
-const std::vector<uint8_t>& PaletteFile() {
-  static const std::vector<uint8_t> file = EncodeWithLibpng(PictureIndices(), true);
-  return file;
-}
-
-const std::vector<uint8_t>& File(bool palette) { return palette ? PaletteFile() : RgbFile(); }
-
-size_t RowBytes(bool palette) { return size_t{kWidth} * (palette ? 1 : 3); }
+size_t RowBytes(TFile kind) { return size_t{kWidth} * (kind == TFile::Palette ? 1 : 3); }
 
 struct TMemoryReader {
   const std::vector<uint8_t>& Bytes;
@@ -115,8 +116,8 @@ void ReadFromMemory(png_structp png, png_bytep data, png_size_t length) {
   reader->Position += length;
 }
 
-void DecodeKolbrix(benchmark::State& state, bool palette) {
-  TMemoryStream stream(File(palette));
+void DecodeKolbrix(benchmark::State& state, TFile kind) {
+  TMemoryStream stream(File(kind));
   for (auto _ : state) {
     stream.SetPosition(0);
     TPNGObject png;
@@ -126,27 +127,27 @@ void DecodeKolbrix(benchmark::State& state, bool palette) {
 }
 
 // The samples as they are stored (no expansion), as the program's planes hold them.
-void DecodeLibpng(benchmark::State& state, bool palette) {
-  std::vector<uint8_t> pixels(RowBytes(palette) * kHeight);
+void DecodeLibpng(benchmark::State& state, TFile kind) {
+  std::vector<uint8_t> pixels(RowBytes(kind) * kHeight);
   for (auto _ : state) {
-    TMemoryReader reader{File(palette)};
+    TMemoryReader reader{File(kind)};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) throw std::runtime_error("libpng failed");
     png_set_read_fn(png, &reader, ReadFromMemory);
     png_read_info(png, info);
-    for (int y = 0; y < kHeight; ++y) png_read_row(png, pixels.data() + y * RowBytes(palette), nullptr);
+    for (int y = 0; y < kHeight; ++y) png_read_row(png, pixels.data() + y * RowBytes(kind), nullptr);
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     benchmark::DoNotOptimize(pixels.data());
   }
 }
 
-void DecodeSpng(benchmark::State& state, bool palette) {
-  std::vector<uint8_t> pixels(RowBytes(palette) * kHeight);
+void DecodeSpng(benchmark::State& state, TFile kind) {
+  std::vector<uint8_t> pixels(RowBytes(kind) * kHeight);
   for (auto _ : state) {
     spng_ctx* ctx = spng_ctx_new(0);
-    spng_set_png_buffer(ctx, File(palette).data(), File(palette).size());
+    spng_set_png_buffer(ctx, File(kind).data(), File(kind).size());
     if (spng_decode_image(ctx, pixels.data(), pixels.size(), SPNG_FMT_PNG, 0) != 0)
       throw std::runtime_error("spng failed");
     spng_ctx_free(ctx);
@@ -155,10 +156,10 @@ void DecodeSpng(benchmark::State& state, bool palette) {
 }
 
 // stb_image always expands a palette to colours.
-void DecodeStb(benchmark::State& state, bool palette) {
+void DecodeStb(benchmark::State& state, TFile kind) {
   for (auto _ : state) {
     int width, height, channels;
-    stbi_uc* pixels = stbi_load_from_memory(File(palette).data(), static_cast<int>(File(palette).size()), &width,
+    stbi_uc* pixels = stbi_load_from_memory(File(kind).data(), static_cast<int>(File(kind).size()), &width,
                                             &height, &channels, 0);
     if (!pixels) throw std::runtime_error("stb_image failed");
     benchmark::DoNotOptimize(pixels);
@@ -167,16 +168,16 @@ void DecodeStb(benchmark::State& state, bool palette) {
 }
 
 // The floor: inflating the image data alone, without CRCs, filters or conversion.
-void InflateOnly(benchmark::State& state, bool palette) {
+void InflateOnly(benchmark::State& state, TFile kind) {
   std::vector<uint8_t> compressed;
-  const std::vector<uint8_t>& file = File(palette);
+  const std::vector<uint8_t>& file = File(kind);
   for (size_t at = 8; at + 12 <= file.size();) {
     const uint32_t length = (uint32_t{file[at]} << 24) | (file[at + 1] << 16) | (file[at + 2] << 8) | file[at + 3];
     if (std::memcmp(&file[at + 4], "IDAT", 4) == 0)
       compressed.insert(compressed.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
     at += 12 + length;
   }
-  std::vector<uint8_t> rows((RowBytes(palette) + 1) * kHeight);
+  std::vector<uint8_t> rows((RowBytes(kind) + 1) * kHeight);
   for (auto _ : state) {
     uLongf size = static_cast<uLongf>(rows.size());
     if (uncompress(rows.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK)
@@ -212,16 +213,21 @@ void EncodeLibpng(benchmark::State& state) {
   state.counters["file_bytes"] = static_cast<double>(bytes);
 }
 
-BENCHMARK_CAPTURE(DecodeKolbrix, rgb, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeLibpng, rgb, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeSpng, rgb, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeStb, rgb, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(InflateOnly, rgb, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeKolbrix, palette, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeLibpng, palette, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeSpng, palette, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(DecodeStb, palette, true)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(InflateOnly, palette, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeKolbrix, rgb, TFile::RgbSub)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeLibpng, rgb, TFile::RgbSub)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeSpng, rgb, TFile::RgbSub)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeStb, rgb, TFile::RgbSub)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InflateOnly, rgb, TFile::RgbSub)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeKolbrix, rgb_adaptive, TFile::RgbAdaptive)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeLibpng, rgb_adaptive, TFile::RgbAdaptive)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeSpng, rgb_adaptive, TFile::RgbAdaptive)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeStb, rgb_adaptive, TFile::RgbAdaptive)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InflateOnly, rgb_adaptive, TFile::RgbAdaptive)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeKolbrix, palette, TFile::Palette)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeLibpng, palette, TFile::Palette)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeSpng, palette, TFile::Palette)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(DecodeStb, palette, TFile::Palette)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InflateOnly, palette, TFile::Palette)->Unit(benchmark::kMillisecond);
 BENCHMARK(EncodeKolbrix)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(EncodeLibpng)->Unit(benchmark::kMillisecond)->Iterations(2);
 

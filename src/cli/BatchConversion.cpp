@@ -65,7 +65,8 @@ class TClaimedFiles {
 };
 
 std::string OutputName(const std::string& input, const TBatchRequest& batch) {
-  fs::path output = batch.OutputFolder.empty() ? fs::path(input) : fs::path(batch.OutputFolder) / fs::path(input).filename();
+  fs::path output =
+      batch.OutputFolder.empty() ? fs::path(input) : fs::path(batch.OutputFolder) / fs::path(input).filename();
   return output.replace_extension(batch.Extension).string();
 }
 

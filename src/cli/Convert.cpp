@@ -76,7 +76,8 @@ int Info(const std::vector<std::string>& files) {
 }
 
 int ConvertOneFile(const std::string& input, const std::string& output, const TConversionRequest& request) {
-  if (!FindOutputWriter(output)) return UsageError("no writer for " + output + " (writable: " + WritableExtensions() + ")");
+  if (!FindOutputWriter(output))
+    return UsageError("no writer for " + output + " (writable: " + WritableExtensions() + ")");
   const TFileResult result = ConvertFile(input, output, request);
   if (result.Warning) FileWarning(result.Warning->File, result.Warning->Message);
   return result.Failure ? FileFailed(result.Failure->File, result.Failure->Message) : kExitOk;

@@ -1,5 +1,6 @@
 #include "formats/png/PngFilters.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -7,13 +8,15 @@ namespace kolbrix::formats {
 
 namespace {
 
+// Written with selects rather than branches: in photographs the choice is close to random, and
+// mispredicted branches would cost more than the arithmetic.
 int PaethPredictor(int a, int b, int c) {
   // |p - a|, |p - b| and |p - c| for p = a + b - c
   const int pa = std::abs(b - c);
   const int pb = std::abs(a - c);
   const int pc = std::abs(a + b - 2 * c);
-  if (pa <= pb && pa <= pc) return a;
-  return pb <= pc ? b : c;
+  const int bOrC = pb <= pc ? b : c;
+  return pa <= std::min(pb, pc) ? a : bOrC;
 }
 
 // Un-filters the filters that look left, pixel by pixel with the bytes to the left kept in
@@ -36,9 +39,46 @@ void UnfilterLeftward(uint8_t* row, const uint8_t* above, size_t length) {
     }
 }
 
+// Paeth for pixels of three or four bytes, the channels of one pixel side by side in the lanes of
+// one vector: the pixel-to-pixel chain through the left neighbour is then as short as for one
+// byte, and the choice of predictor is a blend, not a branch.
+using TLanes = int16_t __attribute__((vector_size(8)));
+
+template <size_t kStep>
+TLanes LoadPixel(const uint8_t* p) {
+  return TLanes{p[0], p[1], p[2], static_cast<int16_t>(kStep == 4 ? p[3] : 0)};
+}
+
+TLanes Absolute(TLanes v) {
+  const TLanes negative = v >> 15;
+  return (v ^ negative) - negative;
+}
+
+template <size_t kStep>
+void UnfilterPaethPixels(uint8_t* row, const uint8_t* above, size_t length) {
+  TLanes left = {}, corner = {};
+  for (size_t i = 0; i + kStep <= length; i += kStep) {
+    const TLanes up = LoadPixel<kStep>(above + i);
+    const TLanes pa = Absolute(up - corner);
+    const TLanes pb = Absolute(left - corner);
+    const TLanes pc = Absolute(left + up - corner - corner);
+    const TLanes takeLeft = (pa <= pb) & (pa <= pc);
+    const TLanes takeUp = pb <= pc;
+    const TLanes upOrCorner = (up & takeUp) | (corner & ~takeUp);
+    const TLanes predicted = (left & takeLeft) | (upOrCorner & ~takeLeft);
+    left = (LoadPixel<kStep>(row + i) + predicted) & 0xFF;
+    for (size_t c = 0; c < kStep; ++c) row[i + c] = static_cast<uint8_t>(left[c]);
+    corner = up;
+  }
+}
+
 template <TFilter kFilter>
 void UnfilterLeftward(uint8_t* row, const uint8_t* above, size_t length, size_t step) {
   // rows are whole pixels: the step divides the row length
+  if constexpr (kFilter == TFilter::Paeth) {
+    if (step == 3) return UnfilterPaethPixels<3>(row, above, length);
+    if (step == 4) return UnfilterPaethPixels<4>(row, above, length);
+  }
   switch (step) {
     case 1: return UnfilterLeftward<kFilter, 1>(row, above, length);
     case 2: return UnfilterLeftward<kFilter, 2>(row, above, length);

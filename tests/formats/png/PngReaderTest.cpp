@@ -150,6 +150,12 @@ const TOracleCase kOracleCases[] = {
     {"netpbm-text", "pnmtopng -text text.txt -ztxt ztext.txt rgb.ppm > netpbm-text.png", 2, 8, 0},
     {"netpbm-rgb-trns", "pnmtopng -transparent rgb:21/64/19 rgb.ppm > netpbm-rgb-trns.png", 2, 8, 0},
     {"netpbm-rgba", "pnmtopng -alpha alpha.pgm rgb.ppm > netpbm-rgba.png", 6, 8, 0},
+    // every row with the Paeth filter, whose three- and four-byte pixels have a path of their own
+    {"netpbm-rgb-paeth", "pngtopam noise.png | pnmtopng -paeth > netpbm-rgb-paeth.png", 2, 8, 0},
+    {"netpbm-rgba-paeth",
+     "pngtopam noise.png | ppmtopgm > noise-alpha.pgm && pngtopam noise.png | pnmtopng -paeth -alpha noise-alpha.pgm "
+     "> netpbm-rgba-paeth.png",
+     6, 8, 0},
 };
 
 #undef IM
