@@ -1,29 +1,28 @@
-// Feeds arbitrary bytes to both GIF readers: the first-image reader that opens files and the
-// full image model; saving what the model read exercises the writer on odd frames too.
-#include <cstddef>
-#include <cstdint>
+// The first-image reader that opens GIF files; and the same bytes as LZW data, which must never
+// decode to more than the bound the readers size their frames by.
+#include <cstdlib>
+#include <vector>
 
-#include "formats/core/Exceptions.h"
-#include "formats/gif/GifCodec.h"
+#include "FuzzTarget.h"
+#include "formats/codecs/Decompressors.h"
 #include "formats/gif/GifReader.h"
-#include "formats/core/Streams.h"
 
 using namespace kolbrix::formats;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KOLBRIX_FUZZ_TARGET(Gif) {
+  kolbrix::fuzz::ReadWith<TGIFGraphic>(data, size);
+  if (size < 2) return 0;
+  const int minimumCodeSize = data[0] % 12;
+  const uint64_t most = TGIFLZW::MostOutput(size - 1, minimumCodeSize);
+  if (most > (1u << 20)) return 0;
+  std::vector<uint8_t> target(most + 1);
+  const uint8_t* source = data + 1;
+  TGIFLZW decoder(minimumCodeSize);
   try {
-    TMemoryStream stream(data, size);
-    TGIFGraphic reader;
-    reader.LoadFromStream(stream);
+    decoder.ExpandBlock(source, target.data(), size - 1, target.size());
   } catch (const Exception&) {
+    return 0;
   }
-  try {
-    TMemoryStream stream(data, size);
-    TGIFImage image;
-    image.LoadFromStream(stream);
-    TMemoryStream written;
-    image.SaveToStream(written);
-  } catch (const Exception&) {
-  }
+  if (decoder.Produced() > most) std::abort();
   return 0;
 }

@@ -1,20 +1,13 @@
-#include <cstddef>
-#include <cstdint>
-
-#include "formats/core/Bitmap.h"
-#include "formats/core/FormatHost.h"
-#include "formats/core/Exceptions.h"
+// Decodes with the settings the last byte chooses; a file cut short decodes with a warning.
+#include "FuzzTarget.h"
 #include "formats/jpeg/JpegImage.h"
-#include "formats/core/Streams.h"
 
 using namespace kolbrix::formats;
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Pictures the fuzzer makes stay small; larger ones are refused by the bitmap.
-  FormatHost().PixelBufferLimit = 64 << 20;
+KOLBRIX_FUZZ_TARGET(Jpeg) {
+  kolbrix::fuzz::KeepPicturesSmall();
   TMemoryStream stream(data, size);
   TJPEGImage jpeg;
-  // The last byte chooses the decoding settings.
   const uint8_t settings = size ? data[size - 1] : 0;
   jpeg.SetScale(static_cast<TJPEGScale>(settings & 3));
   jpeg.SetPixelFormat(settings & 4 ? jf8Bit : jf24Bit);
@@ -24,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     jpeg.LoadFromStream(stream);
     if (settings & 64) jpeg.SetGrayscale(true);
-    jpeg.DIBNeeded();
+    jpeg.ReadWarning();
   } catch (const Exception&) {
   }
   return 0;

@@ -1,21 +1,4 @@
-#include <cstddef>
-#include <cstdint>
-
+#include "FuzzTarget.h"
 #include "formats/raster/SgiReader.h"
-#include "formats/core/Exceptions.h"
-#include "formats/core/FormatHost.h"
-#include "formats/core/Streams.h"
 
-using namespace kolbrix::formats;
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Pictures the fuzzer makes stay small; larger ones are refused by the bitmap.
-  FormatHost().PixelBufferLimit = 64 << 20;
-  TMemoryStream stream(data, size);
-  TSGIGraphic reader;
-  try {
-    reader.LoadFromStream(stream);
-  } catch (const Exception&) {
-  }
-  return 0;
-}
+KOLBRIX_FUZZ_TARGET(Sgi) { return kolbrix::fuzz::ReadWith<kolbrix::formats::TSGIGraphic>(data, size); }

@@ -1,21 +1,4 @@
-#include <cstddef>
-#include <cstdint>
-
-#include "formats/core/Exceptions.h"
-#include "formats/core/FormatHost.h"
+#include "FuzzTarget.h"
 #include "formats/targa/TargaCodec.h"
-#include "formats/core/Streams.h"
 
-using namespace kolbrix::formats;
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // Pictures the fuzzer makes stay small; larger ones are refused by the bitmap.
-  FormatHost().PixelBufferLimit = 64 << 20;
-  TMemoryStream stream(data, size);
-  TTargaGraphic reader;
-  try {
-    reader.LoadFromStream(stream);
-  } catch (const Exception&) {
-  }
-  return 0;
-}
+KOLBRIX_FUZZ_TARGET(Targa) { return kolbrix::fuzz::ReadWith<kolbrix::formats::TTargaGraphic>(data, size); }

@@ -254,6 +254,8 @@ size_t TGIFLZW::Continue(const uint8_t*& source, uint8_t* target, size_t packedS
     }
     if (code > nextFree_) InvalidGifCode();
     if (!havePrevious_) {
+      // Only a literal can start a string: no other entry is defined yet.
+      if (code > clearCode) InvalidGifCode();
       firstByte_ = suffix_[code];
       target[out++] = firstByte_;
       previous_ = code;

@@ -68,7 +68,8 @@ class TPCXRLE : public TDecoder {
 
 // The LZW variant of GIF image data: variable code widths from the minimum code size + 1 up to 12
 // bits, codes packed least significant bit first. Target bytes that the data do not reach are left
-// as the caller filled them.
+// as the caller filled them. A code beyond the table, or a first code after a clear that is no
+// literal, raises "GIF LZW: invalid opcode.".
 class TGIFLZW : public TDecoder {
  public:
   explicit TGIFLZW(int minimumCodeSize) : initialCodeSize_(minimumCodeSize) {}

@@ -189,13 +189,17 @@ TEST(GifLZW, DecodesWithGrowingCodesAndStopsAtTheEndCode) {
   EXPECT_EQ(source, packed + 2);
 }
 
-TEST(GifLZW, ASelfReferringEntryIsRefused) {
-  // Clear, then code 6 (the next free code) with no string before it, then 6 again.
-  const uint8_t packed[] = {0xB4, 0x0D};
-  const uint8_t* source = packed;
-  uint8_t target[16] = {};
-  TGIFLZW decoder(2);
-  EXPECT_THROW(decoder.ExpandBlock(source, target, sizeof packed, sizeof target), Exception);
+TEST(GifLZW, CodesNamingUndefinedEntriesAreRefused) {
+  const std::vector<uint8_t> cases[] = {
+      {0xB4, 0x0D},  // clear, then code 6 (the next free code) with no string before it, then 6 again
+      {0x36},        // codes 6 and 6 at the start: a string that does not start with a literal
+  };
+  for (const std::vector<uint8_t>& packed : cases) {
+    const uint8_t* source = packed.data();
+    uint8_t target[16] = {};
+    TGIFLZW decoder(2);
+    EXPECT_THROW(decoder.ExpandBlock(source, target, packed.size(), sizeof target), Exception);
+  }
 }
 
 }  // namespace
