@@ -19,7 +19,7 @@ trap 'rm -rf "$folder"' EXIT
 mkdir "$folder/in" "$folder/out"
 
 # A photograph-like picture, shifted for each file so that no two files are alike.
-/usr/bin/convert -size 1732x1155 -seed 7 plasma:fractal -blur 0x1 "$folder/base.png"
+/usr/bin/convert -size 1732x1155 -seed 7 plasma:fractal -blur 0x1 -depth 8 "$folder/base.png"
 for i in $(seq -w 1 64); do
   /usr/bin/convert "$folder/base.png" -roll "+$((10#$i * 23))+$((10#$i * 17))" "$folder/in/picture$i.png"
 done

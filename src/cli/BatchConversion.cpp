@@ -1,5 +1,6 @@
 #include "cli/BatchConversion.h"
 
+#include <malloc.h>
 #include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -120,6 +121,15 @@ void RunOnThreads(int threads, size_t count, const std::function<void(size_t)>& 
   worker();
 }
 
+// The workers convert file after file with buffers of much the same sizes. Keeping freed buffers
+// in the workers' heaps, instead of giving them back to the system at once, spares the page faults
+// of fresh memory, which the threads of one process take in turn: without this, twelve threads
+// convert a folder of 2-megapixel pictures only about three times as fast as one.
+void KeepFreedBuffers() {
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the C library accepts
+  mallopt(M_TRIM_THRESHOLD, 512 << 20);
+}
+
 }  // namespace
 
 std::vector<TBatchJob> PlanBatch(const TBatchRequest& batch) {
@@ -141,6 +151,7 @@ std::vector<TBatchJob> PlanBatch(const TBatchRequest& batch) {
 }
 
 bool ConvertBatch(const TBatchRequest& batch, const TConversionRequest& request) {
+  KeepFreedBuffers();
   const std::vector<TBatchJob> jobs = PlanBatch(batch);
   TBatchReport report(jobs.size());
   std::vector<size_t> accepted;
