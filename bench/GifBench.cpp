@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "DesktopPicture.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
 #include "formats/gif/GifCodec.h"
@@ -19,42 +20,15 @@ namespace {
 
 using namespace kolbrix::formats;
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+constexpr int kWidth = kolbrix::bench::kDesktopWidth;
+constexpr int kHeight = kolbrix::bench::kDesktopHeight;
 
-// A desktop: title bars, flat windows, text-like strokes, a gradient and a photo.
-const TBitmap& Screenshot() {
-  static const std::unique_ptr<TBitmap> bitmap = [] {
-    auto b = std::make_unique<TBitmap>(kWidth, kHeight, pf24bit);
-    for (int y = 0; y < kHeight; ++y) {
-      uint8_t* row = b->ScanLine(y);
-      for (int x = 0; x < kWidth; ++x) {
-        uint8_t r, g, bl;
-        if (y % 360 < 24) {
-          r = 0, g = 84, bl = 166;
-        } else if (x < 700) {
-          const bool ink = (y % 18 < 11) && ((x * 7 + y / 18 * 13) % 23 < 9) && x % 640 > 20;
-          r = g = bl = ink ? 30 : 246;
-        } else if (x < 1300) {
-          r = static_cast<uint8_t>(x * 255 / kWidth), g = static_cast<uint8_t>(y * 255 / kHeight), bl = 140;
-        } else {
-          r = static_cast<uint8_t>(128 + 100 * ((x * x + y * 3) % 97) / 97 - 50);
-          g = static_cast<uint8_t>((x ^ y) & 0xFF);
-          bl = static_cast<uint8_t>((x / 3 + y / 2) % 200);
-        }
-        row[3 * x] = bl, row[3 * x + 1] = g, row[3 * x + 2] = r;
-      }
-    }
-    return b;
-  }();
-  return *bitmap;
-}
 
 std::unique_ptr<TGIFImage> SaveCommandGif() {
   auto gif = std::make_unique<TGIFImage>();
   gif->SetPaletteReduction(prOctreeSystem);
   gif->SetDitherKind(dkFloydSteinberg);
-  gif->Assign(Screenshot());
+  gif->Assign(kolbrix::bench::DesktopPicture());
   return gif;
 }
 
@@ -86,7 +60,7 @@ void BM_ImageMagick_SaveScreenshotAsGif(benchmark::State& state) {
   MagickWandGenesis();
   SetMagickResourceLimit(ThreadResource, 1);  // one thread, as the program's writer
   std::vector<uint8_t> bgr(static_cast<size_t>(kWidth) * kHeight * 3);
-  for (int y = 0; y < kHeight; ++y) std::memcpy(&bgr[static_cast<size_t>(y) * kWidth * 3], Screenshot().ScanLine(y), kWidth * 3);
+  for (int y = 0; y < kHeight; ++y) std::memcpy(&bgr[static_cast<size_t>(y) * kWidth * 3], kolbrix::bench::DesktopPicture().ScanLine(y), kWidth * 3);
   for (auto _ : state) {
     MagickWand* wand = NewMagickWand();
     MagickConstituteImage(wand, kWidth, kHeight, "BGR", CharPixel, bgr.data());

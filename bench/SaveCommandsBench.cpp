@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "DesktopPicture.h"
 #include "ProcessPeers.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
@@ -20,36 +21,9 @@ namespace {
 
 using namespace kolbrix::formats;
 
-constexpr int kWidth = 1920;
-constexpr int kHeight = 1080;
+constexpr int kWidth = kolbrix::bench::kDesktopWidth;
+constexpr int kHeight = kolbrix::bench::kDesktopHeight;
 
-// A desktop capture: title bars, text-like strokes on flat windows, a gradient and a photo.
-const TBitmap& Capture() {
-  static const std::unique_ptr<TBitmap> bitmap = [] {
-    auto b = std::make_unique<TBitmap>(kWidth, kHeight, pf24bit);
-    for (int y = 0; y < kHeight; ++y) {
-      uint8_t* row = b->ScanLine(y);
-      for (int x = 0; x < kWidth; ++x) {
-        uint8_t r, g, bl;
-        if (y % 360 < 24) {
-          r = 0, g = 84, bl = 166;
-        } else if (x < 700) {
-          const bool ink = (y % 18 < 11) && ((x * 7 + y / 18 * 13) % 23 < 9) && x % 640 > 20;
-          r = g = bl = ink ? 30 : 246;
-        } else if (x < 1300) {
-          r = static_cast<uint8_t>(x * 255 / kWidth), g = static_cast<uint8_t>(y * 255 / kHeight), bl = 140;
-        } else {
-          r = static_cast<uint8_t>(128 + 100 * ((x * x + y * 3) % 97) / 97 - 50);
-          g = static_cast<uint8_t>((x ^ y) & 0xFF);
-          bl = static_cast<uint8_t>((x / 3 + y / 2) % 200);
-        }
-        row[3 * x] = bl, row[3 * x + 1] = g, row[3 * x + 2] = r;
-      }
-    }
-    return b;
-  }();
-  return *bitmap;
-}
 
 const kolbrix::bench::TBenchFolder& Folder() {
   static const kolbrix::bench::TBenchFolder folder("kolbrix-save-bench");
@@ -65,7 +39,7 @@ void BM_Kolbrix_Enregistrer(benchmark::State& state, const char* extension) {
   const std::string file = Folder().File(std::string("kolbrix.") + extension);
   for (auto _ : state) {
     TBitmap exportBitmap;
-    DrawOntoWhite(Capture(), exportBitmap);
+    DrawOntoWhite(kolbrix::bench::DesktopPicture(), exportBitmap);
     format.Write(exportBitmap, file, TWriteOptions{});
   }
   CountPixels(state);
@@ -83,7 +57,7 @@ void BM_ImageMagick_Write(benchmark::State& state, const char* extension, TMagic
   SetMagickResourceLimit(ThreadResource, 1);  // one thread, as the program's writers
   std::vector<uint8_t> bgr(static_cast<size_t>(kWidth) * kHeight * 3);
   for (int y = 0; y < kHeight; ++y)
-    std::memcpy(&bgr[static_cast<size_t>(y) * kWidth * 3], Capture().ScanLine(y), kWidth * 3);
+    std::memcpy(&bgr[static_cast<size_t>(y) * kWidth * 3], kolbrix::bench::DesktopPicture().ScanLine(y), kWidth * 3);
   const std::string file = Folder().File(std::string("magick.") + extension);
   for (auto _ : state) {
     MagickWand* wand = NewMagickWand();
