@@ -11,10 +11,10 @@
 #include "DesktopPicture.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/Streams.h"
 #include "formats/gif/GifCodec.h"
 #include "formats/gif/GifEncoder.h"
 #include "formats/gif/GifReader.h"
-#include "formats/core/Streams.h"
 
 namespace {
 
@@ -22,7 +22,6 @@ using namespace kolbrix::formats;
 
 constexpr int kWidth = kolbrix::bench::kDesktopWidth;
 constexpr int kHeight = kolbrix::bench::kDesktopHeight;
-
 
 std::unique_ptr<TGIFImage> SaveCommandGif() {
   auto gif = std::make_unique<TGIFImage>();
@@ -60,7 +59,8 @@ void BM_ImageMagick_SaveScreenshotAsGif(benchmark::State& state) {
   MagickWandGenesis();
   SetMagickResourceLimit(ThreadResource, 1);  // one thread, as the program's writer
   std::vector<uint8_t> bgr(static_cast<size_t>(kWidth) * kHeight * 3);
-  for (int y = 0; y < kHeight; ++y) std::memcpy(&bgr[static_cast<size_t>(y) * kWidth * 3], kolbrix::bench::DesktopPicture().ScanLine(y), kWidth * 3);
+  for (int y = 0; y < kHeight; ++y)
+    std::memcpy(&bgr[static_cast<size_t>(y) * kWidth * 3], kolbrix::bench::DesktopPicture().ScanLine(y), kWidth * 3);
   for (auto _ : state) {
     MagickWand* wand = NewMagickWand();
     MagickConstituteImage(wand, kWidth, kHeight, "BGR", CharPixel, bgr.data());
@@ -157,8 +157,8 @@ BENCHMARK(BM_Giflib_DecodeFirstImage)->Unit(benchmark::kMillisecond);
 // them. Both readers refuse it before they make the frame's pixels.
 const std::vector<uint8_t>& HugeClaimFile() {
   static const std::vector<uint8_t> file = [] {
-    std::vector<uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0,
-                                  255, 255, 255, ',', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
+    std::vector<uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a', 0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0,    0,    0, 0,
+                                  0,   255, 255, 255, ',', 0,   0,    0,    0,    0xFF, 0xFF, 0xFF, 0xFF, 0, 0};
     for (int block = 0; block < 514; ++block) {
       bytes.push_back(255);
       bytes.insert(bytes.end(), 255, 0);

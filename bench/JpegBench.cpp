@@ -11,9 +11,9 @@
 #include <jpeglib.h>
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/Streams.h"
 #include "formats/jpeg/JpegCodec.h"
 #include "formats/jpeg/JpegImage.h"
-#include "formats/core/Streams.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "formats/core/Bitmap.h"
-#include "formats/png/PngCodec.h"
 #include "formats/core/Streams.h"
+#include "formats/png/PngCodec.h"
 
 namespace {
 
@@ -73,15 +73,14 @@ enum class TFile { RgbSub, RgbAdaptive, Palette };
 
 // libpng at the writer's settings: Sub filter (or libpng's adaptive choice), deflate level 7,
 // zlib's default strategy.
-std::vector<uint8_t> EncodeWithLibpng(const std::vector<uint8_t>& pixels, bool palette,
-                                      int filters = PNG_FILTER_SUB) {
+std::vector<uint8_t> EncodeWithLibpng(const std::vector<uint8_t>& pixels, bool palette, int filters = PNG_FILTER_SUB) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) throw std::runtime_error("libpng failed");
   png_set_write_fn(png, &out, AppendToVector, nullptr);
-  png_set_IHDR(png, info, kWidth, kHeight, 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, kWidth, kHeight, 8, palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   const std::vector<png_color> colours = Palette64();
   if (palette) png_set_PLTE(png, info, colours.data(), static_cast<int>(colours.size()));
   png_set_filter(png, 0, filters);
@@ -159,8 +158,8 @@ void DecodeSpng(benchmark::State& state, TFile kind) {
 void DecodeStb(benchmark::State& state, TFile kind) {
   for (auto _ : state) {
     int width, height, channels;
-    stbi_uc* pixels = stbi_load_from_memory(File(kind).data(), static_cast<int>(File(kind).size()), &width,
-                                            &height, &channels, 0);
+    stbi_uc* pixels =
+        stbi_load_from_memory(File(kind).data(), static_cast<int>(File(kind).size()), &width, &height, &channels, 0);
     if (!pixels) throw std::runtime_error("stb_image failed");
     benchmark::DoNotOptimize(pixels);
     stbi_image_free(pixels);

@@ -24,7 +24,6 @@ using namespace kolbrix::formats;
 constexpr int kWidth = kolbrix::bench::kDesktopWidth;
 constexpr int kHeight = kolbrix::bench::kDesktopHeight;
 
-
 const kolbrix::bench::TBenchFolder& Folder() {
   static const kolbrix::bench::TBenchFolder folder("kolbrix-save-bench");
   return folder;

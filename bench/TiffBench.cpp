@@ -106,7 +106,8 @@ const TBitmap& PictureBitmap() {
     for (int y = 0; y < kHeight; ++y) {
       uint8_t* row = picture->ScanLine(y);
       const uint8_t* source = rgb.data() + size_t{kWidth} * 3 * y;
-      for (int x = 0; x < kWidth * 3; x += 3) row[x] = source[x + 2], row[x + 1] = source[x + 1], row[x + 2] = source[x];
+      for (int x = 0; x < kWidth * 3; x += 3)
+        row[x] = source[x + 2], row[x + 1] = source[x + 1], row[x + 2] = source[x];
     }
     return picture;
   }();

@@ -48,10 +48,9 @@ int ReadWith(const uint8_t* data, size_t size) {
 }  // namespace kolbrix::fuzz
 
 #ifdef KOLBRIX_FUZZ_REPLAY
-#define KOLBRIX_FUZZ_TARGET(name)                                                                 \
-  static int name##FuzzTarget(const uint8_t* data, size_t size);                                  \
-  [[maybe_unused]] static const bool name##Registered =                                           \
-      kolbrix::fuzz::RegisterFuzzTarget(#name, name##FuzzTarget);                                 \
+#define KOLBRIX_FUZZ_TARGET(name)                                                                                   \
+  static int name##FuzzTarget(const uint8_t* data, size_t size);                                                    \
+  [[maybe_unused]] static const bool name##Registered = kolbrix::fuzz::RegisterFuzzTarget(#name, name##FuzzTarget); \
   static int name##FuzzTarget(const uint8_t* data, size_t size)
 #else
 #define KOLBRIX_FUZZ_TARGET(name) extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

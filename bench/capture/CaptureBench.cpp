@@ -49,11 +49,11 @@ void BM_XcbGetImageOfTheRoot(benchmark::State& state) {
   xcb_connection_t* c = Connection().Get();
   const xcb_screen_t& screen = Connection().Screen();
   for (auto _ : state) {
-    TReply<xcb_get_image_reply_t> reply(xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen.root, 0, 0, screen.width_in_pixels,
-                      screen.height_in_pixels, ~0u),
-        nullptr));
+    TReply<xcb_get_image_reply_t> reply(
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen.root, 0, 0, screen.width_in_pixels,
+                                          screen.height_in_pixels, ~0u),
+                            nullptr));
     if (!reply) state.SkipWithError("GetImage failed");
     benchmark::DoNotOptimize(xcb_get_image_data(reply.get()));
   }
@@ -78,9 +78,7 @@ void CaptureProcess(benchmark::State& state, const std::vector<std::string>& com
 
 const std::string kOutput = "/tmp/kolbrix-capture-bench.png";
 
-void BM_ProcessKolbrixCapture(benchmark::State& state) {
-  CaptureProcess(state, {KOLBRIX_CAPTURE, "screen", kOutput});
-}
+void BM_ProcessKolbrixCapture(benchmark::State& state) { CaptureProcess(state, {KOLBRIX_CAPTURE, "screen", kOutput}); }
 void BM_ProcessImport(benchmark::State& state) { CaptureProcess(state, {"import", "-window", "root", kOutput}); }
 void BM_ProcessScrot(benchmark::State& state) { CaptureProcess(state, {"scrot", "--overwrite", kOutput}); }
 

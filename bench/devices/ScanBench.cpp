@@ -31,8 +31,11 @@ void BM_ScanColourPageAt300Dpi(benchmark::State& state) {
     if (!library || !library->Initialise()) return state.SkipWithError("no SANE");
     auto device = library->Open("test:0");
     if (!device) return state.SkipWithError("no test device");
-    for (const auto& [name, value] : {std::pair{"mode", "Color"}, {"resolution", "300"}, {"br-x", "200"},
-                                      {"br-y", "200"}, {"test-picture", "Color pattern"}})
+    for (const auto& [name, value] : {std::pair{"mode", "Color"},
+                                      {"resolution", "300"},
+                                      {"br-x", "200"},
+                                      {"br-y", "200"},
+                                      {"test-picture", "Color pattern"}})
       device->SetOption(name, value);
     kolbrix::scan::TScanPicture picture;
     kolbrix::platform::TProgress progress;

@@ -17,10 +17,10 @@
 
 #include <jpeglib.h>
 
-#include "widgets/ImageColorizer.h"
 #include "app/PrincipalForm.h"
 #include "formats/FormatRegistration.h"
 #include "platform/Application.h"
+#include "widgets/ImageColorizer.h"
 
 namespace {
 
@@ -67,8 +67,11 @@ BENCHMARK(BM_MainWindowToFirstPaint)->Unit(benchmark::kMillisecond);
 const std::string& LargeJpeg() {
   static const std::string path = [] {
     const std::string file = "/tmp/kolbrix-bench-24mp.jpg";
-    if (std::system(("test -s " + file + " || /usr/bin/convert -size 1500x1000 -seed 1 plasma:fractal -resize 6000x4000! "
-                     "-quality 90 " + file).c_str()) != 0)
+    if (std::system(("test -s " + file +
+                     " || /usr/bin/convert -size 1500x1000 -seed 1 plasma:fractal -resize 6000x4000! "
+                     "-quality 90 " +
+                     file)
+                        .c_str()) != 0)
       std::abort();
     return file;
   }();

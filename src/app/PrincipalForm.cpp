@@ -12,18 +12,18 @@
 
 #include "app/CommandTable.h"
 #include "capture/DesktopToggles.h"
-#include "widgets/ImageColorizer.h"
+#include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
-#include "formats/FormatRegistration.h"
-#include "widgets/BorderLabel.h"
 #include "platform/Clipboard.h"
-#include "widgets/GradientPanel.h"
 #include "platform/MessageDialogs.h"
+#include "platform/WindowPlacement.h"
+#include "widgets/BorderLabel.h"
+#include "widgets/GradientPanel.h"
+#include "widgets/ImageColorizer.h"
 #include "widgets/StatusBar.h"
 #include "widgets/ThemePictures.h"
 #include "widgets/ToolPicture.h"
-#include "platform/WindowPlacement.h"
 
 namespace kolbrix::app {
 
@@ -89,16 +89,13 @@ TPrincipalForm::TPrincipalForm() {
   qApp->installEventFilter(this);
   setAcceptDrops(true);
   platform::PlaceOnShow(
-      *this, [this](const QRect& frame) { return platform::CentredOver(frame, screen()->availableGeometry()); },
-      false);
+      *this, [this](const QRect& frame) { return platform::CentredOver(frame, screen()->availableGeometry()); }, false);
   Twain.OnTwainAcquire = [this](scan::TTwain& sender, int index, const TBitmap& image, bool& cancel) {
     TwainTwainAcquire(sender, index, image, cancel);
   };
 }
 
-TPrincipalForm::~TPrincipalForm() {
-  qApp->removeEventFilter(this);
-}
+TPrincipalForm::~TPrincipalForm() { qApp->removeEventFilter(this); }
 
 void TPrincipalForm::CreateMenus() {
   QFont menuFont(QStringLiteral("Tahoma"));
@@ -133,7 +130,8 @@ void TPrincipalForm::CreateToolbar() {
   for (const TToolCommand& command : ToolCommands()) {
     const bool help = command.Handler == &TPrincipalForm::Index1Click;
     const int size = help ? kHelpToolSize : kToolSize;
-    auto* picture = new widgets::TToolPicture(GPanel1, widgets::ThemePicture(QString::fromUtf8(command.Icon), size - 4));
+    auto* picture =
+        new widgets::TToolPicture(GPanel1, widgets::ThemePicture(QString::fromUtf8(command.Icon), size - 4));
     picture->setObjectName(QString::fromUtf8(command.Name));
     picture->setGeometry(command.X, help ? kHelpToolTop : kToolTop, size, size);
     picture->setEnabled(command.Handler != nullptr);

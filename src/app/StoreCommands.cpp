@@ -59,8 +59,8 @@ std::string TargetName(const std::string& openedFile, const std::string& chosenN
 // a bitmap would refuse it.
 void RequireBitmap(const TGraphic& graphic) {
   if (!graphic.InheritsFrom(TBitmap::ClassInfo()))
-    throw Exception(FormatText("Impossible d'affecter un %.*s à un TBitmap", static_cast<int>(graphic.ClassName().size()),
-                               graphic.ClassName().data()));
+    throw Exception(FormatText("Impossible d'affecter un %.*s à un TBitmap",
+                               static_cast<int>(graphic.ClassName().size()), graphic.ClassName().data()));
 }
 
 }  // namespace
@@ -109,9 +109,8 @@ void TPrincipalForm::Sauvegarderlimage1Click() {
   if (!ImageCible->Picture().Graphic()) return;
   const QRect frame = frameGeometry();
   std::string folder;
-  if (!platform::BrowseForFolderCentred(kCopyFolderTitle,
-                                        Rect(frame.x(), frame.y(), frame.x() + frame.width(), frame.y() + frame.height()),
-                                        folder))
+  if (!platform::BrowseForFolderCentred(
+          kCopyFolderTitle, Rect(frame.x(), frame.y(), frame.x() + frame.width(), frame.y() + frame.height()), folder))
     return;
   const std::string name = std::filesystem::path(FileEdit).filename().string();
   try {

@@ -10,8 +10,7 @@
 
 namespace kolbrix::app {
 
-TViewForm::TViewForm(QWidget* owner)
-    : QDialog(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+TViewForm::TViewForm(QWidget* owner) : QDialog(owner, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
   setWindowTitle(QStringLiteral(" Zooms"));
   resize(kClientWidth, kClientHeight);
   Image1 = new widgets::TImageAdapter(this);

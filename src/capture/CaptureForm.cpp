@@ -90,8 +90,9 @@ void TCaptureForm::ImageToutBureauMouseUp(QPoint) {
 }
 
 void TCaptureForm::CopySelectedZone() {
-  const formats::TRect zone = formats::Rect(std::min(ZoneRect.Left, ZoneRect.Right), std::min(ZoneRect.Top, ZoneRect.Bottom),
-                                            std::max(ZoneRect.Left, ZoneRect.Right), std::max(ZoneRect.Top, ZoneRect.Bottom));
+  const formats::TRect zone =
+      formats::Rect(std::min(ZoneRect.Left, ZoneRect.Right), std::min(ZoneRect.Top, ZoneRect.Bottom),
+                    std::max(ZoneRect.Left, ZoneRect.Right), std::max(ZoneRect.Top, ZoneRect.Bottom));
   TBitmap copy(zone.Width(), zone.Height(), formats::pf24bit);
   copy.Canvas().CopyRect(formats::Rect(0, 0, zone.Width(), zone.Height()), ImageToutBureau->Picture().Bitmap().Canvas(),
                          zone);

@@ -38,8 +38,9 @@ void TDesktopPicture::SetFocusRect(std::optional<QRect> rect) {
 void TDesktopPicture::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.fillRect(event->rect(), Qt::black);
-  painter.drawImage(event->rect().topLeft(), image_,
-                    QRectF(QPointF(event->rect().topLeft()) * PixelRatio(), QSizeF(event->rect().size()) * PixelRatio()));
+  painter.drawImage(
+      event->rect().topLeft(), image_,
+      QRectF(QPointF(event->rect().topLeft()) * PixelRatio(), QSizeF(event->rect().size()) * PixelRatio()));
   if (!focusRect_ || focusRect_->isEmpty()) return;
   // Every other pixel of the frame inverted, as a focus rectangle is drawn.
   QPen dots(Qt::white, 0);

@@ -74,8 +74,9 @@ TRect CaptureArea(TScreenCapture& screen, const TCaptureRequest& request) {
   }
   if (!request.Geometry) return *area;
   const TRect& part = *request.Geometry;
-  const TRect wanted = formats::Rect(std::min(area->Right, area->Left + part.Left), std::min(area->Bottom, area->Top + part.Top),
-                                     std::min(area->Right, area->Left + part.Right), std::min(area->Bottom, area->Top + part.Bottom));
+  const TRect wanted =
+      formats::Rect(std::min(area->Right, area->Left + part.Left), std::min(area->Bottom, area->Top + part.Top),
+                    std::min(area->Right, area->Left + part.Right), std::min(area->Bottom, area->Top + part.Bottom));
   if (wanted.IsEmpty()) throw formats::Exception("--geometry lies outside the captured area");
   return wanted;
 }

@@ -10,8 +10,8 @@
 #include "cli/FileConversion.h"
 #include "cli/ImageFiles.h"
 #include "cli/OutputWriters.h"
-#include "formats/core/Exceptions.h"
 #include "formats/FormatRegistration.h"
+#include "formats/core/Exceptions.h"
 
 namespace kolbrix::cli {
 

@@ -33,7 +33,6 @@ struct TFileResult {
 // caller has made sure there is one). Every file is converted as by a run of its own: noise
 // effects start from the generator's first state, so a file converted in a batch is the same as
 // when converted alone.
-TFileResult ConvertFile(const std::string& input, const std::string& output,
-                                        const TConversionRequest& request);
+TFileResult ConvertFile(const std::string& input, const std::string& output, const TConversionRequest& request);
 
 }  // namespace kolbrix::cli

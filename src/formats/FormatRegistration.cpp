@@ -32,15 +32,15 @@ constexpr std::string_view kWritingClass;
 // The one order of registration. The last registration of an extension wins, so the readers
 // registered after the writers of the same extension open those files.
 constexpr TRegistration kRegistrationOrder[] = {
-    {IconFormat, "ico"},      {BmpFormat, "bmp"},         {PcxFormat, kWritingClass}, {GifFormat, kWritingClass},
-    {PngFormat, "png"},       {JpegFormat, "jpeg"},       {JpegFormat, "jpg"},        {TargaFormat, "win"},
-    {TargaFormat, "vst"},     {TargaFormat, "vda"},       {TiffFormat, "tiff"},       {TiffFormat, "tif"},
-    {TargaFormat, "tga"},     {SgiFormat, "sgi"},         {PcxFormat, "scr"},         {RlaFormat, "rpf"},
-    {BmpFormat, "rle"},       {RlaFormat, "rla"},         {SgiFormat, "rgba"},        {SgiFormat, "rgb"},
-    {PsdFormat, "psd"},       {PortableMapFormat, "ppm"}, {PortableMapFormat, "pgm"}, {PortableMapFormat, "pbm"},
-    {AutodeskFormat, "pic"},  {PcxFormat, "pcx"},         {PsdFormat, "pdd"},         {PcdFormat, "pcd"},
-    {PcxFormat, "pcc"},       {TargaFormat, "icb"},       {GifFormat, "gif"},         {BmpFormat, "dib"},
-    {CutFormat, "cut"},       {AutodeskFormat, "cel"},    {SgiFormat, "bw"},
+    {IconFormat, "ico"},     {BmpFormat, "bmp"},         {PcxFormat, kWritingClass}, {GifFormat, kWritingClass},
+    {PngFormat, "png"},      {JpegFormat, "jpeg"},       {JpegFormat, "jpg"},        {TargaFormat, "win"},
+    {TargaFormat, "vst"},    {TargaFormat, "vda"},       {TiffFormat, "tiff"},       {TiffFormat, "tif"},
+    {TargaFormat, "tga"},    {SgiFormat, "sgi"},         {PcxFormat, "scr"},         {RlaFormat, "rpf"},
+    {BmpFormat, "rle"},      {RlaFormat, "rla"},         {SgiFormat, "rgba"},        {SgiFormat, "rgb"},
+    {PsdFormat, "psd"},      {PortableMapFormat, "ppm"}, {PortableMapFormat, "pgm"}, {PortableMapFormat, "pbm"},
+    {AutodeskFormat, "pic"}, {PcxFormat, "pcx"},         {PsdFormat, "pdd"},         {PcdFormat, "pcd"},
+    {PcxFormat, "pcc"},      {TargaFormat, "icb"},       {GifFormat, "gif"},         {BmpFormat, "dib"},
+    {CutFormat, "cut"},      {AutodeskFormat, "cel"},    {SgiFormat, "bw"},
 };
 
 void Register(const TRegistration& registration) {
@@ -51,8 +51,8 @@ void Register(const TRegistration& registration) {
     return;
   }
   const TFormatExtension* entry = format.FindExtension(registration.Extension);
-  if (!entry) throw std::logic_error("no extension " + std::string(registration.Extension) + " in " +
-                                     std::string(format.Name));
+  if (!entry)
+    throw std::logic_error("no extension " + std::string(registration.Extension) + " in " + std::string(format.Name));
   RegisterFileFormat(std::string(entry->Extension), std::string(entry->Description), format.GraphicClass());
 }
 
@@ -69,9 +69,9 @@ void RegisterFileFormats() {
 
 std::span<const TFormatDescriptor* const> FileFormatDescriptors() {
   static const TFormatDescriptor* const kFormats[] = {
-      &BmpFormat(),  &GifFormat(),  &JpegFormat(),     &PcdFormat(),      &PcxFormat(),
-      &PngFormat(),  &PsdFormat(),  &TargaFormat(),    &TiffFormat(),     &IconFormat(),
-      &SgiFormat(),  &RlaFormat(),  &PortableMapFormat(), &AutodeskFormat(), &CutFormat(),
+      &BmpFormat(), &GifFormat(), &JpegFormat(),        &PcdFormat(),      &PcxFormat(),
+      &PngFormat(), &PsdFormat(), &TargaFormat(),       &TiffFormat(),     &IconFormat(),
+      &SgiFormat(), &RlaFormat(), &PortableMapFormat(), &AutodeskFormat(), &CutFormat(),
   };
   return kFormats;
 }

@@ -27,8 +27,7 @@ TCommandForm::TCommandForm() : TInfoWindow(QStringLiteral(" Commandes"), QSize(k
   Image1 = AddClosingIcon(widgets::ThemePicture(QStringLiteral("preferences-desktop-keyboard-shortcuts"), 32),
                           QPoint(12, 12));
   AddPicture(widgets::LensEmblem(256, kMaroon), QPoint(158, 70));
-  AddSection(" Fichier", QPoint(64, 12),
-             {"Ctrl+N", "Ctrl+O ", "Ctrl+E", "Ctrl+R", "Ctrl+D", "Ctrl+A ", "Alt+X"},
+  AddSection(" Fichier", QPoint(64, 12), {"Ctrl+N", "Ctrl+O ", "Ctrl+E", "Ctrl+R", "Ctrl+D", "Ctrl+A ", "Alt+X"},
              {"Nouvelle image", "Ouvrir une image", "Enregistrer la capture", "Enregistrer l' image sous un autre nom",
               "Sauvegarder l' image vers un dossier", "Acquérir une image ", "Quitter le programme"},
              201);
@@ -40,8 +39,8 @@ TCommandForm::TCommandForm() : TInfoWindow(QStringLiteral(" Commandes"), QSize(k
              {"Capturer la zone cliente", "Capturer la fenêtre active", "Capturer l' écran"}, 201);
 }
 
-void TCommandForm::AddSection(const char* heading, QPoint at, const QStringList& keys,
-                              const QStringList& descriptions, int descriptionWidth) {
+void TCommandForm::AddSection(const char* heading, QPoint at, const QStringList& keys, const QStringList& descriptions,
+                              int descriptionWidth) {
   auto* title = new widgets::TGradLabel(this, QString::fromUtf8(heading), kHeadingGreen);
   title->setGeometry(QRect(at, kHeadingSize));
   const QPoint listAt = at + QPoint(0, kListTop);

@@ -62,8 +62,9 @@ TProposForm::TProposForm() : TInfoWindow(QStringLiteral(" A propos"), QSize(kCli
 
 void TProposForm::CreateLinks() {
   AddLabel(QStringLiteral("Site Web :"), QRect(60, 164, 83, 18))->setFont(ArialFont(16, true));
-  SiteLink = new widgets::TAsUrlLabel(this, QStringLiteral("Pages d'aide de KOLBRIX"),
-                                      QUrl::fromLocalFile(QDir(platform::THelpViewer::Folder()).filePath("index.html")));
+  SiteLink =
+      new widgets::TAsUrlLabel(this, QStringLiteral("Pages d'aide de KOLBRIX"),
+                               QUrl::fromLocalFile(QDir(platform::THelpViewer::Folder()).filePath("index.html")));
   SiteLink->setGeometry(143, 164, 240, 18);
   SiteLink->NormalColor = SiteLink->HoverColor = kNavy;
   AddLabel(QStringLiteral("E mail :"), QRect(74, 184, 61, 18))->setFont(ArialFont(16, true));

@@ -1,8 +1,8 @@
 #include "platform/Application.h"
 
-#include <QFont>
 #include <QDir>
 #include <QFileInfo>
+#include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
 
@@ -23,7 +23,8 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
   LoadFrenchDialogTexts();
   // The windows ask for the Windows interface font; a font of like width keeps their texts
   // within the places they were laid out for.
-  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"), {QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans")});
+  QFont::insertSubstitutions(QStringLiteral("MS Sans Serif"),
+                             {QStringLiteral("Nimbus Sans"), QStringLiteral("Liberation Sans")});
 }
 
 TApplication* TApplication::Instance() { return static_cast<TApplication*>(QCoreApplication::instance()); }

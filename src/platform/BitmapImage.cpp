@@ -87,7 +87,8 @@ QImage TransparentGraphicImage(const TGraphic& graphic) {
     QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < image.width(); ++x, white += 3, black += 3) {
       const int alpha = 255 - std::max({white[0] - black[0], white[1] - black[1], white[2] - black[2], 0});
-      row[x] = qRgba(std::min<int>(black[2], alpha), std::min<int>(black[1], alpha), std::min<int>(black[0], alpha), alpha);
+      row[x] =
+          qRgba(std::min<int>(black[2], alpha), std::min<int>(black[1], alpha), std::min<int>(black[0], alpha), alpha);
     }
   }
   return image;

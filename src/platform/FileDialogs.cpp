@@ -67,8 +67,8 @@ class TPreviewPane : public QWidget {
       if (!picture.Graphic() || picture.Graphic()->Empty()) return;
       TBitmap scratch;
       const QImage image = BitmapImage(BitmapOf(*picture.Graphic(), scratch));
-      picture_->setPixmap(QPixmap::fromImage(
-          image.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+      picture_->setPixmap(
+          QPixmap::fromImage(image.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
       size_->setText(QStringLiteral("%1 x %2").arg(picture.Width()).arg(picture.Height()));
     } catch (const std::exception&) {
       // A file the program cannot read simply has no preview.

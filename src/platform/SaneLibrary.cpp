@@ -204,14 +204,14 @@ std::unique_ptr<TSaneLibrary> TSaneLibrary::Load(const std::string& fileName) {
   void* module = dlopen(fileName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) return nullptr;
   auto sane = std::make_shared<TSaneEntryPoints>();
-  const bool complete =
-      Resolve(module, "sane_init", sane->Init) && Resolve(module, "sane_exit", sane->Exit) &&
-      Resolve(module, "sane_get_devices", sane->GetDevices) && Resolve(module, "sane_open", sane->Open) &&
-      Resolve(module, "sane_close", sane->Close) &&
-      Resolve(module, "sane_get_option_descriptor", sane->GetOptionDescriptor) &&
-      Resolve(module, "sane_control_option", sane->ControlOption) &&
-      Resolve(module, "sane_get_parameters", sane->GetParameters) && Resolve(module, "sane_start", sane->Start) &&
-      Resolve(module, "sane_read", sane->Read) && Resolve(module, "sane_cancel", sane->Cancel);
+  const bool complete = Resolve(module, "sane_init", sane->Init) && Resolve(module, "sane_exit", sane->Exit) &&
+                        Resolve(module, "sane_get_devices", sane->GetDevices) &&
+                        Resolve(module, "sane_open", sane->Open) && Resolve(module, "sane_close", sane->Close) &&
+                        Resolve(module, "sane_get_option_descriptor", sane->GetOptionDescriptor) &&
+                        Resolve(module, "sane_control_option", sane->ControlOption) &&
+                        Resolve(module, "sane_get_parameters", sane->GetParameters) &&
+                        Resolve(module, "sane_start", sane->Start) && Resolve(module, "sane_read", sane->Read) &&
+                        Resolve(module, "sane_cancel", sane->Cancel);
   if (!complete) {
     dlclose(module);
     return nullptr;

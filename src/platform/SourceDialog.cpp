@@ -27,8 +27,10 @@ QString SettingLabel(const std::string& option) {
 // The usual scan modes in French; other values as the device names them.
 QString ValueText(const std::string& value) {
   static const std::map<std::string, QString> names = {
-      {"Color", QStringLiteral("Couleur")},        {"Gray", QStringLiteral("Niveaux de gris")},
-      {"Lineart", QStringLiteral("Noir et blanc")}, {"Halftone", QStringLiteral("Tramé")},
+      {"Color", QStringLiteral("Couleur")},
+      {"Gray", QStringLiteral("Niveaux de gris")},
+      {"Lineart", QStringLiteral("Noir et blanc")},
+      {"Halftone", QStringLiteral("Tramé")},
   };
   const auto it = names.find(value);
   return it == names.end() ? QString::fromStdString(value) : it->second;
@@ -44,8 +46,8 @@ class TSourceDialog : public QDialog {
       : QDialog(TApplication::Instance()->MainForm()), settingsOf_(settingsOf) {
     setWindowTitle(QStringLiteral("Sélectionner la source"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(devices.empty() ? QStringLiteral("Aucun scanner n'a été trouvé.")
-                                                 : QStringLiteral("Sources :")));
+    layout->addWidget(
+        new QLabel(devices.empty() ? QStringLiteral("Aucun scanner n'a été trouvé.") : QStringLiteral("Sources :")));
     sources_ = new QListWidget;
     sources_->setObjectName(QStringLiteral("sources"));
     for (const TSaneDeviceInfo& device : devices) sources_->addItem(DeviceText(device));

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <xcb/xcb.h>
+#include <QGuiApplication>
 
 namespace kolbrix::platform {
 

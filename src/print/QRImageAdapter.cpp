@@ -1,8 +1,8 @@
 #include "print/QRImageAdapter.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 #include <QPaintDevice>
+#include <QPainter>
 #include <QScreen>
 
 #include "formats/core/Bitmap.h"

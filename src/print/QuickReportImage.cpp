@@ -31,8 +31,7 @@ void TQuickReportImage::DrawPage(QPaintDevice& device) const {
 
 void TQuickReportImage::PreparePrinter(QPrinter& printer) const {
   const QMarginsF margins(kMarginMillimetres, kMarginMillimetres, kMarginMillimetres, kMarginMillimetres);
-  printer.setPageLayout(
-      QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins, QPageLayout::Millimeter));
+  printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, margins, QPageLayout::Millimeter));
   // Positions on the page are measured from the paper's corner, whatever the printer cannot reach.
   printer.setFullPage(true);
   printer.setCopyCount(1);

@@ -30,8 +30,8 @@ int FramesOfPicture(const TSaneFrameFormat& format) {
 }
 
 // Reads one started frame to its end into the picture.
-TTransferResult ReadFrame(TSaneDevice& device, TScanPicture& picture, const TSaneFrameFormat& format,
-                          int frameIndex, TProgress& progress) {
+TTransferResult ReadFrame(TSaneDevice& device, TScanPicture& picture, const TSaneFrameFormat& format, int frameIndex,
+                          TProgress& progress) {
   const uint64_t announced = AnnouncedBytes(format);
   const int frames = FramesOfPicture(format);
   std::vector<uint8_t> buffer(kReadSize);

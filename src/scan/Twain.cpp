@@ -1,7 +1,7 @@
 #include "scan/Twain.h"
 
-#include "platform/ProgressDialog.h"
 #include "formats/core/Exceptions.h"
+#include "platform/ProgressDialog.h"
 #include "scan/ScanPicture.h"
 #include "scan/ScanTransfer.h"
 
@@ -22,7 +22,6 @@ bool TTwainSource::Load() {
   if (!device_) device_ = library_.Open(info_.Name);
   return device_ != nullptr;
 }
-
 
 bool TTwain::LoadLibrary() {
   if (!library_) library_ = platform::TSaneLibrary::Load(libraryFileName_);
@@ -55,7 +54,8 @@ int TTwain::SelectSource() {
   std::vector<platform::TSaneDeviceInfo> devices;
   for (const auto& source : sources_) devices.push_back(source->Info());
   TSourceSettings chosen;
-  const int index = platform::SelectSource(devices, [this](int i) { return SettingsOf(i); }, chosen);
+  const int index = platform::SelectSource(
+      devices, [this](int i) { return SettingsOf(i); }, chosen);
   // Only the chosen source stays open.
   for (int i = 0; i < SourceCount(); ++i)
     if (i != index) Source(i).Unload();
@@ -73,9 +73,8 @@ void TTwain::ApplyChosenSettings(TSaneDevice& device) {
 std::unique_ptr<formats::TBitmap> TTwain::NextPicture(TSaneDevice& device) {
   TScanPicture picture;
   TTransferResult result = TTransferResult::Failed;
-  platform::RunWithProgress(kScanningLabel, [&](platform::TProgress& progress) {
-    result = TransferPicture(device, picture, progress);
-  });
+  platform::RunWithProgress(
+      kScanningLabel, [&](platform::TProgress& progress) { result = TransferPicture(device, picture, progress); });
   if (result != TTransferResult::Picture) return nullptr;
   try {
     return picture.Finish();

@@ -33,9 +33,8 @@ TSelectForm::TSelectForm() {
   QFont font(QStringLiteral("MS Sans Serif"));
   font.setPixelSize(11);
   setFont(font);
-  platform::PlaceOnShow(*this, [this](const QRect& frame) {
-    return platform::CentredOver(frame, screen()->availableGeometry());
-  });
+  platform::PlaceOnShow(
+      *this, [this](const QRect& frame) { return platform::CentredOver(frame, screen()->availableGeometry()); });
 
   Image1 = new widgets::TProEffectImage(this);
   Image1->setGeometry(16, 16, 697, 553);

@@ -294,29 +294,16 @@ void TColorizerPipeline::BuildEffectCache(TSpatial kind) {
   cache->Assign(*pictureOriginal_.Graphic());
   EnsureTrueColor(*cache);
   switch (kind) {
-    case TSpatial::Emboss:
-      EmbossBitmap(*cache, TEmbossVariant::FullCoverage);
-      break;
-    case TSpatial::Mosaic:
-      MosaicBitmap(*cache, mosaic_);
-      break;
-    case TSpatial::SplitBlur:
-      SplitBlurBitmap(*cache, splitBlur_);
-      break;
-    case TSpatial::GaussianBlur:
-      GaussianBlurBitmap(*cache, gaussianBlur_);
-      break;
+    case TSpatial::Emboss: EmbossBitmap(*cache, TEmbossVariant::FullCoverage); break;
+    case TSpatial::Mosaic: MosaicBitmap(*cache, mosaic_); break;
+    case TSpatial::SplitBlur: SplitBlurBitmap(*cache, splitBlur_); break;
+    case TSpatial::GaussianBlur: GaussianBlurBitmap(*cache, gaussianBlur_); break;
     case TSpatial::AntiAlias:
       for (int pass = 0; pass < antiAlias_; ++pass) AntiAliasRect(*cache, 0, 0, cache->Width(), cache->Height());
       break;
-    case TSpatial::Trace:
-      TraceBitmap(*cache, trace_);
-      break;
-    case TSpatial::Tile:
-      TileBitmap(*cache);
-      break;
-    case TSpatial::None:
-      break;
+    case TSpatial::Trace: TraceBitmap(*cache, trace_); break;
+    case TSpatial::Tile: TileBitmap(*cache); break;
+    case TSpatial::None: break;
   }
   effectCache_ = std::move(cache);
   ++statistics_.EffectCacheBuilds;

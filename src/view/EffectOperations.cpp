@@ -243,12 +243,12 @@ template <typename T>
 }
 
 [[gnu::target_clones("avx2", "default")]] void SharpenSpan32(const uint8_t* up, const uint8_t* row, const uint8_t* down,
-                                                              uint8_t* out, int64_t begin, int64_t end, int32_t amount) {
+                                                             uint8_t* out, int64_t begin, int64_t end, int32_t amount) {
   SharpenSpan<int32_t>(up, row, down, out, begin, end, amount);
 }
 
-void SharpenSpan64(const uint8_t* up, const uint8_t* row, const uint8_t* down, uint8_t* out, int64_t begin,
-                   int64_t end, int64_t amount) {
+void SharpenSpan64(const uint8_t* up, const uint8_t* row, const uint8_t* down, uint8_t* out, int64_t begin, int64_t end,
+                   int64_t amount) {
   SharpenSpan<int64_t>(up, row, down, out, begin, end, amount);
 }
 

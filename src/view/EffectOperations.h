@@ -44,8 +44,8 @@ void Effect_Spray(formats::TPicture& picture, int amount);
 void Effect_Sepia(formats::TPicture& picture, int depth);
 
 // One pixel (blue, green, red) of a 24-bit source at real coordinates, interpolated from the four
-// pixels around it; coordinates outside the bitmap wrap around (black for an empty one). Fails with EInvalidOp for coordinates
-// that are not finite or too large to truncate to an integer.
+// pixels around it; coordinates outside the bitmap wrap around (black for an empty one). Fails with EInvalidOp for
+// coordinates that are not finite or too large to truncate to an integer.
 void SampleWrapped(const formats::TBitmap& source, float sx, float sy, uint8_t* bgr);
 
 // The effects by name, with their number of integer arguments (Effect_SpotLight takes the amount

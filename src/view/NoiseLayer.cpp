@@ -27,7 +27,8 @@ TNoiseLayer::TNoiseLayer(int width, int height, TNoiseKind kind, int amount)
 }
 
 int TNoiseLayer::Offset(int x, int y, int channel) const {
-  const size_t index = RowStart(y) + static_cast<size_t>(x) * OffsetsPerPixel() + (OffsetsPerPixel() == 3 ? channel : 0);
+  const size_t index =
+      RowStart(y) + static_cast<size_t>(x) * OffsetsPerPixel() + (OffsetsPerPixel() == 3 ? channel : 0);
   return Wide() ? wide_[index] : narrow_[index];
 }
 

@@ -78,9 +78,11 @@ void RotateBitmap(int angle, const TPicture& source, TPicture& target) {
     turned.SetPixelFormat(pf24bit);
     turned.SetSize(height, width);
     if (angle == 90)
-      TurnPixels(from, turned, [](int x) { return x; }, [height](int y) { return height - 1 - y; });
+      TurnPixels(
+          from, turned, [](int x) { return x; }, [height](int y) { return height - 1 - y; });
     else
-      TurnPixels(from, turned, [width](int x) { return width - 1 - x; }, [](int y) { return y; });
+      TurnPixels(
+          from, turned, [width](int x) { return width - 1 - x; }, [](int y) { return y; });
   }
   target.SetGraphic(&turned);
 }

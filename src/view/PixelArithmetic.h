@@ -6,9 +6,7 @@
 // truncate toward zero (C++ semantics); Round is to the nearest integer with ties to even.
 namespace kolbrix::view {
 
-inline uint8_t ClampChannel(int64_t value) {
-  return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
-}
+inline uint8_t ClampChannel(int64_t value) { return static_cast<uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value); }
 
 // Contrast offset of a channel value for amount a: (a * |127 - v|) div 255, away from 127.
 inline int64_t ContrastTerm(int64_t amount, int64_t v) {

@@ -53,7 +53,7 @@ struct TChannelTables {
 // through loops without branches that the compiler turns into vector code (one build for
 // processors with AVX2, one for the others); the rare exact halves are settled afterwards.
 [[gnu::target_clones("avx2", "default")]] void GrayRow(const uint8_t* source, int width, uint8_t invertMask,
-                                                         uint8_t* target) {
+                                                       uint8_t* target) {
   constexpr int kBlock = 64;
   int x = 0;
   for (; x + kBlock <= width; x += kBlock) {
@@ -82,7 +82,8 @@ struct TChannelTables {
   }
   for (; x < width; ++x) {
     const uint8_t* p = source + 3 * x;
-    target[3 * x] = target[3 * x + 1] = target[3 * x + 2] = static_cast<uint8_t>(GrayLevel(p[2], p[1], p[0]) ^ invertMask);
+    target[3 * x] = target[3 * x + 1] = target[3 * x + 2] =
+        static_cast<uint8_t>(GrayLevel(p[2], p[1], p[0]) ^ invertMask);
   }
 }
 

@@ -6,7 +6,7 @@ namespace {
 // One state per thread, so that the converter's workers never share one; the program itself
 // draws only on its GUI thread.
 thread_local uint32_t state = 0;
-}
+}  // namespace
 
 uint32_t RandomInt(uint32_t n) {
   state = state * 134775813u + 1u;

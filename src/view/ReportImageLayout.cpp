@@ -85,16 +85,15 @@ int TReportImageItem::ScreenHeight(double screenPixelsPerInch) const {
   return UnitsToPixels(Height, screenPixelsPerInch);
 }
 
-TReportImagePrint ReportImagePrintRect(const TReportImageItem& item, double bandLeft, double bandTop,
-                                       int pictureWidth, int pictureHeight, double screenPixelsPerInch,
-                                       const TReportDevice& device) {
+TReportImagePrint ReportImagePrintRect(const TReportImageItem& item, double bandLeft, double bandTop, int pictureWidth,
+                                       int pictureHeight, double screenPixelsPerInch, const TReportDevice& device) {
   const TRect box{device.PositionX(item.Left + bandLeft), device.PositionY(item.Top + bandTop),
                   device.PositionX(item.Left + item.Width + bandLeft),
                   device.PositionY(item.Top + item.Height + bandTop)};
   if (pictureWidth <= 0 || pictureHeight <= 0) return {TReportImageDraw::FillBox, box, box};
 
-  const bool largerThanItem = pictureHeight > item.ScreenHeight(screenPixelsPerInch) ||
-                              pictureWidth > item.ScreenWidth(screenPixelsPerInch);
+  const bool largerThanItem =
+      pictureHeight > item.ScreenHeight(screenPixelsPerInch) || pictureWidth > item.ScreenWidth(screenPixelsPerInch);
   if (item.Settings.Stretch && largerThanItem)
     return {TReportImageDraw::Fitted, box, FitIntoBox(box, pictureWidth, pictureHeight)};
 

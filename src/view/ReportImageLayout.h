@@ -59,8 +59,7 @@ struct TReportImagePrint {
 
 // The printing step of the item for a picture of the given size in screen pixels (0 x 0 when
 // there is none), the band placing the item at (bandLeft, bandTop) report units on the paper.
-TReportImagePrint ReportImagePrintRect(const TReportImageItem& item, double bandLeft, double bandTop,
-                                       int pictureWidth, int pictureHeight, double screenPixelsPerInch,
-                                       const TReportDevice& device);
+TReportImagePrint ReportImagePrintRect(const TReportImageItem& item, double bandLeft, double bandTop, int pictureWidth,
+                                       int pictureHeight, double screenPixelsPerInch, const TReportDevice& device);
 
 }  // namespace kolbrix::view

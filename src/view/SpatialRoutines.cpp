@@ -34,7 +34,9 @@ void DrawTiles(const TBitmap& tile, TBitmap& target, int columns, int rows) {
 
 namespace {
 
-inline uint8_t EmbossLevel(uint8_t value, uint8_t neighbour) { return static_cast<uint8_t>((value + 255 - neighbour) >> 1); }
+inline uint8_t EmbossLevel(uint8_t value, uint8_t neighbour) {
+  return static_cast<uint8_t>((value + 255 - neighbour) >> 1);
+}
 
 // Embosses row y against row `against`: columns that have a pixel three to the right use it,
 // the last three columns (when `lastColumns`) use the pixel of their own column.
@@ -85,8 +87,8 @@ inline int FarCorner(int i, int64_t d, int n) { return i + d < n ? static_cast<i
 // Blurs the bytes [begin, end) of a row whose four corners lie in two other rows, at byte offsets
 // -shift and +shift: nothing read is written, so the loop runs on many bytes at once.
 [[gnu::target_clones("avx2", "default")]] bool SplitBlurSpan(const uint8_t* __restrict up,
-                                                              const uint8_t* __restrict down, uint8_t* __restrict row,
-                                                              int64_t begin, int64_t end, int64_t shift) {
+                                                             const uint8_t* __restrict down, uint8_t* __restrict row,
+                                                             int64_t begin, int64_t end, int64_t shift) {
   unsigned changed = 0;
   for (int64_t i = begin; i < end; ++i) {
     const uint8_t value =
@@ -157,9 +159,9 @@ void GaussianBlurBitmap(TBitmap& bitmap, int amount) {
 namespace {
 
 [[gnu::target_clones("avx2", "default")]] void SumNeighbours(const uint8_t* __restrict up,
-                                                              const uint8_t* __restrict down,
-                                                              const uint8_t* __restrict right,
-                                                              uint16_t* __restrict sum, size_t count) {
+                                                             const uint8_t* __restrict down,
+                                                             const uint8_t* __restrict right, uint16_t* __restrict sum,
+                                                             size_t count) {
   for (size_t i = 0; i < count; ++i) sum[i] = static_cast<uint16_t>(up[i] + down[i] + right[i]);
 }
 
@@ -198,17 +200,17 @@ namespace {
 // 160, 224). On such a grid the nearest colour is the nearest level of each channel on its own,
 // and the nearest level (the lower one on a tie) is (v - 1) >> 5, or >> 6 for blue.
 [[gnu::target_clones("avx2", "default")]] void IndexRow(const uint8_t* __restrict bgr, uint8_t* __restrict index,
-                                                         int count) {
+                                                        int count) {
   for (int x = 0; x < count; ++x) {
     const auto level = [](unsigned v, int shift) { return (v - (v != 0)) >> shift; };
-    index[x] = static_cast<uint8_t>(level(bgr[3 * x + 2], 5) << 5 | level(bgr[3 * x + 1], 5) << 2 |
-                                    level(bgr[3 * x], 6));
+    index[x] =
+        static_cast<uint8_t>(level(bgr[3 * x + 2], 5) << 5 | level(bgr[3 * x + 1], 5) << 2 | level(bgr[3 * x], 6));
   }
 }
 
 [[gnu::target_clones("avx2", "default")]] void MarkRow(const uint8_t* __restrict own, const uint8_t* __restrict side,
-                                                        const uint8_t* __restrict across, uint8_t* __restrict marks,
-                                                        int count) {
+                                                       const uint8_t* __restrict across, uint8_t* __restrict marks,
+                                                       int count) {
   for (int i = 0; i < count; ++i) marks[i] = static_cast<uint8_t>((own[i] != side[i]) | ((own[i] != across[i]) << 1));
 }
 
@@ -346,8 +348,11 @@ struct TResampleGrid {
   int64_t SourceHeight;
 
   TResampleGrid(int64_t sourceWidth, int64_t sourceHeight, int targetWidth, int targetHeight)
-      : Left(targetWidth), Right(targetWidth), FractionX(targetWidth),
-        StepY((sourceHeight - 1) * 32768 / targetHeight), SourceHeight(sourceHeight) {
+      : Left(targetWidth),
+        Right(targetWidth),
+        FractionX(targetWidth),
+        StepY((sourceHeight - 1) * 32768 / targetHeight),
+        SourceHeight(sourceHeight) {
     const int64_t stepX = (sourceWidth - 1) * 32768 / targetWidth;
     for (int x = 0; x < targetWidth; ++x) {
       const int64_t sx = x * stepX;
@@ -423,8 +428,8 @@ void GatherRuns(const uint8_t* row, const std::vector<TColumnRun>& runs, uint8_t
 // of each byte's pixel. A plain loop over contiguous bytes, which the compiler turns into vector
 // code (one build for processors with AVX2, one for the others).
 [[gnu::target_clones("avx2", "default")]] void BlendRow(const TRowSamples& top, const TRowSamples& bottom,
-                                                          const std::vector<uint32_t>& byteFractions, uint32_t fy,
-                                                          uint8_t* out) {
+                                                        const std::vector<uint32_t>& byteFractions, uint32_t fy,
+                                                        uint8_t* out) {
   const uint8_t *topLeft = top.Left.data(), *topRight = top.Right.data();
   const uint8_t *bottomLeft = bottom.Left.data(), *bottomRight = bottom.Right.data();
   const uint32_t* fx = byteFractions.data();

@@ -19,8 +19,8 @@ TInfoWindow::TInfoWindow(const QString& caption, QSize clientSize) {
   setFont(font);
   platform::PlaceOnShow(*this, [this](const QRect& frame) {
     const QWidget* mainForm = platform::TApplication::Instance()->MainForm();
-    return platform::CentredOver(frame, mainForm && mainForm != this ? mainForm->frameGeometry()
-                                                                     : screen()->availableGeometry());
+    return platform::CentredOver(
+        frame, mainForm && mainForm != this ? mainForm->frameGeometry() : screen()->availableGeometry());
   });
 }
 

@@ -17,9 +17,7 @@ void TToolPicture::paintEvent(QPaintEvent*) {
   painter.drawPixmap(origin, shown);
 }
 
-void TToolPicture::mousePressEvent(QMouseEvent* event) {
-  pressed_ = event->button() == Qt::LeftButton;
-}
+void TToolPicture::mousePressEvent(QMouseEvent* event) { pressed_ = event->button() == Qt::LeftButton; }
 
 void TToolPicture::mouseReleaseEvent(QMouseEvent* event) {
   const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());

@@ -7,11 +7,11 @@
 #include <QTest>
 #include <QTimer>
 
-#include "widgets/ImageColorizer.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
 #include "platform/Application.h"
 #include "platform/BitmapImage.h"
+#include "widgets/ImageColorizer.h"
 
 namespace kolbrix::test {
 
@@ -59,7 +59,8 @@ std::string MakePicture(const std::string& name, const std::string& magickArgume
   // An output prefix such as "bmp3:" is glued to the file name.
   const bool prefix = !magickArguments.empty() && magickArguments.back() == ':';
   const std::string output = prefix ? magickArguments.substr(magickArguments.rfind(' ') + 1) : "";
-  const std::string input = prefix ? magickArguments.substr(0, magickArguments.size() - output.size()) : magickArguments;
+  const std::string input =
+      prefix ? magickArguments.substr(0, magickArguments.size() - output.size()) : magickArguments;
   EXPECT_EQ(Run("/usr/bin/convert " + input + " '" + output + path + "'"), 0) << name;
   return path;
 }

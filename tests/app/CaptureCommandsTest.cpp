@@ -95,7 +95,8 @@ TEST_F(CaptureCommandsTest, TheCursorIsDrawnInEveryModeWhenTheOptionIsOnAndTheCu
     Qt::Key Key;
     formats::TPoint Origin;
   };
-  const TMode modes[] = {{Qt::Key_F3, {0, 0}}, {Qt::Key_F2, {frame.Left, frame.Top}}, {Qt::Key_F1, {client.Left, client.Top}}};
+  const TMode modes[] = {
+      {Qt::Key_F3, {0, 0}}, {Qt::Key_F2, {frame.Left, frame.Top}}, {Qt::Key_F1, {client.Left, client.Top}}};
   const Rgb grey{0x80, 0x80, 0x80}, cursorRed{255, 0, 0};
   ASSERT_FALSE(form_->CheckBoxAvecSouris);
   for (bool withCursor : {false, true}) {
@@ -148,10 +149,12 @@ TEST(WithoutX11Test, CaptureCommandsSayTheyNeedAnX11SessionAndChangeNothing) {
   for (const char* command : {"Ecran1", "Fentreactive1", "Zonecliente1", "Effacerlacapture1"}) {
     SCOPED_TRACE(command);
     QString message;
-    TWhenModal answer([&](QWidget* dialog) {
-      message = static_cast<QMessageBox*>(dialog)->text();
-      ClickButton(dialog, "OK");
-    }, &QMessageBox::staticMetaObject);
+    TWhenModal answer(
+        [&](QWidget* dialog) {
+          message = static_cast<QMessageBox*>(dialog)->text();
+          ClickButton(dialog, "OK");
+        },
+        &QMessageBox::staticMetaObject);
     form.MenuItem(command)->trigger();
     EXPECT_TRUE(answer.Answered());
     EXPECT_EQ(message.toStdString(),

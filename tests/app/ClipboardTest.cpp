@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "widgets/ImageColorizer.h"
 #include "platform/Clipboard.h"
+#include "widgets/ImageColorizer.h"
 #include "widgets/StatusBar.h"
 
 namespace kolbrix::test {
@@ -66,8 +66,8 @@ TEST_F(ClipboardTest, PastesAPngThatAnotherProgramPutThere) {
 }
 
 TEST_F(ClipboardTest, APastedPictureIsWhiteWhereItIsTransparent) {
-  const std::string png =
-      MakePicture("transparent.png", "-size 20x14 xc:none -fill 'rgba(0,90,200,0.5)' -draw 'rectangle 4,3,15,10' png32:");
+  const std::string png = MakePicture(
+      "transparent.png", "-size 20x14 xc:none -fill 'rgba(0,90,200,0.5)' -draw 'rectangle 4,3,15,10' png32:");
   Offer(png, "image/png");
   Press(Qt::Key_V, Qt::ControlModifier);
   EXPECT_LE(MaxChannelDifference(DecodeWithImageMagick(png, "-background white -flatten"), WorkingPixels()), 1);

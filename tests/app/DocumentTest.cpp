@@ -3,8 +3,8 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
-#include "widgets/ImageColorizer.h"
 #include "formats/core/Bitmap.h"
+#include "widgets/ImageColorizer.h"
 #include "widgets/StatusBar.h"
 
 namespace kolbrix::test {
@@ -69,11 +69,13 @@ TEST_F(DocumentTest, AnOpenErrorIsReportedAndTheProgramCarriesOn) {
   const std::string broken = TempPath("casse.tif");
   WriteFile(broken, {'I', 'I', 42, 0, 0xF0, 0xFF, 0xFF, 0x7F, 1, 2, 3});
   QString caption, text;
-  TWhenModal report([&](QWidget* dialog) {
-    caption = dialog->windowTitle();
-    if (auto* box = qobject_cast<QMessageBox*>(dialog)) text = box->text();
-    ClickButton(dialog, "OK");
-  }, &QMessageBox::staticMetaObject);
+  TWhenModal report(
+      [&](QWidget* dialog) {
+        caption = dialog->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) text = box->text();
+        ClickButton(dialog, "OK");
+      },
+      &QMessageBox::staticMetaObject);
   OpenThroughDialog(broken);
   EXPECT_TRUE(WaitFor([&] { return report.Answered(); }));
   EXPECT_EQ(caption, "KOLBRIX 1.1");

@@ -3,15 +3,15 @@
 #include <set>
 
 #include "AppTestSupport.h"
-#include "widgets/ImageColorizer.h"
 #include "formats/core/Bitmap.h"
+#include "widgets/ImageColorizer.h"
 
 namespace kolbrix::test {
 namespace {
 
-using widgets::TImageColorizer;
 using formats::TBitmap;
 using formats::TColor;
+using widgets::TImageColorizer;
 
 const QColor kBackground(10, 20, 30);
 
@@ -175,8 +175,9 @@ TEST_F(ImageColorizerTest, TransparentLeavesOutTheBottomLeftColour) {
 TEST_F(ImageColorizerTest, GraphicsWithTheirOwnTransparencyDrawOverTheBackground) {
   const std::pair<const char*, const char*> kPictures[] = {
       {"masque.ico", "-size 16x16 xc:none -fill red -draw 'rectangle 4,4,11,11' -type PaletteAlpha"},
-      {"alpha.png", "-size 16x16 xc:none -fill 'rgba(0,200,250,0.5)' -draw 'rectangle 2,2,13,9' "
-                    "-fill white -draw 'point 0,15' -define png:color-type=6"},
+      {"alpha.png",
+       "-size 16x16 xc:none -fill 'rgba(0,200,250,0.5)' -draw 'rectangle 2,2,13,9' "
+       "-fill white -draw 'point 0,15' -define png:color-type=6"},
   };
   view_->SetCenter(true);
   for (const auto& [name, magick] : kPictures) {

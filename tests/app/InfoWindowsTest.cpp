@@ -37,11 +37,13 @@ namespace {
 
 // A real click of the X server's pointer at a point of the screen.
 void ClickWithX(QPoint at, int button) {
-  QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
-                                QString::number(button)});
+  QProcess::execute("xdotool",
+                    {"mousemove", QString::number(at.x()), QString::number(at.y()), "click", QString::number(button)});
 }
 
-void MoveWithX(QPoint at) { QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())}); }
+void MoveWithX(QPoint at) {
+  QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
+}
 
 // The main window with the information windows of the Aide menu.
 class InfoWindowsTest : public MainWindowTest {
@@ -65,7 +67,8 @@ class InfoWindowsTest : public MainWindowTest {
       EXPECT_TRUE(WaitFor([&] {
         return dialog->frameGeometry() != dialog->geometry() &&
                (dialog->frameGeometry().center() - form_->frameGeometry().center()).manhattanLength() <= 2;
-      })) << item << " is centred over the main window";
+      })) << item
+          << " is centred over the main window";
       inspected = true;
       inspect(dialog);
       // Whatever failed, the command returns.
@@ -147,12 +150,24 @@ TEST_F(InfoWindowsTest, MachineWindowHasItsCaptionsInTheirRows) {
   for (auto* label : configureForm_->findChildren<QLabel*>())
     if (label->x() == 64) captions[label->y()] = label->text();
   const std::map<int, QString> expected = {
-      {20, "Nom de l' utilisateur"},   {38, "Nom de l' ordinateur"},     {56, "Plateforme"},
-      {74, "Version de Windows"},      {92, "Répertoire de Windows"},    {110, "Répertoire Système"},
-      {134, "Résolution horizontale"}, {152, "Résolution verticale"},    {170, "Couleurs"},
-      {194, "Espace libre"},           {212, "Espace disque total"},     {236, "Processeur"},
-      {254, "Vitesse du processeur"},  {272, "Support MMX"},             {296, "Mémoire virtuelle"},
-      {314, "Mémoire physique totale"}, {332, "Mémoire disponible"},     {350, "Mémoire utilisée"},
+      {20, "Nom de l' utilisateur"},
+      {38, "Nom de l' ordinateur"},
+      {56, "Plateforme"},
+      {74, "Version de Windows"},
+      {92, "Répertoire de Windows"},
+      {110, "Répertoire Système"},
+      {134, "Résolution horizontale"},
+      {152, "Résolution verticale"},
+      {170, "Couleurs"},
+      {194, "Espace libre"},
+      {212, "Espace disque total"},
+      {236, "Processeur"},
+      {254, "Vitesse du processeur"},
+      {272, "Support MMX"},
+      {296, "Mémoire virtuelle"},
+      {314, "Mémoire physique totale"},
+      {332, "Mémoire disponible"},
+      {350, "Mémoire utilisée"},
   };
   EXPECT_EQ(captions, expected);
   for (auto* label : configureForm_->findChildren<QLabel*>())
@@ -182,7 +197,8 @@ TEST_F(InfoWindowsTest, MachineWindowShowsThisMachinesFacts) {
     EXPECT_TRUE(shares == 99 || shares == 100) << "each share is truncated";
     EXPECT_EQ(facts.LabelBorder3->text().toStdString(),
               Output("grep -m1 '^model name' /proc/cpuinfo | sed 's/^[^:]*: *//' | tr -d '\\n'"));
-    EXPECT_EQ(facts.LabelBorder4->text(), test::Run("grep -m1 '^flags' /proc/cpuinfo | grep -qw mmx") == 0 ? "Oui" : "Non");
+    EXPECT_EQ(facts.LabelBorder4->text(),
+              test::Run("grep -m1 '^flags' /proc/cpuinfo | grep -qw mmx") == 0 ? "Oui" : "Non");
     // The speed arrives after half a second of counting, while the window stays responsive.
     EXPECT_TRUE(WaitFor([&] { return !facts.MeasuringSpeed() && !facts.Panel16->text().isEmpty(); }, 3000));
     EXPECT_TRUE(QRegularExpression("^ [0-9]+[.,][0-9]{2} MHz$").match(facts.Panel16->text()).hasMatch())
@@ -230,7 +246,8 @@ TEST_F(InfoWindowsTest, UnreachableFolderShowsMinusOneAndFullFreeGauge) {
 TEST_F(InfoWindowsTest, GaugesDrawOneRedBlockPerWholeFifteenth) {
   widgets::TQProgressBar& used = *configureForm_->QProgressBar2;
   EXPECT_EQ(used.size(), QSize(63, 297));
-  for (const auto& [position, blocks] : std::vector<std::pair<int, int>>{{0, 0}, {20, 3}, {25, 3}, {100, 15}, {150, 15}}) {
+  for (const auto& [position, blocks] :
+       std::vector<std::pair<int, int>>{{0, 0}, {20, 3}, {25, 3}, {100, 15}, {150, 15}}) {
     used.SetPosition(position);
     const QImage picture = used.grab().toImage();
     int runs = 0;

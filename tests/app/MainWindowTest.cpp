@@ -19,10 +19,10 @@
 
 #include "AppTestSupport.h"
 #include "app/CommandTable.h"
-#include "widgets/ImageColorizer.h"
 #include "platform/Application.h"
 #include "widgets/BorderLabel.h"
 #include "widgets/GradientPanel.h"
+#include "widgets/ImageColorizer.h"
 #include "widgets/StatusBar.h"
 #include "widgets/ToolPicture.h"
 
@@ -66,9 +66,10 @@ TEST_F(MainWindowTest, ToolbarHasItsNineteenPicturesInOneRow) {
     EXPECT_EQ((*at)->cursor().shape(), Qt::PointingHandCursor);
     EXPECT_TRUE((*at)->toolTip().isEmpty());
   }
-  for (const char* now : {"tiaonImageButton6", "Image17", "Image12", "Image1", "Image2", "Image4", "Image5", "Image6",
-                          "tiaonImageButton5", "tiaonImageButton4", "tiaonImageButton3", "tiaonImageButton7",
-                          "tiaonImageButton2", "tiaonImageButton1", "Image9", "Image10", "Image14", "Image18", "Image8"})
+  for (const char* now :
+       {"tiaonImageButton6", "Image17", "Image12", "Image1", "Image2", "Image4", "Image5", "Image6",
+        "tiaonImageButton5", "tiaonImageButton4", "tiaonImageButton3", "tiaonImageButton7", "tiaonImageButton2",
+        "tiaonImageButton1", "Image9", "Image10", "Image14", "Image18", "Image8"})
     EXPECT_TRUE(form_->ToolPicture(now)->isEnabled()) << now;
 }
 
@@ -120,11 +121,16 @@ TEST_F(MainWindowTest, ShortcutsReachTheirHandlers) {
     const char* Item;
   };
   const TCase cases[] = {
-      {Qt::Key_N, Qt::ControlModifier, "Nouveau1"}, {Qt::Key_O, Qt::ControlModifier, "Ouvriruneimage1"},
-      {Qt::Key_X, Qt::ControlModifier, "Couper1"},  {Qt::Key_C, Qt::ControlModifier, "Copier1"},
-      {Qt::Key_V, Qt::ControlModifier, "Coller1"},  {Qt::Key_Z, Qt::ControlModifier, "Annuler1"},
-      {Qt::Key_X, Qt::AltModifier, "Quitter1"},     {Qt::Key_E, Qt::ControlModifier, "Enregistrersous1"},
-      {Qt::Key_R, Qt::ControlModifier, "Enregistrersous2"}, {Qt::Key_D, Qt::ControlModifier, "Sauvegarderlimage1"},
+      {Qt::Key_N, Qt::ControlModifier, "Nouveau1"},
+      {Qt::Key_O, Qt::ControlModifier, "Ouvriruneimage1"},
+      {Qt::Key_X, Qt::ControlModifier, "Couper1"},
+      {Qt::Key_C, Qt::ControlModifier, "Copier1"},
+      {Qt::Key_V, Qt::ControlModifier, "Coller1"},
+      {Qt::Key_Z, Qt::ControlModifier, "Annuler1"},
+      {Qt::Key_X, Qt::AltModifier, "Quitter1"},
+      {Qt::Key_E, Qt::ControlModifier, "Enregistrersous1"},
+      {Qt::Key_R, Qt::ControlModifier, "Enregistrersous2"},
+      {Qt::Key_D, Qt::ControlModifier, "Sauvegarderlimage1"},
   };
   for (const TCase& c : cases) {
     int triggered = 0;
@@ -261,7 +267,8 @@ TEST_F(MainWindowTest, OpenDialogListsItsElevenFilters) {
       {" Images Tagged Image Files (*.TIF)", "*.tif"},
   };
   std::vector<std::pair<std::string, std::string>> filters;
-  for (const platform::TFileFilter& filter : form_->OpenDialog1.Filters) filters.emplace_back(filter.Description, filter.Masks);
+  for (const platform::TFileFilter& filter : form_->OpenDialog1.Filters)
+    filters.emplace_back(filter.Description, filter.Masks);
   EXPECT_EQ(filters, kFilters);
 }
 

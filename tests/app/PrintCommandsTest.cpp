@@ -62,16 +62,18 @@ class PrintCommandsTest : public MainWindowTest {
 
 TEST_F(PrintCommandsTest, PrinterChosenInThePrintDialogPrintsThePage) {
   const std::string pdf = TempPath("choisi.pdf");
-  TWhenModal choose([&](QWidget* dialog) {
-    // The dialog's last printer is the PDF file.
-    auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-    ASSERT_NE(printers, nullptr);
-    printers->setCurrentIndex(printers->count() - 1);
-    auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-    ASSERT_NE(fileName, nullptr);
-    fileName->setText(QString::fromStdString(pdf));
-    static_cast<QDialog*>(dialog)->accept();
-  }, &QPrintDialog::staticMetaObject);
+  TWhenModal choose(
+      [&](QWidget* dialog) {
+        // The dialog's last printer is the PDF file.
+        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+        ASSERT_NE(printers, nullptr);
+        printers->setCurrentIndex(printers->count() - 1);
+        auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+        ASSERT_NE(fileName, nullptr);
+        fileName->setText(QString::fromStdString(pdf));
+        static_cast<QDialog*>(dialog)->accept();
+      },
+      &QPrintDialog::staticMetaObject);
   form_->MenuItem("Slectionnerlimprimante1")->trigger();
   ASSERT_TRUE(choose.Answered());
 
@@ -121,15 +123,17 @@ TEST_F(PrintCommandsTest, EmptyDocumentNeitherAsksNorPrintsNorPreviews) {
 TEST_F(PrintCommandsTest, PreviewShowsThePageUntilClosed) {
   PutPicture(2000, 1000);
   bool shown = false;
-  TWhenModal preview([&](QWidget* dialog) {
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral(" Aperçu avant impression"));
-    // The page is drawn.
-    auto* page = dialog->findChild<QPrintPreviewWidget*>();
-    ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->pageCount(), 1);
-    shown = true;
-    static_cast<QDialog*>(dialog)->reject();
-  }, &QPrintPreviewDialog::staticMetaObject);
+  TWhenModal preview(
+      [&](QWidget* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), QStringLiteral(" Aperçu avant impression"));
+        // The page is drawn.
+        auto* page = dialog->findChild<QPrintPreviewWidget*>();
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->pageCount(), 1);
+        shown = true;
+        static_cast<QDialog*>(dialog)->reject();
+      },
+      &QPrintPreviewDialog::staticMetaObject);
   form_->MenuItem("N21")->trigger();
   EXPECT_TRUE(shown);
 }

@@ -19,16 +19,19 @@ class ProgramTest : public testing::Test {
   // The X window id of the program's main window, once it is mapped.
   std::string MainWindowId() {
     std::string id;
-    WaitFor([&] {
-      const std::string tree = Output("xwininfo -root -tree 2>/dev/null");
-      const QRegularExpression line(R"re((0x[0-9a-f]+) "KOLBRIX \(Version 1\.1\)": \(("kolbrix") "KOLBRIX 1\.1"\)\s+(\d+)x(\d+))re");
-      const auto match = line.match(QString::fromStdString(tree));
-      if (match.hasMatch()) {
-        id = match.captured(1).toStdString();
-        size_ = QSize(match.captured(3).toInt(), match.captured(4).toInt());
-      }
-      return !id.empty() && size_.width() == 1008;
-    }, 10000);
+    WaitFor(
+        [&] {
+          const std::string tree = Output("xwininfo -root -tree 2>/dev/null");
+          const QRegularExpression line(
+              R"re((0x[0-9a-f]+) "KOLBRIX \(Version 1\.1\)": \(("kolbrix") "KOLBRIX 1\.1"\)\s+(\d+)x(\d+))re");
+          const auto match = line.match(QString::fromStdString(tree));
+          if (match.hasMatch()) {
+            id = match.captured(1).toStdString();
+            size_ = QSize(match.captured(3).toInt(), match.captured(4).toInt());
+          }
+          return !id.empty() && size_.width() == 1008;
+        },
+        10000);
     return id;
   }
 
@@ -75,9 +78,9 @@ TEST_F(ProgramTest, TheRegionOverlayShowsTheDesktopAsAtStartWithoutTheMainWindow
   for (int attempt = 0; attempt < 5 && !shown; ++attempt) {
     origin = WindowOrigin(id);
     const QPoint picture = origin + QPoint(294 + 11, size_.height() - 706 + 4 + 11);
-    ASSERT_EQ(test::Run("xdotool mousemove " + std::to_string(picture.x()) + " " + std::to_string(picture.y()) +
-                        " click 1"),
-              0);
+    ASSERT_EQ(
+        test::Run("xdotool mousemove " + std::to_string(picture.x()) + " " + std::to_string(picture.y()) + " click 1"),
+        0);
     shown = WaitFor(OverlayShows, 3000);
   }
   ASSERT_TRUE(shown) << "no overlay";
@@ -102,15 +105,18 @@ TEST_F(ProgramTest, AFileNamedOnTheCommandLineOpensAtStart) {
   const std::string id = MainWindowId();
   ASSERT_FALSE(id.empty()) << "no main window";
   const std::string shot = TempPath("depart.xwd");
-  EXPECT_TRUE(WaitFor([&] {
-    // The view's centre, below the menu bar, shows the picture; the window may still be moving
-    // to its place.
-    const QPoint centre = WindowOrigin(id) + QPoint(18 + 486, size_.height() - 706 + 48 + 312);
-    test::Run("xwd -root -silent -out " + shot);
-    const TRgbImage screen = DecodeWithImageMagick(shot, "-strip");
-    const size_t at = (static_cast<size_t>(centre.y()) * screen.Width + centre.x()) * 3;
-    return screen.Rgb.size() > at && screen.Rgb[at] == 30 && screen.Rgb[at + 1] == 160 && screen.Rgb[at + 2] == 90;
-  }, 10000)) << "the picture is shown";
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        // The view's centre, below the menu bar, shows the picture; the window may still be moving
+        // to its place.
+        const QPoint centre = WindowOrigin(id) + QPoint(18 + 486, size_.height() - 706 + 48 + 312);
+        test::Run("xwd -root -silent -out " + shot);
+        const TRgbImage screen = DecodeWithImageMagick(shot, "-strip");
+        const size_t at = (static_cast<size_t>(centre.y()) * screen.Width + centre.x()) * 3;
+        return screen.Rgb.size() > at && screen.Rgb[at] == 30 && screen.Rgb[at + 1] == 160 && screen.Rgb[at + 2] == 90;
+      },
+      10000))
+      << "the picture is shown";
 }
 
 TEST(ProgramUsageTest, HelpAndMistakesAreAnsweredWithoutAWindow) {

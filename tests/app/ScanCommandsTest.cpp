@@ -72,10 +72,11 @@ TEST_F(ScanCommandsTest, ScanBecomesTheWorkingPictureAndUndoReturnsToTheFile) {
   ASSERT_TRUE(WaitFor([&] { return acquired_ == 1; }));
 
   const std::string pnm = TempPath("scan.pnm");
-  ASSERT_EQ(test::Run("SANE_CONFIG_DIR='" + SaneTestDeviceConfig() +
+  ASSERT_EQ(
+      test::Run("SANE_CONFIG_DIR='" + SaneTestDeviceConfig() +
                 "' scanimage -d test:0 --format=pnm --mode=Color --resolution=75 --test-picture='Color pattern' > '" +
                 pnm + "'"),
-            0);
+      0);
   const TRgbImage scanned = DecodeWithImageMagick(pnm, "-strip");
   EXPECT_EQ(FirstDifference(scanned, WorkingPixels()), "");
   const std::string size = std::to_string(scanned.Width) + " x " + std::to_string(scanned.Height) + " pixels";
@@ -118,9 +119,9 @@ TEST_F(ScanCommandsTest, CancellingTheScanChangesNothing) {
   TWhenModal stop([](QWidget* dialog) { ClickButton(dialog, QStringLiteral("Annuler")); },
                   &QProgressDialog::staticMetaObject);
   // A slow device: each buffer waits a fifth of a second.
-  Acquire(ChooseTestDevice("Color", "300",
-                           {{"read-limit", "yes"}, {"read-limit-size", "4096"}, {"read-delay", "yes"},
-                            {"read-delay-duration", "200000"}}));
+  Acquire(ChooseTestDevice(
+      "Color", "300",
+      {{"read-limit", "yes"}, {"read-limit-size", "4096"}, {"read-delay", "yes"}, {"read-delay-duration", "200000"}}));
   ASSERT_TRUE(WaitFor([&] { return stop.Answered(); }));
   // The dialog closes once the transfer has stopped.
   EXPECT_TRUE(WaitFor([] { return !QApplication::activeModalWidget(); }));

@@ -1,8 +1,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImageWriter>
-#include <QMouseEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -218,8 +218,8 @@ TEST_F(SelectFormTest, GreyThenNegativeChangeTheZoneOfTheBacking) {
   Press({400, 400});
   Release({400, 400});
   form_->NegativeButton->click();
-  EXPECT_EQ(Backing().pixel(600, 500), qRgb(255 - qRed(Original(600, 500)), 255 - qGreen(Original(600, 500)),
-                                            255 - qBlue(Original(600, 500))));
+  EXPECT_EQ(Backing().pixel(600, 500),
+            qRgb(255 - qRed(Original(600, 500)), 255 - qGreen(Original(600, 500)), 255 - qBlue(Original(600, 500))));
   ExpectNoFrame();
 }
 

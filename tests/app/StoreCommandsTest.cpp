@@ -43,7 +43,10 @@ TDialogSeen SaveAs(QWidget* dialog, int filterIndex, const std::string& fileName
     ADD_FAILURE() << "not a file dialog";
     return seen;
   }
-  seen = {fileDialog->windowTitle(), fileDialog->directory().absolutePath(), {}, fileDialog->selectedNameFilter(),
+  seen = {fileDialog->windowTitle(),
+          fileDialog->directory().absolutePath(),
+          {},
+          fileDialog->selectedNameFilter(),
           fileDialog->nameFilters()};
   if (!fileDialog->selectedFiles().isEmpty()) seen.FileName = fileDialog->selectedFiles().front();
   fileDialog->selectNameFilter(fileDialog->nameFilters()[filterIndex - 1]);
@@ -83,8 +86,9 @@ class StoreCommandsTest : public MainWindowTest {
 
   // A picture of few colours, exact in every format but JPEG.
   std::string Picture(const std::string& name) {
-    return MakePicture(name, "-size 48x30 xc:'rgb(10,200,90)' -fill 'rgb(250,20,30)' -draw 'rectangle 5,4,30,20' "
-                             "-fill 'rgb(20,40,240)' -draw 'rectangle 25,12,44,27' -type TrueColor bmp3:");
+    return MakePicture(name,
+                       "-size 48x30 xc:'rgb(10,200,90)' -fill 'rgb(250,20,30)' -draw 'rectangle 5,4,30,20' "
+                       "-fill 'rgb(20,40,240)' -draw 'rectangle 25,12,44,27' -type TrueColor bmp3:");
   }
 
   // The document as a paste leaves it: no file.
@@ -100,10 +104,12 @@ class StoreCommandsTest : public MainWindowTest {
   TMessageSeen Answering(const std::function<void()>& command, std::function<void(QWidget*)> answer) {
     TMessageSeen message;
     TWhenModal dialog(std::move(answer), &QFileDialog::staticMetaObject);
-    TWhenModal box([&](QWidget* shown) {
-      message = {true, shown->windowTitle(), qobject_cast<QMessageBox*>(shown)->text()};
-      ClickButton(shown, "OK");
-    }, &QMessageBox::staticMetaObject);
+    TWhenModal box(
+        [&](QWidget* shown) {
+          message = {true, shown->windowTitle(), qobject_cast<QMessageBox*>(shown)->text()};
+          ClickButton(shown, "OK");
+        },
+        &QMessageBox::staticMetaObject);
     command();
     QTest::qWait(20);
     EXPECT_TRUE(dialog.Answered());
@@ -142,7 +148,7 @@ TEST_F(StoreCommandsTest, EnregistrerWritesAPasteInEachFormatOfItsFilter) {
     const std::string file = folder + "/capture." + kExtensions[filter - 1];
     TDialogSeen seen;
     Answering([&] { Press(Qt::Key_E, Qt::ControlModifier); },
-        [&](QWidget* dialog) { seen = SaveAs(dialog, filter, file); });
+              [&](QWidget* dialog) { seen = SaveAs(dialog, filter, file); });
     EXPECT_EQ(seen.Title, "Enregistrer la capture");
     EXPECT_EQ(seen.Filter.trimmed(), "Images Bitmaps (*.BMP)") << "the first filter is chosen each time";
     ASSERT_EQ(seen.Filters.size(), 7);
@@ -180,7 +186,7 @@ TEST_F(StoreCommandsTest, EnregistrerSousWritesTheOpenedNameWithTheFiltersExtens
   for (int filter = 1; filter <= 7; ++filter) {
     TDialogSeen seen;
     const TMessageSeen message = Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); },
-                                     [&](QWidget* dialog) { seen = SaveAs(dialog, filter, folder + "/x.png"); });
+                                           [&](QWidget* dialog) { seen = SaveAs(dialog, filter, folder + "/x.png"); });
     EXPECT_FALSE(message.Shown) << message.Text.toStdString();
     EXPECT_EQ(seen.Title, "Enregistrer l' image sous");
     EXPECT_EQ(seen.Folder.toStdString(), fs::path(opened).parent_path().string());
@@ -203,13 +209,14 @@ TEST_F(StoreCommandsTest, TheTiffBranchTakesOnlyBitmaps) {
   const std::string folder = Folder("tiff");
   OpenThroughDialog(opened);
   TMessageSeen message = Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); },
-                             [&](QWidget* dialog) { SaveAs(dialog, 7, folder + "/"); });
+                                   [&](QWidget* dialog) { SaveAs(dialog, 7, folder + "/"); });
   EXPECT_FALSE(message.Shown);
   EXPECT_EQ(DecodeWithImageMagick(folder + "/photo.tif"), WorkingPixels());
 
   fs::remove(folder + "/photo.tif");
   Press(Qt::Key_Z, Qt::ControlModifier);  // Undo: the picture is the JPEG image itself
-  message = Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); }, [&](QWidget* dialog) { SaveAs(dialog, 7, folder + "/"); });
+  message = Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); },
+                      [&](QWidget* dialog) { SaveAs(dialog, 7, folder + "/"); });
   EXPECT_TRUE(message.Shown);
   EXPECT_EQ(message.Caption, "KOLBRIX 1.1");
   EXPECT_EQ(message.Text.toStdString(), kConversionFailed);

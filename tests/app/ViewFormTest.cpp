@@ -34,7 +34,8 @@ class ViewFormTest : public MainWindowTest {
   void Zoom(const std::function<void(const QImage& screen)>& look) {
     TWhenModal answer([&](QWidget* dialog) {
       ASSERT_EQ(dialog, &viewForm_);
-      ASSERT_TRUE(WaitFor([&] { return viewForm_.geometry() == QRect(0, 0, 1280, 1024) && viewForm_.isActiveWindow(); }));
+      ASSERT_TRUE(
+          WaitFor([&] { return viewForm_.geometry() == QRect(0, 0, 1280, 1024) && viewForm_.isActiveWindow(); }));
       QTest::qWait(50);
       look(QGuiApplication::primaryScreen()->grabWindow(0).toImage());
       RightClick(QPoint(600, 500));

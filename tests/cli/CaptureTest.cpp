@@ -81,8 +81,9 @@ TEST(CaptureTest, WritesTheScreenTheActiveWindowOrItsClientAreaWithOrWithoutTheC
   // A part of the window, and a part that reaches beyond it.
   const std::string part = TempPath("part.png");
   ASSERT_EQ(Capture(environment, "client --geometry 50x40+10+20 " + part).Status, 0);
-  EXPECT_EQ(FirstDifference(CropPixels(root, Bounds(client.Left + 10, client.Top + 20, 50, 40)), DecodeWithImageMagick(part)),
-            "");
+  EXPECT_EQ(
+      FirstDifference(CropPixels(root, Bounds(client.Left + 10, client.Top + 20, 50, 40)), DecodeWithImageMagick(part)),
+      "");
   ASSERT_EQ(Capture(environment, "screen --geometry 100x100+750+580 " + part).Status, 0);
   EXPECT_EQ(FirstDifference(CropPixels(root, formats::Rect(750, 580, 800, 600)), DecodeWithImageMagick(part)), "");
   xcb_free_cursor(connection.Get(), red);

@@ -143,11 +143,19 @@ TEST(ConvertTest, AJpegCutShortIsConvertedWithAWarning) {
 
 TEST(ConvertTest, UsageErrorsExitWithTwo) {
   const std::string bmp = RoseBmp();
-  const std::vector<std::string> kMistakes = {"",          "--info", "--quality 0 " + bmp + " a.jpg",
-                                              "--quality x " + bmp + " a.jpg", "--quality",
-                                              "--frobnicate " + bmp + " a.bmp", bmp, bmp + " a.bmp b.bmp",
-                                              bmp + " " + TempPath("out.xyz"), "--to png", "--to xyz " + bmp,
-                                              "--to png -j 0 " + bmp, "-j 2 " + bmp + " a.png",
+  const std::vector<std::string> kMistakes = {"",
+                                              "--info",
+                                              "--quality 0 " + bmp + " a.jpg",
+                                              "--quality x " + bmp + " a.jpg",
+                                              "--quality",
+                                              "--frobnicate " + bmp + " a.bmp",
+                                              bmp,
+                                              bmp + " a.bmp b.bmp",
+                                              bmp + " " + TempPath("out.xyz"),
+                                              "--to png",
+                                              "--to xyz " + bmp,
+                                              "--to png -j 0 " + bmp,
+                                              "-j 2 " + bmp + " a.png",
                                               "--out " + TempDir() + " " + bmp + " a.png"};
   for (const std::string& arguments : kMistakes) {
     const TRunResult usage = Convert(arguments);
@@ -159,14 +167,13 @@ TEST(ConvertTest, UsageErrorsExitWithTwo) {
   EXPECT_NE(help.Out.find("kolbrix-convert --info FILE..."), std::string::npos);
 }
 
-
 // A folder of files of several formats, one of them broken.
 std::vector<std::string> MixedFolder(const std::string& folder) {
   std::filesystem::create_directory(folder);
   std::vector<std::string> files;
   // ImageMagick's built-in pictures, each in a format of its own.
-  const std::pair<const char*, const char*> kPictures[] = {{"rose", "rose.bmp"},        {"granite", "granite.png"},
-                                                           {"wizard", "wizard.gif"},    {"logo", "logo.jpg"},
+  const std::pair<const char*, const char*> kPictures[] = {{"rose", "rose.bmp"},         {"granite", "granite.png"},
+                                                           {"wizard", "wizard.gif"},     {"logo", "logo.jpg"},
                                                            {"netscape", "netscape.tif"}, {"rose", "rose2.ppm"}};
   for (const auto& [picture, name] : kPictures) {
     files.push_back(folder + "/" + name);
@@ -227,12 +234,13 @@ TEST(ConvertBatch, RefusesToOverwriteAnInputOrWriteAFileTwice) {
   };
   const std::string f = folder + "/";
   EXPECT_EQ(refusals("--to png " + f + "a.png " + f + "a.bmp " + f + "b.bmp"),
-            f + "a.png: not converted: " + f + "a.png would overwrite an input file\n" +
-            f + "a.bmp: not converted: " + f + "a.png would overwrite an input file\n");
-  EXPECT_EQ(refusals("--to png --out " + f + "out " + f + "c.gif " + f + "c.tif " + f + "../refused/c.gif " + f + "d.bmp " + f + "e.png"),
-            f + "c.tif: not converted: " + f + "out/c.png is already written from " + f + "c.gif\n" +
-            f + "../refused/c.gif: not converted: " + f + "out/c.png is already written from " + f + "c.gif\n" +
-            f + "d.bmp: not converted: " + f + "out/d.png would overwrite an input file\n");
+            f + "a.png: not converted: " + f + "a.png would overwrite an input file\n" + f +
+                "a.bmp: not converted: " + f + "a.png would overwrite an input file\n");
+  EXPECT_EQ(refusals("--to png --out " + f + "out " + f + "c.gif " + f + "c.tif " + f + "../refused/c.gif " + f +
+                     "d.bmp " + f + "e.png"),
+            f + "c.tif: not converted: " + f + "out/c.png is already written from " + f + "c.gif\n" + f +
+                "../refused/c.gif: not converted: " + f + "out/c.png is already written from " + f + "c.gif\n" + f +
+                "d.bmp: not converted: " + f + "out/d.png would overwrite an input file\n");
   for (const auto& [file, bytes] : before) EXPECT_EQ(ReadFile(file), bytes) << file;
   EXPECT_TRUE(std::filesystem::exists(f + "b.png"));
   EXPECT_TRUE(std::filesystem::exists(f + "out/c.png"));
@@ -251,8 +259,8 @@ TEST(ConvertBatch, MissingOutputFolderIsRefusedBeforeAnyWork) {
 TEST(ConvertBatch, ShowsProgressOnATerminal) {
   const std::string bmp = RoseBmp(), broken = TempPath("broken.bmp");
   WriteFile(broken, {'B', 'M'});
-  const std::string shown = Output("script -qec \"" + std::string(KOLBRIX_CONVERT) + " --to png -j 1 " + bmp + " " +
-                                   broken + "\" /dev/null");
+  const std::string shown =
+      Output("script -qec \"" + std::string(KOLBRIX_CONVERT) + " --to png -j 1 " + bmp + " " + broken + "\" /dev/null");
   EXPECT_NE(shown.find(broken + ": "), std::string::npos) << shown;
   EXPECT_NE(shown.find("\r2/2 files done"), std::string::npos) << shown;
 }

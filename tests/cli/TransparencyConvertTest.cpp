@@ -10,7 +10,8 @@ namespace {
 
 TEST(ConvertTransparency, TransparentPicturesBecomeWhiteWhereTheViewShowsWhite) {
   const std::pair<const char*, const char*> kPictures[] = {
-      {"alpha.png", "-size 12x9 xc:none -fill 'rgba(200,30,40,0.5)' -draw 'rectangle 2,2,9,6' -define png:color-type=6"},
+      {"alpha.png",
+       "-size 12x9 xc:none -fill 'rgba(200,30,40,0.5)' -draw 'rectangle 2,2,9,6' -define png:color-type=6"},
       {"masked.ico", "-size 16x16 xc:none -fill red -draw 'rectangle 4,4,11,11' -type PaletteAlpha"},
   };
   for (const auto& [name, magick] : kPictures) {

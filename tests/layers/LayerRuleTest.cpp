@@ -2,9 +2,9 @@
 // those of the folders below it, as the table says, and no two folders include each other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <functional>
 #include <map>
 #include <regex>
@@ -142,9 +142,7 @@ std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
-TEST(LayerRule, TheSourceTreeKeepsIt) {
-  EXPECT_EQ(Lines(Violations(fs::path(KOLBRIX_SOURCE_DIR) / "src")), "");
-}
+TEST(LayerRule, TheSourceTreeKeepsIt) { EXPECT_EQ(Lines(Violations(fs::path(KOLBRIX_SOURCE_DIR) / "src")), ""); }
 
 // Every include goes the way the table allows, so no two folders can include each other as long
 // as the table itself has no cycle.
@@ -166,19 +164,21 @@ TEST(LayerRule, NamesTheOffendingIncludes) {
   write("formats/core/Bitmap.h", "#include <vector>\n");
   write("formats/gif/GifCodec.h", "#include \"formats/core/Bitmap.h\"\n#include \"formats/png/PngCodec.h\"\n");
   write("formats/png/PngCodec.h", "#include \"formats/gif/GifCodec.h\"\n");
-  write("view/DrawRect.cpp", "#include \"formats/core/Bitmap.h\"\n\n#include \"widgets/StatusBar.h\"\n#include <QImage>\n");
+  write("view/DrawRect.cpp",
+        "#include \"formats/core/Bitmap.h\"\n\n#include \"widgets/StatusBar.h\"\n#include <QImage>\n");
   write("widgets/StatusBar.h", "#include <QWidget>\n#include \"app/PrincipalForm.h\"\n");
   write("app/PrincipalForm.h", "#include \"widgets/StatusBar.h\"\n");
   write("stray/Thing.cpp", "#include \"formats/core/Bitmap.h\"\n");
   std::vector<std::string> found = Violations(root);
   std::sort(found.begin(), found.end());
-  EXPECT_EQ(Lines(found),
-            "src/formats/gif/GifCodec.h:2 includes \"formats/png/PngCodec.h\": formats/gif may not depend on formats/png\n"
-            "src/formats/png/PngCodec.h:1 includes \"formats/gif/GifCodec.h\": formats/png may not depend on formats/gif\n"
-            "src/stray/Thing.cpp: its folder has no place in the layer rule\n"
-            "src/view/DrawRect.cpp:3 includes \"widgets/StatusBar.h\": view may not depend on widgets\n"
-            "src/view/DrawRect.cpp:4 includes \"QImage\": view is free of the toolkit\n"
-            "src/widgets/StatusBar.h:2 includes \"app/PrincipalForm.h\": widgets may not depend on app\n");
+  EXPECT_EQ(
+      Lines(found),
+      "src/formats/gif/GifCodec.h:2 includes \"formats/png/PngCodec.h\": formats/gif may not depend on formats/png\n"
+      "src/formats/png/PngCodec.h:1 includes \"formats/gif/GifCodec.h\": formats/png may not depend on formats/gif\n"
+      "src/stray/Thing.cpp: its folder has no place in the layer rule\n"
+      "src/view/DrawRect.cpp:3 includes \"widgets/StatusBar.h\": view may not depend on widgets\n"
+      "src/view/DrawRect.cpp:4 includes \"QImage\": view is free of the toolkit\n"
+      "src/widgets/StatusBar.h:2 includes \"app/PrincipalForm.h\": widgets may not depend on app\n");
 }
 
 }  // namespace

@@ -94,9 +94,9 @@ TEST(SystemFacts, KernelReleaseGivesMajorAndMinor) {
     const char* Release;
     int Major, Minor;
   };
-  const TCase cases[] = {{"6.1.0-18-amd64", 6, 1}, {"5.15.153.1-microsoft-standard-WSL2", 5, 15},
-                         {"4.19", 4, 19},          {"7", 7, 0},
-                         {"", 0, 0},               {"linux", 0, 0}};
+  const TCase cases[] = {
+      {"6.1.0-18-amd64", 6, 1}, {"5.15.153.1-microsoft-standard-WSL2", 5, 15}, {"4.19", 4, 19}, {"7", 7, 0}, {"", 0, 0},
+      {"linux", 0, 0}};
   for (const TCase& c : cases) {
     const TSystemVersion version = ParseKernelRelease(c.Release);
     EXPECT_EQ(version.Major, c.Major) << c.Release;

@@ -57,7 +57,7 @@ TEST_P(PrintPageTest, ImagePageMatchesThePdfPage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, PrintPageTest,
-                         testing::Values(TPictureCase{"Small", 320, 480},  // its own size, centred
+                         testing::Values(TPictureCase{"Small", 320, 480},   // its own size, centred
                                          TPictureCase{"Wide", 2000, 1000},  // fitted to the width
                                          TPictureCase{"Tall", 1000, 3000},  // fitted to the height
                                          TPictureCase{"JustTooWide", 700, 900}),

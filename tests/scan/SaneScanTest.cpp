@@ -66,13 +66,16 @@ INSTANTIATE_TEST_SUITE_P(
         TSettings{"Grey16", {{"mode", "Gray"}, {"depth", "16"}, {"test-picture", "Color pattern"}}},
         TSettings{"Colour16", {{"mode", "Color"}, {"depth", "16"}, {"test-picture", "Color pattern"}}},
         TSettings{"LineArt", {{"mode", "Gray"}, {"depth", "1"}, {"test-picture", "Grid"}, {"resolution", "100"}}},
-        TSettings{"ThreePasses",
-                  {{"mode", "Color"}, {"three-pass", "yes"}, {"three-pass-order", "GBR"},
-                   {"test-picture", "Color pattern"}}},
+        TSettings{
+            "ThreePasses",
+            {{"mode", "Color"}, {"three-pass", "yes"}, {"three-pass-order", "GBR"}, {"test-picture", "Color pattern"}}},
         // Odd pixel counts and small reads.
         TSettings{"SmallReads",
-                  {{"mode", "Color"}, {"read-limit", "yes"}, {"read-limit-size", "37"},
-                   {"test-picture", "Color pattern"}, {"resolution", "71"}}}),
+                  {{"mode", "Color"},
+                   {"read-limit", "yes"},
+                   {"read-limit-size", "37"},
+                   {"test-picture", "Color pattern"},
+                   {"resolution", "71"}}}),
     [](const testing::TestParamInfo<TSettings>& info) { return std::string(info.param.Name); });
 
 TEST_F(SaneScanTest, CancelStopsTheTransfer) {

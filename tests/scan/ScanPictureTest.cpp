@@ -92,12 +92,12 @@ INSTANTIATE_TEST_SUITE_P(
                     formats::pf24bit,
                     {2, 1, {0, 255, 255, 255, 0, 0}}},
         // Three passes in any order of the channels.
-        TFramesCase{"ThreePasses",
-                    {Frame(TSaneFrameKind::Blue, 8, 2, 1, 2, {5, 6}, false),
-                     Frame(TSaneFrameKind::Red, 8, 2, 1, 2, {1, 2}, false),
-                     Frame(TSaneFrameKind::Green, 8, 2, 1, 2, {3, 4})},
-                    formats::pf24bit,
-                    {2, 1, {1, 3, 5, 2, 4, 6}}},
+        TFramesCase{
+            "ThreePasses",
+            {Frame(TSaneFrameKind::Blue, 8, 2, 1, 2, {5, 6}, false),
+             Frame(TSaneFrameKind::Red, 8, 2, 1, 2, {1, 2}, false), Frame(TSaneFrameKind::Green, 8, 2, 1, 2, {3, 4})},
+            formats::pf24bit,
+            {2, 1, {1, 3, 5, 2, 4, 6}}},
         // A hand scanner does not know its height: the rows that arrived count, a partial one not.
         TFramesCase{"UnknownHeight",
                     {Frame(TSaneFrameKind::Gray, 8, 2, -1, 2, {1, 2, 3, 4, 5})},
@@ -108,10 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {Frame(TSaneFrameKind::Gray, 8, 1, 5, 1, {7, 8})},
                     formats::pf8bit,
                     {1, 2, {7, 7, 7, 8, 8, 8}}},
-        TFramesCase{"LongFrame",
-                    {Frame(TSaneFrameKind::Gray, 8, 1, 1, 1, {7, 8, 9})},
-                    formats::pf8bit,
-                    {1, 1, {7, 7, 7}}},
+        TFramesCase{
+            "LongFrame", {Frame(TSaneFrameKind::Gray, 8, 1, 1, 1, {7, 8, 9})}, formats::pf8bit, {1, 1, {7, 7, 7}}},
         // Past the first rows a bitmap of unknown height is given.
         TFramesCase{"UnknownHeightGrows",
                     {Frame(TSaneFrameKind::Gray, 8, 1, -1, 1, std::vector<uint8_t>(600, 9))},
@@ -122,13 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScanPictureTest, RefusesFramesThatDoNotMakeAPicture) {
   const std::vector<std::vector<TScanFrame>> bad = {
       {},
-      {Frame(TSaneFrameKind::Rgb, 8, 4, 1, 6, std::vector<uint8_t>(6))},     // lines shorter than their pixels
-      {Frame(TSaneFrameKind::Gray, 12, 1, 1, 2, std::vector<uint8_t>(2))},   // a depth no device sends
-      {Frame(TSaneFrameKind::Gray, 8, 2, 3, 2, {})},                          // nothing arrived
-      {Frame(TSaneFrameKind::Other, 8, 1, 1, 1, {0})},                        // a compressed frame
-      {Frame(TSaneFrameKind::Red, 8, 1, 1, 1, {0}, false)},                   // one pass of three
+      {Frame(TSaneFrameKind::Rgb, 8, 4, 1, 6, std::vector<uint8_t>(6))},    // lines shorter than their pixels
+      {Frame(TSaneFrameKind::Gray, 12, 1, 1, 2, std::vector<uint8_t>(2))},  // a depth no device sends
+      {Frame(TSaneFrameKind::Gray, 8, 2, 3, 2, {})},                        // nothing arrived
+      {Frame(TSaneFrameKind::Other, 8, 1, 1, 1, {0})},                      // a compressed frame
+      {Frame(TSaneFrameKind::Red, 8, 1, 1, 1, {0}, false)},                 // one pass of three
       {Frame(TSaneFrameKind::Red, 8, 1, 1, 1, {0}, false), Frame(TSaneFrameKind::Green, 8, 2, 1, 2, {0, 0}, false),
-       Frame(TSaneFrameKind::Blue, 8, 1, 1, 1, {0})},                         // passes of other widths
+       Frame(TSaneFrameKind::Blue, 8, 1, 1, 1, {0})},  // passes of other widths
       {Frame(TSaneFrameKind::Gray, 8, 1, 1, 1, {0}), Frame(TSaneFrameKind::Gray, 8, 1, 1, 1, {0})},
   };
   for (std::size_t i = 0; i < bad.size(); ++i)

@@ -100,7 +100,8 @@ TRgbImage ReadPnm(const std::string& fileName) {
 
 TRgbImage DecodeWithImageMagick(const std::string& fileName, const std::string& options) {
   const std::string out = TempPath("oracle-" + std::to_string(getpid()) + ".ppm");
-  if (Run("/usr/bin/convert '" + fileName + "[0]' " + options + " -alpha off -depth 8 ppm:'" + out + "' 2>/dev/null") != 0)
+  if (Run("/usr/bin/convert '" + fileName + "[0]' " + options + " -alpha off -depth 8 ppm:'" + out + "' 2>/dev/null") !=
+      0)
     throw std::runtime_error("ImageMagick cannot decode " + fileName);
   TRgbImage image = ReadPnm(out);
   std::remove(out.c_str());
@@ -180,7 +181,8 @@ std::string ErrorOf(const std::function<void()>& action) {
 int MaxChannelDifference(const TRgbImage& expected, const TRgbImage& actual) {
   if (expected.Width != actual.Width || expected.Height != actual.Height) return 256;
   int largest = 0;
-  for (size_t i = 0; i < expected.Rgb.size(); ++i) largest = std::max(largest, std::abs(expected.Rgb[i] - actual.Rgb[i]));
+  for (size_t i = 0; i < expected.Rgb.size(); ++i)
+    largest = std::max(largest, std::abs(expected.Rgb[i] - actual.Rgb[i]));
   return largest;
 }
 

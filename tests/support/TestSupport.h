@@ -8,7 +8,7 @@
 namespace kolbrix::formats {
 class TBitmap;
 struct TRect;
-}
+}  // namespace kolbrix::formats
 
 namespace kolbrix::test {
 

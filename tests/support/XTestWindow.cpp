@@ -44,8 +44,8 @@ TTestWindow::TTestWindow(TXcbConnection& connection, const formats::TRect& rect,
                       static_cast<uint32_t>(title.size()), title.data());
   if (!type.empty()) {
     const xcb_atom_t atom = connection.Atom(type);
-    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, connection.Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32,
-                        1, &atom);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window_, connection.Atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 32, 1,
+                        &atom);
   }
   // A window manager that is still starting may drop the request: it is asked again.
   for (int attempt = 0; attempt < 40 && !IsMapped(connection_, window_); ++attempt) {
@@ -102,7 +102,8 @@ xcb_cursor_t MakeSquareCursor(TXcbConnection& connection, int size, int hotX, in
   xcb_poly_fill_rectangle(c, mask, gc, 1, &all);
   const xcb_cursor_t cursor = xcb_generate_id(c);
   xcb_create_cursor(c, cursor, source, mask, static_cast<uint16_t>(red * 257), static_cast<uint16_t>(green * 257),
-                    static_cast<uint16_t>(blue * 257), 0, 0, 0, static_cast<uint16_t>(hotX), static_cast<uint16_t>(hotY));
+                    static_cast<uint16_t>(blue * 257), 0, 0, 0, static_cast<uint16_t>(hotX),
+                    static_cast<uint16_t>(hotY));
   xcb_free_gc(c, gc);
   xcb_free_pixmap(c, source);
   xcb_free_pixmap(c, mask);

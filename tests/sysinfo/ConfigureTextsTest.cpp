@@ -83,9 +83,7 @@ INSTANTIATE_TEST_SUITE_P(Locales, ConfigureTextsInLocale,
                          testing::Values(TLocaleCase{"fr_FR.UTF-8", "\u202f", ","}, TLocaleCase{"C", "", "."}),
                          [](const auto& info) { return info.index == 0 ? "French" : "C"; });
 
-TEST(ConfigureTexts, VersionIsMajorDotMinor) {
-  EXPECT_EQ(VersionText({6, 1}), " Version n° 6.1");
-}
+TEST(ConfigureTexts, VersionIsMajorDotMinor) { EXPECT_EQ(VersionText({6, 1}), " Version n° 6.1"); }
 
 }  // namespace
 }  // namespace kolbrix::sysinfo

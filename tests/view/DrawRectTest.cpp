@@ -42,13 +42,17 @@ INSTANTIATE_TEST_SUITE_P(
         TLayoutCase{"WideRefitToHeight", kMainView, 1100, 1000, 972, 625, {142, 0, 829, 625}},
         // Tall but still too wide after fitting the height.
         TLayoutCase{"TallRefitToWidth", {.Proportional = true}, 300, 301, 100, 400, {0, 0, 300, 301}},
-        TLayoutCase{"TallRefitToWidthCentred", {.Proportional = true, .Center = true}, 300, 301, 100, 400,
-                    {0, 150, 100, 250}},
+        TLayoutCase{
+            "TallRefitToWidthCentred", {.Proportional = true, .Center = true}, 300, 301, 100, 400, {0, 150, 100, 250}},
         TLayoutCase{"EmptyPicture", kMainView, 0, 0, 972, 625, {486, 312, 486, 312}},
-        TLayoutCase{"ZeroHeightTooWide", {.Proportional = true, .Center = true}, 2000, 0, 972, 625,
-                    {0, 0, 972, 625}},
+        TLayoutCase{"ZeroHeightTooWide", {.Proportional = true, .Center = true}, 2000, 0, 972, 625, {0, 0, 972, 625}},
         // Stretch fills the client whatever the other settings say.
-        TLayoutCase{"StretchWinsOverProportional", {.Stretch = true, .Proportional = true}, 2000, 1000, 972, 625,
+        TLayoutCase{"StretchWinsOverProportional",
+                    {.Stretch = true, .Proportional = true},
+                    2000,
+                    1000,
+                    972,
+                    625,
                     {0, 0, 972, 625}},
         TLayoutCase{"StretchEnlarges", {.Stretch = true}, 10, 10, 972, 625, {0, 0, 972, 625}},
         // Without Center the proportional size is dropped: natural size at the top-left corner.
@@ -59,17 +63,22 @@ INSTANTIATE_TEST_SUITE_P(
         TLayoutCase{"OddOverflowByOne", {.Center = true}, 11, 10, 10, 10, {0, 0, 11, 10}},
         TLayoutCase{"OddOverflowByThree", {.Center = true}, 13, 10, 10, 10, {-1, 0, 12, 10}},
         // Zoom grows from the natural size: half the growth on each side when centred.
-        TLayoutCase{"ZoomCentred", {.Center = true, .ZoomX = 150, .ZoomY = 150}, 100, 100, 100, 100,
-                    {-25, -25, 125, 125}},
+        TLayoutCase{
+            "ZoomCentred", {.Center = true, .ZoomX = 150, .ZoomY = 150}, 100, 100, 100, 100, {-25, -25, 125, 125}},
         TLayoutCase{"ZoomTopLeft", {.ZoomX = 150, .ZoomY = 200}, 100, 100, 500, 500, {0, 0, 150, 200}},
-        TLayoutCase{"ZoomOutCentred", {.Center = true, .ZoomX = 50, .ZoomY = 50}, 100, 100, 300, 300,
-                    {125, 125, 175, 175}},
+        TLayoutCase{
+            "ZoomOutCentred", {.Center = true, .ZoomX = 50, .ZoomY = 50}, 100, 100, 300, 300, {125, 125, 175, 175}},
         // The zoom is relative to the natural size even when Proportional reduced the picture.
-        TLayoutCase{"ZoomAfterFit", {.Proportional = true, .Center = true, .ZoomX = 110, .ZoomY = 110}, 2000, 1000,
-                    972, 625, {-100, 19, 1072, 605}},
+        TLayoutCase{"ZoomAfterFit",
+                    {.Proportional = true, .Center = true, .ZoomX = 110, .ZoomY = 110},
+                    2000,
+                    1000,
+                    972,
+                    625,
+                    {-100, 19, 1072, 605}},
         TLayoutCase{"ZoomTruncates", {.ZoomX = 133, .ZoomY = 101}, 10, 10, 100, 100, {0, 0, 13, 10}},
-        TLayoutCase{"ExtremeZoomIsClamped", {.ZoomX = INT_MAX, .ZoomY = 100}, 30000, 10, 100, 100,
-                    {0, 0, INT_MAX, 10}}),
+        TLayoutCase{
+            "ExtremeZoomIsClamped", {.ZoomX = INT_MAX, .ZoomY = 100}, 30000, 10, 100, 100, {0, 0, INT_MAX, 10}}),
     [](const testing::TestParamInfo<TLayoutCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

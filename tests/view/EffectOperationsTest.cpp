@@ -49,28 +49,29 @@ const TRgb kPixel{200, 100, 40};
 
 INSTANTIATE_TEST_SUITE_P(
     Methods, EffectWorkedValues,
-    testing::Values(TEffectCase{"Invert", [](auto& p) { Effect_Invert(p); }, kPixel, {55, 155, 215}},
-                    TEffectCase{"GrayScale", [](auto& p) { Effect_GrayScale(p); }, kPixel, {123, 123, 123}},
-                    TEffectCase{"Contrast50", [](auto& p) { Effect_Contrast(p, 50); }, kPixel, {214, 95, 23}},
-                    TEffectCase{"Lightness100", [](auto& p) { Effect_Lightness(p, 100); }, kPixel, {221, 160, 124}},
-                    TEffectCase{"Darkness100", [](auto& p) { Effect_Darkness(p, 100); }, kPixel, {122, 61, 25}},
-                    TEffectCase{"Saturation100", [](auto& p) { Effect_Saturation(p, 100); }, kPixel, {234, 95, 12}},
-                    TEffectCase{"Sepia20", [](auto& p) { Effect_Sepia(p, 20); }, kPixel, {153, 133, 113}},
-                    TEffectCase{"Sepia0", [](auto& p) { Effect_Sepia(p, 0); }, kPixel, {113, 113, 113}},
-                    TEffectCase{"Sepia128", [](auto& p) { Effect_Sepia(p, 128); }, {0, 0, 0}, {255, 128, 0}},
-                    TEffectCase{"PosterizeHalves", [](auto& p) { Effect_Posterize(p, 100); }, {50, 150, 250}, {0, 200, 200}},
-                    TEffectCase{"PosterizeEdges", [](auto& p) { Effect_Posterize(p, 100); }, {51, 149, 251}, {100, 100, 255}},
-                    TEffectCase{"Solorize255", [](auto& p) { Effect_Solorize(p, 255); }, {255, 255, 255}, {255, 255, 255}},
-                    TEffectCase{"Solorize0MeanOne", [](auto& p) { Effect_Solorize(p, 0); }, {1, 1, 1}, {254, 254, 254}},
-                    TEffectCase{"Solorize0MeanZero", [](auto& p) { Effect_Solorize(p, 0); }, {2, 0, 0}, {2, 0, 0}},
-                    TEffectCase{"Splitlight0", [](auto& p) { Effect_Splitlight(p, 0); }, {128, 0, 255}, {128, 0, 255}},
-                    TEffectCase{"Splitlight1", [](auto& p) { Effect_Splitlight(p, 1); }, {128, 0, 255}, {181, 0, 255}},
-                    TEffectCase{"InvertTwice",
-                                [](auto& p) {
-                                  Effect_Invert(p);
-                                  Effect_Invert(p);
-                                },
-                                kPixel, kPixel}),
+    testing::Values(
+        TEffectCase{"Invert", [](auto& p) { Effect_Invert(p); }, kPixel, {55, 155, 215}},
+        TEffectCase{"GrayScale", [](auto& p) { Effect_GrayScale(p); }, kPixel, {123, 123, 123}},
+        TEffectCase{"Contrast50", [](auto& p) { Effect_Contrast(p, 50); }, kPixel, {214, 95, 23}},
+        TEffectCase{"Lightness100", [](auto& p) { Effect_Lightness(p, 100); }, kPixel, {221, 160, 124}},
+        TEffectCase{"Darkness100", [](auto& p) { Effect_Darkness(p, 100); }, kPixel, {122, 61, 25}},
+        TEffectCase{"Saturation100", [](auto& p) { Effect_Saturation(p, 100); }, kPixel, {234, 95, 12}},
+        TEffectCase{"Sepia20", [](auto& p) { Effect_Sepia(p, 20); }, kPixel, {153, 133, 113}},
+        TEffectCase{"Sepia0", [](auto& p) { Effect_Sepia(p, 0); }, kPixel, {113, 113, 113}},
+        TEffectCase{"Sepia128", [](auto& p) { Effect_Sepia(p, 128); }, {0, 0, 0}, {255, 128, 0}},
+        TEffectCase{"PosterizeHalves", [](auto& p) { Effect_Posterize(p, 100); }, {50, 150, 250}, {0, 200, 200}},
+        TEffectCase{"PosterizeEdges", [](auto& p) { Effect_Posterize(p, 100); }, {51, 149, 251}, {100, 100, 255}},
+        TEffectCase{"Solorize255", [](auto& p) { Effect_Solorize(p, 255); }, {255, 255, 255}, {255, 255, 255}},
+        TEffectCase{"Solorize0MeanOne", [](auto& p) { Effect_Solorize(p, 0); }, {1, 1, 1}, {254, 254, 254}},
+        TEffectCase{"Solorize0MeanZero", [](auto& p) { Effect_Solorize(p, 0); }, {2, 0, 0}, {2, 0, 0}},
+        TEffectCase{"Splitlight0", [](auto& p) { Effect_Splitlight(p, 0); }, {128, 0, 255}, {128, 0, 255}},
+        TEffectCase{"Splitlight1", [](auto& p) { Effect_Splitlight(p, 1); }, {128, 0, 255}, {181, 0, 255}},
+        TEffectCase{"InvertTwice",
+                    [](auto& p) {
+                      Effect_Invert(p);
+                      Effect_Invert(p);
+                    },
+                    kPixel, kPixel}),
     [](const auto& info) { return info.param.name; });
 
 TEST(EffectOperations, InPlaceWorkIsNotAnnouncedButCopiesAre) {
@@ -240,7 +241,9 @@ TEST(EffectOperations, ExtremeParametersStayInsideThePicture) {
     for (int parameter : parameters)
       for (const TEffectMethod& method : EffectMethods()) {
         TPicture picture;
-        picture.Assign(test::PatternBitmap(size[0], size[1], [](int x, int y) { return TRgb{x * 50, y * 40, 200}; }).get());
+        picture.Assign(test::PatternBitmap(size[0], size[1], [](int x, int y) {
+                         return TRgb{x * 50, y * 40, 200};
+                       }).get());
         const std::vector<int> arguments = {parameter, parameter, -(parameter / 2), INT_MAX, INT_MIN};
         try {
           method.Run(picture, std::span<const int>(arguments).first(method.ArgumentCount));

@@ -29,7 +29,9 @@ TEST(GrayLevel, MatchesTheExtendedPrecisionRoundingForEveryColour) {
 // The row form used for whole pictures (in blocks, with a tail) agrees with the single-pixel one.
 TEST(GrayLevel, WholeRowsAgreeWithSinglePixels) {
   for (const bool invert : {false, true}) {
-    auto source = test::PatternBitmap(250, 64, [](int x, int y) { return TRgb{x, (y * 4 + x / 3) % 256, (x * y) % 256}; });
+    auto source = test::PatternBitmap(250, 64, [](int x, int y) {
+      return TRgb{x, (y * 4 + x / 3) % 256, (x * y) % 256};
+    });
     formats::TBitmap target(250, 64, formats::pf24bit);
     TPixelFormulaSettings settings;
     settings.GrayScale = true;

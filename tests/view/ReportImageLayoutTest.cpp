@@ -12,8 +12,8 @@ using formats::TRect;
 
 // The print page's picture item: 169.33 x 254 mm at 10.32 mm, 11.64 mm in a band that starts
 // at the page's 10 mm margins.
-constexpr TReportImageItem kPageItem{{.Stretch = true, .Center = true}, 103.1875, 116.41666666666667,
-                                     1693.3333333333333, 2540.0};
+constexpr TReportImageItem kPageItem{
+    {.Stretch = true, .Center = true}, 103.1875, 116.41666666666667, 1693.3333333333333, 2540.0};
 constexpr double kMargin = 100;
 constexpr TReportDevice k300Dpi{300, 300, 0, 0};
 // At 300 dpi the item's box is (240, 256, 2240, 3256): 2000 x 3000 device pixels.
@@ -45,8 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Too wide, then still too high after fitting the width.
         TPaintCase{"FitsWidthThenHeight", {}, 1000, 2000, {80, 0, 560, 960}},
         TPaintCase{"FitWithoutCenterAtCorner", {.Stretch = true, .Center = false}, 1280, 480, {0, 0, 640, 240}},
-        TPaintCase{"CentredNaturalSizeOverflows", {.Stretch = false, .Center = true}, 1280, 480,
-                   {-320, 240, 960, 720}},
+        TPaintCase{"CentredNaturalSizeOverflows", {.Stretch = false, .Center = true}, 1280, 480, {-320, 240, 960, 720}},
         TPaintCase{"NaturalSizeAtCorner", {.Stretch = false, .Center = false}, 1280, 480, {0, 0, 1280, 480}}),
     [](const testing::TestParamInfo<TPaintCase>& info) { return std::string(info.param.Name); });
 
@@ -80,10 +79,17 @@ INSTANTIATE_TEST_SUITE_P(
     Pages, ReportImagePrintTest,
     testing::Values(
         // Smaller than the item: its size on the screen, centred in the box.
-        TPrintCase{"SmallAtNaturalSizeCentred", {}, 320, 480, 96, k300Dpi, NaturalSize, kBox300,
-                   {740, 1006, 1740, 2506}},
-        TPrintCase{"SmallAtCornerWithoutCenter", {.Stretch = true, .Center = false}, 320, 480, 96, k300Dpi,
-                   NaturalSize, kBox300, {240, 256, 1240, 1756}},
+        TPrintCase{
+            "SmallAtNaturalSizeCentred", {}, 320, 480, 96, k300Dpi, NaturalSize, kBox300, {740, 1006, 1740, 2506}},
+        TPrintCase{"SmallAtCornerWithoutCenter",
+                   {.Stretch = true, .Center = false},
+                   320,
+                   480,
+                   96,
+                   k300Dpi,
+                   NaturalSize,
+                   kBox300,
+                   {240, 256, 1240, 1756}},
         TPrintCase{"ExactlyTheItemFillsTheBox", {}, 640, 960, 96, k300Dpi, NaturalSize, kBox300, kBox300},
         // Larger than the item: fitted to the box's width or height and centred on the other side.
         TPrintCase{"WideFittedToWidth", {}, 2000, 1000, 96, k300Dpi, Fitted, kBox300, {240, 1256, 2240, 2256}},
@@ -92,17 +98,38 @@ INSTANTIATE_TEST_SUITE_P(
         TPrintCase{"FitTruncates", {}, 2001, 1000, 96, k300Dpi, Fitted, kBox300, {240, 1256, 2240, 2255}},
         TPrintCase{"OnePixelWiderIsFitted", {}, 641, 960, 96, k300Dpi, Fitted, kBox300, {240, 258, 2240, 3253}},
         // Without Stretch a large picture keeps its physical size; the box clips it.
-        TPrintCase{"LargeWithoutStretchClipped", {.Stretch = false, .Center = true}, 2000, 1000, 96, k300Dpi,
-                   NaturalSize, kBox300, {-1885, 194, 4365, 3319}},
+        TPrintCase{"LargeWithoutStretchClipped",
+                   {.Stretch = false, .Center = true},
+                   2000,
+                   1000,
+                   96,
+                   k300Dpi,
+                   NaturalSize,
+                   kBox300,
+                   {-1885, 194, 4365, 3319}},
         TPrintCase{"EmptyFillsTheBox", {}, 0, 0, 96, k300Dpi, FillBox, kBox300, kBox300},
         // A denser screen makes the item larger in pixels and the picture smaller on paper.
         TPrintCase{"DenseScreen", {}, 700, 1000, 120, k300Dpi, NaturalSize, kBox300, {365, 506, 2115, 3006}},
         // Positions round to the nearest device pixel: 959.94 and 1022.44.
-        TPrintCase{"HighResolutionRounds", {}, 2000, 1000, 96, {1200, 1200, 0, 0}, Fitted,
-                   {960, 1022, 8960, 13022}, {960, 5022, 8960, 9022}},
+        TPrintCase{"HighResolutionRounds",
+                   {},
+                   2000,
+                   1000,
+                   96,
+                   {1200, 1200, 0, 0},
+                   Fitted,
+                   {960, 1022, 8960, 13022},
+                   {960, 5022, 8960, 9022}},
         // A device whose origin is the printable area's corner shifts positions, not lengths.
-        TPrintCase{"UnprintableMargin", {}, 320, 480, 96, {300, 300, 50, 40}, NaturalSize,
-                   {190, 216, 2190, 3216}, {690, 966, 1690, 2466}}),
+        TPrintCase{"UnprintableMargin",
+                   {},
+                   320,
+                   480,
+                   96,
+                   {300, 300, 50, 40},
+                   NaturalSize,
+                   {190, 216, 2190, 3216},
+                   {690, 966, 1690, 2466}}),
     [](const testing::TestParamInfo<TPrintCase>& info) { return std::string(info.param.Name); });
 
 TEST(ReportImageItemTest, ItemSizeOnTheScreen) {

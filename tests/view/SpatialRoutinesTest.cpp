@@ -47,8 +47,8 @@ TEST(SplitBlurBitmap, ADistancePastThePictureUsesTheLastRowAndColumn) {
   TBitmap blurred;
   blurred.Assign(*original);
   SplitBlurBitmap(blurred, 5);
-  EXPECT_EQ(PixelAt(blurred, 0, 0),
-            Mean4(PixelAt(*original, 0, 0), PixelAt(*original, 0, 3), PixelAt(*original, 3, 0), PixelAt(*original, 3, 3)));
+  EXPECT_EQ(PixelAt(blurred, 0, 0), Mean4(PixelAt(*original, 0, 0), PixelAt(*original, 0, 3), PixelAt(*original, 3, 0),
+                                          PixelAt(*original, 3, 3)));
 }
 
 TEST(SplitBlurBitmap, ANegativeDistanceWorksAsItsAbsoluteValue) {
@@ -150,9 +150,8 @@ TEST(TraceBitmap, LaterPassesAddTheBackwardScan) {
 // enough for the row marks to span several words.
 TEST(TraceBitmap, AgreesWithThePlainScans) {
   const TRgb colours[] = {{255, 0, 0}, {0, 0, 255}, {0, 255, 0}, {255, 255, 255}, {0, 0, 0}};
-  auto original = test::PatternBitmap(21, 9, [&colours](int x, int y) {
-    return colours[(x / 3 + y / 2 + (x * y) % 7 / 5) % 5];
-  });
+  auto original =
+      test::PatternBitmap(21, 9, [&colours](int x, int y) { return colours[(x / 3 + y / 2 + (x * y) % 7 / 5) % 5]; });
   for (int intensity : {1, 2, 3}) {
     std::vector<TRgb> pixels(21 * 9);
     for (int y = 0; y < 9; ++y)
@@ -184,7 +183,8 @@ TEST(TraceBitmap, AgreesWithThePlainScans) {
     traced.Assign(*original);
     TraceBitmap(traced, intensity);
     for (int y = 0; y < 9; ++y)
-      for (int x = 0; x < 21; ++x) ASSERT_EQ(PixelAt(traced, x, y), pixels[y * 21 + x]) << intensity << ": " << x << ", " << y;
+      for (int x = 0; x < 21; ++x)
+        ASSERT_EQ(PixelAt(traced, x, y), pixels[y * 21 + x]) << intensity << ": " << x << ", " << y;
   }
 }
 

@@ -19,8 +19,15 @@ TEST(ZoneEffects, ChangeOnlyThePixelsOfTheZoneInsideTheBitmap) {
     TRgb (*Expected)(TRgb);
   };
   const TCase cases[] = {
-      {"grey", &GrayZone, [](TRgb c) { const int m = (c[0] + c[1] + c[2]) / 3; return TRgb{m, m, m}; }},
-      {"negative", &NegativeZone, [](TRgb c) { return TRgb{255 - c[0], 255 - c[1], 255 - c[2]}; }},
+      {"grey", &GrayZone,
+       [](TRgb c) {
+         const int m = (c[0] + c[1] + c[2]) / 3;
+         return TRgb{m, m, m};
+       }},
+      {"negative", &NegativeZone,
+       [](TRgb c) {
+         return TRgb{255 - c[0], 255 - c[1], 255 - c[2]};
+       }},
   };
   // The zone reaches past the right and bottom edges.
   const formats::TRect zone{2, 1, 9, 9};

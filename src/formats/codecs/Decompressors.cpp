@@ -338,7 +338,6 @@ uint64_t TGIFLZW::MostOutput(uint64_t packedSize, int minimumCodeSize) {
   return total;
 }
 
-
 void TSGIRLE::ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) {
   // Word samples keep their high byte, which comes first; the control word's count is in its low byte.
   const size_t step = static_cast<size_t>(bytesPerSample_);

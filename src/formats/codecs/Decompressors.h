@@ -44,7 +44,6 @@ class TPackbitsRLE : public TDecoder {
   void ExpandBlock(const uint8_t*& source, uint8_t* target, size_t packedSize, size_t unpackedSize) override;
 };
 
-
 // Targa run-length packets of whole pixels: a header byte h gives n = (h & 127) + 1 pixels,
 // repeated from one pixel when bit 7 is set, else copied. A packet that runs past the end of the
 // block is cut there and its remaining pixels are skipped, so that the next block starts with the
@@ -114,7 +113,6 @@ class TGIFLZW : public TDecoder {
   bool ranOutOfData_ = false;
   size_t produced_ = 0;
 };
-
 
 // SGI run-length rows: the low 7 bits of a control value count samples; with bit 7 set that many
 // literal samples follow, otherwise the next sample is repeated; a count of 0 ends the row.

@@ -8,8 +8,8 @@
 #include "formats/core/BmpCodec.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/CheckedMath.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/HugePages.h"
 #include "formats/core/Palettes.h"
 
@@ -142,7 +142,10 @@ struct TBitmap::TImage {
 
   TImage() = default;
   TImage(const TImage& other)
-      : Width(other.Width), Height(other.Height), Format(other.Format), RowBytes(other.RowBytes),
+      : Width(other.Width),
+        Height(other.Height),
+        Format(other.Format),
+        RowBytes(other.RowBytes),
         Palette(other.Palette) {
     const size_t size = RowBytes * static_cast<size_t>(Height);
     Pixels = AllocatePixels(size);
@@ -211,7 +214,9 @@ void TBitmap::Reformat(int width, int height, TPixelFormat format, const TPalett
   image->Format = format;
   image->RowBytes = static_cast<size_t>(rowBytes);
   image->Pixels = AllocatePixels(size);
-  image->Palette = palette ? *palette : old.Format == format && IsIndexed(format) ? old.Palette : DefaultPalette(format);
+  image->Palette = palette                                     ? *palette
+                   : old.Format == format && IsIndexed(format) ? old.Palette
+                                                               : DefaultPalette(format);
 
   const int rows = std::min(height, old.Height);
   const int columns = std::min(width, old.Width);

@@ -106,10 +106,9 @@ TDibHeader ReadDibHeader(TStream& stream) {
       // A plain info header is followed by the masks.
       ReadHeld(stream, masks, header.Compression == BI_ALPHABITFIELDS ? 16 : 12);
     }
-    header.Masks = {Le32(masks), Le32(masks + 4), Le32(masks + 8),
-                    header.HeaderSize >= kAlphaMaskInHeaderSize || header.Compression == BI_ALPHABITFIELDS
-                        ? Le32(masks + 12)
-                        : 0};
+    header.Masks = {
+        Le32(masks), Le32(masks + 4), Le32(masks + 8),
+        header.HeaderSize >= kAlphaMaskInHeaderSize || header.Compression == BI_ALPHABITFIELDS ? Le32(masks + 12) : 0};
   }
   return header;
 }
@@ -334,8 +333,7 @@ uint64_t ReadDibFrom(TStream& stream, uint64_t pixelOffset, TBitmap& bitmap) {
 
   // Uncompressed pixels must all be there before anything is allocated for them.
   if (plan.Layout != plRle &&
-      CheckedMul(RowBytes(header.Width, header.BitCount), static_cast<uint64_t>(header.Height)) >
-          Held(stream))
+      CheckedMul(RowBytes(header.Width, header.BitCount), static_cast<uint64_t>(header.Height)) > Held(stream))
     Invalid();
   TBitmap result(header.Width, header.Height, plan.Format);
   if (!palette.empty()) result.SetPalette(palette);

@@ -53,7 +53,8 @@ class TClipboardFormats {
   std::vector<TClipboardFormat> entries_;
 };
 
-void RegisterFileFormat(const std::string& extension, const std::string& description, const TGraphicClass& graphicClass);
+void RegisterFileFormat(const std::string& extension, const std::string& description,
+                        const TGraphicClass& graphicClass);
 void RegisterClipboardFormat(uint16_t format, const TGraphicClass& graphicClass);
 void UnregisterGraphicClass(const TGraphicClass& graphicClass);
 bool SupportsClipboardFormat(uint16_t format);

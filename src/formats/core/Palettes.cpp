@@ -42,9 +42,9 @@ int Distance(const TPaletteEntry& e, int red, int green, int blue) {
 }  // namespace
 
 const TPalette& SystemPalette16() {
-  static const TPalette palette = Entries({0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080,
-                                           0xC0C0C0, 0x808080, 0xFF0000, 0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF,
-                                           0x00FFFF, 0xFFFFFF});
+  static const TPalette palette =
+      Entries({0x000000, 0x800000, 0x008000, 0x808000, 0x000080, 0x800080, 0x008080, 0xC0C0C0, 0x808080, 0xFF0000,
+               0x00FF00, 0xFFFF00, 0x0000FF, 0xFF00FF, 0x00FFFF, 0xFFFFFF});
   return palette;
 }
 

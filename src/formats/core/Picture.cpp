@@ -21,9 +21,7 @@ void TPicture::Changed() {
   if (OnChange) OnChange(*this);
 }
 
-void TPicture::SetGraphic(const TGraphic* value) {
-  Adopt(value ? value->Clone() : nullptr);
-}
+void TPicture::SetGraphic(const TGraphic* value) { Adopt(value ? value->Clone() : nullptr); }
 
 TBitmap& TPicture::Bitmap() {
   if (auto* bitmap = dynamic_cast<TBitmap*>(graphic_.get())) return *bitmap;

@@ -189,12 +189,10 @@ void TFileStream::Close() {
   if (!file_) return;
   // Pipes and terminals have nothing to synchronise (EINVAL); a file that could not be synchronised
   // may not be whole.
-  const bool failed =
-      std::fflush(file_) != 0 || std::ferror(file_) || (fsync(fileno(file_)) != 0 && errno != EINVAL);
+  const bool failed = std::fflush(file_) != 0 || std::ferror(file_) || (fsync(fileno(file_)) != 0 && errno != EINVAL);
   const bool closeFailed = std::fclose(file_) != 0;
   file_ = nullptr;
-  if (failed || closeFailed)
-    throw EWriteError(FormatText("Erreur d'écriture du fichier %s", fileName_.c_str()));
+  if (failed || closeFailed) throw EWriteError(FormatText("Erreur d'écriture du fichier %s", fileName_.c_str()));
 }
 
 }  // namespace kolbrix::formats

@@ -53,9 +53,15 @@ class TMemoryStream : public TStream {
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
 
   const std::vector<uint8_t>& Bytes() const { return data_; }
-  std::vector<uint8_t> TakeBytes() { position_ = 0; return std::move(data_); }
+  std::vector<uint8_t> TakeBytes() {
+    position_ = 0;
+    return std::move(data_);
+  }
   const uint8_t* Memory() const { return data_.data(); }
-  void Clear() { data_.clear(); position_ = 0; }
+  void Clear() {
+    data_.clear();
+    position_ = 0;
+  }
   // Room for bytes in all, so that writing up to there never moves what was written.
   void Reserve(size_t bytes) { data_.reserve(bytes); }
   void LoadFromFile(const std::string& fileName);

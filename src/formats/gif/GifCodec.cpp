@@ -4,16 +4,16 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "formats/codecs/Decompressors.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/CheckedMath.h"
-#include "formats/codecs/Decompressors.h"
 #include "formats/core/FileFormats.h"
 #include "formats/core/FormatHost.h"
-#include "formats/gif/GifBlocks.h"
-#include "formats/gif/GifEncoder.h"
 #include "formats/core/Picture.h"
 #include "formats/core/Streams.h"
+#include "formats/gif/GifBlocks.h"
+#include "formats/gif/GifEncoder.h"
 
 namespace kolbrix::formats {
 
@@ -77,9 +77,7 @@ TGIFSubImage::~TGIFSubImage() {
   extensions_.Clear();
 }
 
-TGIFVersion TGIFSubImage::Version() const {
-  return colorMap_.Sorted() || extensions_.Count() > 0 ? gv89a : gv87a;
-}
+TGIFVersion TGIFSubImage::Version() const { return colorMap_.Sorted() || extensions_.Count() > 0 ? gv89a : gv87a; }
 
 void TGIFSubImage::Clear() {
   extensions_.Clear();
@@ -225,8 +223,9 @@ void TGIFSubImage::RequireRoomFor(uint64_t pixelCount, size_t packedSize, int mi
     throw GIFException(sGIFPrematureEnd);
   const uint64_t limit = FormatHost().PixelBufferLimit;
   if (total > limit)
-    throw GIFException(FormatText("Image trop grande : les images de ce GIF demandent %llu octets, la limite est de %llu octets",
-                                  (unsigned long long)total, (unsigned long long)limit));
+    throw GIFException(
+        FormatText("Image trop grande : les images de ce GIF demandent %llu octets, la limite est de %llu octets",
+                   (unsigned long long)total, (unsigned long long)limit));
 }
 
 // Straight into the frame's rows; what the data do not reach keeps the transparent index (or 0).
@@ -240,8 +239,7 @@ void TGIFSubImage::DecodeRows(const std::vector<uint8_t>& packed, int minimumCod
     decoder.Restart();
     for (const int y : GifRowOrder(height_, Interlaced())) {
       uint8_t* row = &data_[static_cast<size_t>(y) * width_];
-      const size_t stored =
-          finished ? 0 : decoder.Continue(source, row, static_cast<size_t>(end - source), width_);
+      const size_t stored = finished ? 0 : decoder.Continue(source, row, static_cast<size_t>(end - source), width_);
       finished = finished || decoder.ReachedEndCode() || decoder.RanOutOfData();
       if (stored < width_ && background != 0) std::fill(row + stored, row + width_, background);
     }
@@ -377,8 +375,7 @@ std::unique_ptr<TBitmap> TGIFSubImage::ToBitmap() const {
   if (!palette.empty()) bitmap->SetPalette(palette);
   bitmap->SetSize(width_, height_);
   if (Empty()) return bitmap;
-  for (int y = 0; y < height_; ++y)
-    std::memcpy(bitmap->ScanLine(y), &data_[static_cast<size_t>(y) * width_], width_);
+  for (int y = 0; y < height_; ++y) std::memcpy(bitmap->ScanLine(y), &data_[static_cast<size_t>(y) * width_], width_);
   return bitmap;
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/core/Graphic.h"
 #include "formats/gif/GifColorReduction.h"
 #include "formats/gif/GifModel.h"
-#include "formats/core/Graphic.h"
 
 namespace kolbrix::formats {
 

@@ -147,30 +147,22 @@ class TColorQuantizer {
 std::unique_ptr<TColorLookup> CreateLookup(TPaletteReduction method, const TBitmap& bitmap,
                                            const TPalette* customPalette, int paletteBits) {
   switch (method) {
-    case prSystem20:
-      return std::make_unique<TFastColorLookup>(SystemColors20());
-    case prHalftone:
-      return std::make_unique<TFastColorLookup>(HalftonePalette256());
-    case prSystemGray4:
-      return std::make_unique<TFastColorLookup>(GreyLevels({0, 128, 192, 255}));
-    case prMonochrome:
-      return std::make_unique<TMonochromeLookup>();
-    case prGray256:
-      return std::make_unique<TGrayScaleLookup>();
-    case prCube216:
-      return std::make_unique<TNetscapeColorLookup>();
+    case prSystem20: return std::make_unique<TFastColorLookup>(SystemColors20());
+    case prHalftone: return std::make_unique<TFastColorLookup>(HalftonePalette256());
+    case prSystemGray4: return std::make_unique<TFastColorLookup>(GreyLevels({0, 128, 192, 255}));
+    case prMonochrome: return std::make_unique<TMonochromeLookup>();
+    case prGray256: return std::make_unique<TGrayScaleLookup>();
+    case prCube216: return std::make_unique<TNetscapeColorLookup>();
     case prOctree:
       return std::make_unique<TFastColorLookup>(
           BuildOctreePalette(bitmap, 1 << std::clamp(paletteBits, 1, 8), 8, false));
-    case prOctreeSystem:
-      return std::make_unique<TFastColorLookup>(BuildOctreePalette(bitmap, kPaletteSize, 8, true));
+    case prOctreeSystem: return std::make_unique<TFastColorLookup>(BuildOctreePalette(bitmap, kPaletteSize, 8, true));
     case prCustom: {
       TPalette palette = customPalette ? *customPalette : TPalette{};
       if (palette.size() > kPaletteSize) palette.resize(kPaletteSize);
       return std::make_unique<TFastColorLookup>(std::move(palette));
     }
-    default:
-      return nullptr;
+    default: return nullptr;
   }
 }
 
@@ -208,8 +200,8 @@ TNetscapeColorLookup::TNetscapeColorLookup()
         for (int r = 0; r < 6; ++r)
           for (int g = 0; g < 6; ++g)
             for (int b = 0; b < 6; ++b)
-              palette.push_back({static_cast<uint8_t>(51 * r), static_cast<uint8_t>(51 * g),
-                                 static_cast<uint8_t>(51 * b), 0});
+              palette.push_back(
+                  {static_cast<uint8_t>(51 * r), static_cast<uint8_t>(51 * g), static_cast<uint8_t>(51 * b), 0});
         return palette;
       }()) {}
 
@@ -269,57 +261,87 @@ TFloydSteinbergDitherer::TFloydSteinbergDitherer(int width, TColorLookup& lookup
 
 TStuckiDitherer::TStuckiDitherer(int width, TColorLookup& lookup)
     : T5by3Ditherer(width, lookup,
-                    {{1, 0, 8}, {2, 0, 4},                                              //
-                     {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2},           //
-                     {-2, 2, 1}, {-1, 2, 2}, {0, 2, 4}, {1, 2, 2}, {2, 2, 1}},
+                    {{1, 0, 8},
+                     {2, 0, 4},  //
+                     {-2, 1, 2},
+                     {-1, 1, 4},
+                     {0, 1, 8},
+                     {1, 1, 4},
+                     {2, 1, 2},  //
+                     {-2, 2, 1},
+                     {-1, 2, 2},
+                     {0, 2, 4},
+                     {1, 2, 2},
+                     {2, 2, 1}},
                     42) {}
 
 TSierraDitherer::TSierraDitherer(int width, TColorLookup& lookup)
     : T5by3Ditherer(width, lookup,
-                    {{1, 0, 5}, {2, 0, 3},                                              //
-                     {-2, 1, 2}, {-1, 1, 4}, {0, 1, 5}, {1, 1, 4}, {2, 1, 2},           //
-                     {-1, 2, 2}, {0, 2, 3}, {1, 2, 2}},
+                    {{1, 0, 5},
+                     {2, 0, 3},  //
+                     {-2, 1, 2},
+                     {-1, 1, 4},
+                     {0, 1, 5},
+                     {1, 1, 4},
+                     {2, 1, 2},  //
+                     {-1, 2, 2},
+                     {0, 2, 3},
+                     {1, 2, 2}},
                     32) {}
 
 TJaJuNiDitherer::TJaJuNiDitherer(int width, TColorLookup& lookup)
     : T5by3Ditherer(width, lookup,
-                    {{1, 0, 7}, {2, 0, 5},                                              //
-                     {-2, 1, 3}, {-1, 1, 5}, {0, 1, 7}, {1, 1, 5}, {2, 1, 3},           //
-                     {-2, 2, 1}, {-1, 2, 3}, {0, 2, 5}, {1, 2, 3}, {2, 2, 1}},
+                    {{1, 0, 7},
+                     {2, 0, 5},  //
+                     {-2, 1, 3},
+                     {-1, 1, 5},
+                     {0, 1, 7},
+                     {1, 1, 5},
+                     {2, 1, 3},  //
+                     {-2, 2, 1},
+                     {-1, 2, 3},
+                     {0, 2, 5},
+                     {1, 2, 3},
+                     {2, 2, 1}},
                     48) {}
 
 TSteveArcheDitherer::TSteveArcheDitherer(int width, TColorLookup& lookup)
     : TErrorDiffusionDitherer(width, lookup,
-                              {{2, 0, 32},                                              //
-                               {-3, 1, 12}, {-1, 1, 26}, {1, 1, 30}, {3, 1, 16},        //
-                               {-2, 2, 12}, {0, 2, 26}, {2, 2, 12},                     //
-                               {-3, 3, 5}, {-1, 3, 12}, {1, 3, 12}, {3, 3, 5}},
+                              {{2, 0, 32},  //
+                               {-3, 1, 12},
+                               {-1, 1, 26},
+                               {1, 1, 30},
+                               {3, 1, 16},  //
+                               {-2, 2, 12},
+                               {0, 2, 26},
+                               {2, 2, 12},  //
+                               {-3, 3, 5},
+                               {-1, 3, 12},
+                               {1, 3, 12},
+                               {3, 3, 5}},
                               200) {}
 
 TBurkesDitherer::TBurkesDitherer(int width, TColorLookup& lookup)
     : TErrorDiffusionDitherer(width, lookup,
-                              {{1, 0, 8}, {2, 0, 4},                                    //
-                               {-2, 1, 2}, {-1, 1, 4}, {0, 1, 8}, {1, 1, 4}, {2, 1, 2}},
+                              {{1, 0, 8},
+                               {2, 0, 4},  //
+                               {-2, 1, 2},
+                               {-1, 1, 4},
+                               {0, 1, 8},
+                               {1, 1, 4},
+                               {2, 1, 2}},
                               32) {}
 
 std::unique_ptr<TDitherEngine> CreateDitherer(TDitherKind kind, int width, TColorLookup& lookup) {
   switch (kind) {
-    case dkNearest:
-      return std::make_unique<TDitherEngine>(width, lookup);
-    case dkFloydSteinberg:
-      return std::make_unique<TFloydSteinbergDitherer>(width, lookup);
-    case dkStucki:
-      return std::make_unique<TStuckiDitherer>(width, lookup);
-    case dkSierra:
-      return std::make_unique<TSierraDitherer>(width, lookup);
-    case dkJarvisJudiceNinke:
-      return std::make_unique<TJaJuNiDitherer>(width, lookup);
-    case dkStevensonArce:
-      return std::make_unique<TSteveArcheDitherer>(width, lookup);
-    case dkBurkes:
-      return std::make_unique<TBurkesDitherer>(width, lookup);
-    default:
-      return nullptr;
+    case dkNearest: return std::make_unique<TDitherEngine>(width, lookup);
+    case dkFloydSteinberg: return std::make_unique<TFloydSteinbergDitherer>(width, lookup);
+    case dkStucki: return std::make_unique<TStuckiDitherer>(width, lookup);
+    case dkSierra: return std::make_unique<TSierraDitherer>(width, lookup);
+    case dkJarvisJudiceNinke: return std::make_unique<TJaJuNiDitherer>(width, lookup);
+    case dkStevensonArce: return std::make_unique<TSteveArcheDitherer>(width, lookup);
+    case dkBurkes: return std::make_unique<TBurkesDitherer>(width, lookup);
+    default: return nullptr;
   }
 }
 

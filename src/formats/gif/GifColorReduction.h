@@ -26,15 +26,7 @@ enum TPaletteReduction {
 
 // How pixels are mapped to the palette; all but dkNearest diffuse the error, every one walks the
 // rows serpentine (first row left to right).
-enum TDitherKind {
-  dkNearest,
-  dkFloydSteinberg,
-  dkStucki,
-  dkSierra,
-  dkJarvisJudiceNinke,
-  dkStevensonArce,
-  dkBurkes
-};
+enum TDitherKind { dkNearest, dkFloydSteinberg, dkStucki, dkSierra, dkJarvisJudiceNinke, dkStevensonArce, dkBurkes };
 
 // Maps a colour to the index of a palette entry.
 class TColorLookup {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "formats/core/Streams.h"
 #include "formats/gif/GifBlocks.h"
 #include "formats/gif/GifModel.h"
-#include "formats/core/Streams.h"
 
 namespace kolbrix::formats {
 
@@ -118,8 +118,8 @@ void TLZWEncoder::Encode(const uint8_t* pixels, int width, const std::vector<int
   Flush();
 }
 
-void EncodeFrame(TStream& stream, int bitsPerPixel, int colorCount, const uint8_t* pixels, bool interlaced,
-                 int height, int width) {
+void EncodeFrame(TStream& stream, int bitsPerPixel, int colorCount, const uint8_t* pixels, bool interlaced, int height,
+                 int width) {
   const int minimumCodeSize = std::max(bitsPerPixel, 2);
   stream.WriteByte(static_cast<uint8_t>(minimumCodeSize));
   TGIFWriter writer;

@@ -96,7 +96,7 @@ class TLZWEncoder {
 // Writes one frame's image data: the minimum code size byte, the LZW codes in sub-blocks and the
 // terminating size 0. Pixels are width x height indices, rows top to bottom; each must be below
 // colorCount ("Color not in color table").
-void EncodeFrame(TStream& stream, int bitsPerPixel, int colorCount, const uint8_t* pixels, bool interlaced,
-                 int height, int width);
+void EncodeFrame(TStream& stream, int bitsPerPixel, int colorCount, const uint8_t* pixels, bool interlaced, int height,
+                 int width);
 
 }  // namespace kolbrix::formats

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "formats/core/ByteOrder.h"
-#include "formats/gif/GifBlocks.h"
-#include "formats/gif/GifCodec.h"
 #include "formats/core/SafeFileWriter.h"
 #include "formats/core/Streams.h"
+#include "formats/gif/GifBlocks.h"
+#include "formats/gif/GifCodec.h"
 
 namespace kolbrix::formats {
 
@@ -295,9 +295,13 @@ void TGIFHeader::SaveToStream(TStream& stream) const {
   uint8_t bytes[13];
   std::copy_n(version, 6, bytes);
   const uint8_t packed = PreparedPacked();
-  const uint8_t descriptor[7] = {static_cast<uint8_t>(width_), static_cast<uint8_t>(width_ >> 8),
-                                 static_cast<uint8_t>(height_), static_cast<uint8_t>(height_ >> 8),
-                                 packed, background_, aspect_};
+  const uint8_t descriptor[7] = {static_cast<uint8_t>(width_),
+                                 static_cast<uint8_t>(width_ >> 8),
+                                 static_cast<uint8_t>(height_),
+                                 static_cast<uint8_t>(height_ >> 8),
+                                 packed,
+                                 background_,
+                                 aspect_};
   std::copy_n(descriptor, 7, bytes + 6);
   stream.WriteBuffer(bytes, sizeof bytes);
   if (packed & 0x80) colorMap_.SaveToStream(stream);
@@ -402,7 +406,7 @@ TColor TGIFGraphicControlExtension::TransparentColor() const {
 }
 
 void TGIFGraphicControlExtension::SaveBody(TStream& stream) const {
-  const uint8_t body[6] = {blockSize_, packed_, static_cast<uint8_t>(delay_), static_cast<uint8_t>(delay_ >> 8),
+  const uint8_t body[6] = {blockSize_,        packed_, static_cast<uint8_t>(delay_), static_cast<uint8_t>(delay_ >> 8),
                            transparentIndex_, 0};
   stream.WriteBuffer(body, sizeof body);
 }
@@ -422,11 +426,18 @@ void TGIFGraphicControlExtension::LoadBody(TStream& stream) {
 
 void TGIFTextExtension::SaveBody(TStream& stream) const {
   const uint8_t body[13] = {12,
-                            static_cast<uint8_t>(Left), static_cast<uint8_t>(Left >> 8),
-                            static_cast<uint8_t>(Top), static_cast<uint8_t>(Top >> 8),
-                            static_cast<uint8_t>(GridWidth), static_cast<uint8_t>(GridWidth >> 8),
-                            static_cast<uint8_t>(GridHeight), static_cast<uint8_t>(GridHeight >> 8),
-                            CellWidth, CellHeight, ForegroundColorIndex, BackgroundColorIndex};
+                            static_cast<uint8_t>(Left),
+                            static_cast<uint8_t>(Left >> 8),
+                            static_cast<uint8_t>(Top),
+                            static_cast<uint8_t>(Top >> 8),
+                            static_cast<uint8_t>(GridWidth),
+                            static_cast<uint8_t>(GridWidth >> 8),
+                            static_cast<uint8_t>(GridHeight),
+                            static_cast<uint8_t>(GridHeight >> 8),
+                            CellWidth,
+                            CellHeight,
+                            ForegroundColorIndex,
+                            BackgroundColorIndex};
   stream.WriteBuffer(body, sizeof body);
   WriteText(stream, Text);
 }
@@ -489,8 +500,7 @@ void TGIFAppExtNSLoop::LoadData(TStream& stream) {
     ReadGifBytes(stream, block.data(), size);
     if (size < 3) throw GIFException(sGIFInvalidData);
     if (block[0] == 1) Loops = Le16(block.data() + 1);
-    if (block[0] == 2 && size >= 5)
-      BufferSize = Le32(block.data() + 1);
+    if (block[0] == 2 && size >= 5) BufferSize = Le32(block.data() + 1);
   }
 }
 

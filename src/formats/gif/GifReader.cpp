@@ -1,9 +1,9 @@
 #include "formats/gif/GifReader.h"
 
-#include "formats/core/CheckedMath.h"
 #include "formats/codecs/Decompressors.h"
-#include "formats/gif/GifBlocks.h"
+#include "formats/core/CheckedMath.h"
 #include "formats/core/Streams.h"
+#include "formats/gif/GifBlocks.h"
 
 namespace kolbrix::formats {
 

@@ -6,14 +6,14 @@
 #include <tuple>
 
 #include "formats/core/Bitmap.h"
-#include "formats/core/ByteOrder.h"
 #include "formats/core/BmpCodec.h"
+#include "formats/core/ByteOrder.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Palettes.h"
+#include "formats/core/Streams.h"
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngCodec.h"
-#include "formats/core/Streams.h"
 
 namespace kolbrix::formats {
 
@@ -50,8 +50,10 @@ std::vector<TIconEntry> ReadDirectory(const std::vector<uint8_t>& file) {
     TIconEntry entry{e[0] ? e[0] : 256, e[1] ? e[1] : 256, Le16(e + 6), &file[offset], size, false};
     entry.Png = size >= sizeof kPngSignature && std::memcmp(entry.Data, kPngSignature, sizeof kPngSignature) == 0;
     // The image's own header knows its depth better than the directory, which often says 0.
-    if (entry.Png) entry.BitCount = 32;
-    else if (size >= kInfoHeaderSize) entry.BitCount = Le16(entry.Data + 14);
+    if (entry.Png)
+      entry.BitCount = 32;
+    else if (size >= kInfoHeaderSize)
+      entry.BitCount = Le16(entry.Data + 14);
     entries.push_back(entry);
   }
   return entries;

@@ -39,9 +39,7 @@ struct TErrorManager {
   bool DataEndedEarly = false;
 };
 
-[[noreturn]] void ExitToGuard(j_common_ptr info) {
-  std::longjmp(reinterpret_cast<TErrorManager*>(info->err)->Jump, 1);
-}
+[[noreturn]] void ExitToGuard(j_common_ptr info) { std::longjmp(reinterpret_cast<TErrorManager*>(info->err)->Jump, 1); }
 
 // Warnings (stray bytes between markers and the like) are common in photographs and passed over;
 // data that end early are remembered, and refused while the header is read.

@@ -83,7 +83,7 @@ const TBitmap& TJPEGImage::Bitmap() const {
   if (data_) {
     // Decoding is part of reading the image: its progress is reported as the graphic's own.
     auto& self = const_cast<TJPEGImage&>(*this);
-    TJpegDecodeSettings settings{static_cast<int>(scale_), smoothing_, grayscale_, pixelFormat_ == jf8Bit,
+    TJpegDecodeSettings settings{static_cast<int>(scale_),    smoothing_, grayscale_, pixelFormat_ == jf8Bit,
                                  performance_ == jpBestSpeed, nullptr};
     if (progressiveDisplay_) settings.OnScanShown = [&self](int percent) { self.Progress(psRunning, percent); };
     self.Progress(psStarting, 0);

@@ -1,7 +1,7 @@
 #include "formats/pcx/PcxFormat.h"
 
-#include "formats/pcx/PcxReader.h"
 #include "formats/pcx/PcxImage.h"
+#include "formats/pcx/PcxReader.h"
 
 namespace kolbrix::formats {
 

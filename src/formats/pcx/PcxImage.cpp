@@ -6,9 +6,9 @@
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/FileFormats.h"
-#include "formats/pcx/PcxReader.h"
 #include "formats/core/Picture.h"
 #include "formats/core/Streams.h"
+#include "formats/pcx/PcxReader.h"
 
 namespace kolbrix::formats {
 

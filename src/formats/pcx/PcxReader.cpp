@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/core/CheckedMath.h"
-#include "formats/core/FormatHost.h"
 #include "formats/codecs/Decompressors.h"
+#include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/Streams.h"
 
@@ -42,7 +42,8 @@ bool ReadPaletteBlock(TStream& stream, std::array<uint8_t, kPCXPaletteBlockSize>
 // Grey levels i × 16: the brightest of 16 is 240.
 TPalette GreyLevels16() {
   TPalette palette(16);
-  for (int i = 0; i < 16; ++i) palette[i] = {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(i * 16), static_cast<uint8_t>(i * 16), 0};
+  for (int i = 0; i < 16; ++i)
+    palette[i] = {static_cast<uint8_t>(i * 16), static_cast<uint8_t>(i * 16), static_cast<uint8_t>(i * 16), 0};
   return palette;
 }
 

@@ -68,8 +68,8 @@ bool DeflateText(const std::string& text, int level, std::vector<uint8_t>& out) 
   uLongf size = compressBound(static_cast<uLong>(text.size()));
   const size_t start = out.size();
   out.resize(start + size);
-  if (compress2(out.data() + start, &size, reinterpret_cast<const Bytef*>(text.data()),
-                static_cast<uLong>(text.size()), level) != Z_OK)
+  if (compress2(out.data() + start, &size, reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()),
+                level) != Z_OK)
     return false;
   out.resize(start + size);
   return true;
@@ -311,9 +311,7 @@ bool TChunkIDAT::LoadFromStream(TStream& stream, const TChunkName& name, uint32_
   return true;
 }
 
-void TChunkIDAT::SaveToStream(TStream& stream) const {
-  WriteImageData(stream, Owner());
-}
+void TChunkIDAT::SaveToStream(TStream& stream) const { WriteImageData(stream, Owner()); }
 
 // ---------------------------------------------------------------------------------------------
 // TChunktRNS
@@ -337,9 +335,7 @@ void TChunktRNS::SetLength(size_t length) { data_.assign(std::min<size_t>(length
 
 bool TChunktRNS::BitTransparency() const { return Owner().TransparencyMode() == ptKeyColor; }
 
-uint16_t TChunktRNS::KeySample(int channel) const {
-  return Be16(&AlphaTable[2 * channel]);
-}
+uint16_t TChunktRNS::KeySample(int channel) const { return Be16(&AlphaTable[2 * channel]); }
 
 std::vector<uint8_t> TChunktRNS::BuildData() const {
   return std::vector<uint8_t>(AlphaTable.begin(), AlphaTable.begin() + static_cast<ptrdiff_t>(data_.size()));

@@ -105,7 +105,9 @@ class TPixelSampler {
   }
 
   void PrepareKey(const TGammaTable& gamma) {
-    const auto sample = [&](int channel) { return static_cast<unsigned>(trns_[2 * channel] << 8 | trns_[2 * channel + 1]); };
+    const auto sample = [&](int channel) {
+      return static_cast<unsigned>(trns_[2 * channel] << 8 | trns_[2 * channel + 1]);
+    };
     switch (header_.ColorType) {
       case 0:
         // a 2-bit grey value v is held as v × 5
@@ -118,9 +120,7 @@ class TPixelSampler {
           keyLow_[channel] = gamma[value & 0xFF];
         }
         break;
-      default:
-        keySample_[0] = static_cast<unsigned>(std::find(trns_.begin(), trns_.end(), 0) - trns_.begin());
-        break;
+      default: keySample_[0] = static_cast<unsigned>(std::find(trns_.begin(), trns_.end(), 0) - trns_.begin()); break;
     }
   }
 

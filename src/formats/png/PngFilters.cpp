@@ -89,8 +89,7 @@ void UnfilterLeftward(uint8_t* row, const uint8_t* above, size_t length, size_t 
   }
 }
 
-void ApplyFilter(TFilter filter, const uint8_t* row, const uint8_t* above, uint8_t* out, size_t length,
-                 size_t step) {
+void ApplyFilter(TFilter filter, const uint8_t* row, const uint8_t* above, uint8_t* out, size_t length, size_t step) {
   auto left = [&](size_t i) -> int { return i >= step ? row[i - step] : 0; };
   auto corner = [&](size_t i) -> int { return i >= step ? above[i - step] : 0; };
   switch (filter) {
@@ -134,8 +133,8 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* above, size_t length,
   }
 }
 
-TFilter FilterRow(TFilters filters, const uint8_t* row, const uint8_t* above, uint8_t* out, size_t length,
-                  size_t step, std::vector<uint8_t>& scratch) {
+TFilter FilterRow(TFilters filters, const uint8_t* row, const uint8_t* above, uint8_t* out, size_t length, size_t step,
+                  std::vector<uint8_t>& scratch) {
   constexpr TFilter kOrder[] = {TFilter::None, TFilter::Sub, TFilter::Up, TFilter::Average, TFilter::Paeth};
   if (filters.Empty() || filters == TFilters{TFilter::None}) filters = {TFilter::None};
   if (filters.Count() == 1) {

@@ -33,7 +33,7 @@ void Unfilter(uint8_t filter, uint8_t* row, const uint8_t* above, size_t length,
 
 // Filters row into out with the filter of filters that makes it the most repetitive, and returns
 // that filter; scratch is working space kept between rows.
-TFilter FilterRow(TFilters filters, const uint8_t* row, const uint8_t* above, uint8_t* out, size_t length,
-                  size_t step, std::vector<uint8_t>& scratch);
+TFilter FilterRow(TFilters filters, const uint8_t* row, const uint8_t* above, uint8_t* out, size_t length, size_t step,
+                  std::vector<uint8_t>& scratch);
 
 }  // namespace kolbrix::formats

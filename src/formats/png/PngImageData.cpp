@@ -361,8 +361,8 @@ void EncodeRows(uint8_t* rows, const TChunkIHDR& header, const TGammaTable& inve
     if (rowBytes == 0) continue;
     std::fill(above.begin(), above.end(), 0);
     for (uint32_t r = 0; r < height; ++r, rows += rowBytes + 1) {
-      encode(PlaneRow(header, pass.RowStart + r * pass.RowStep), width, {pass.ColumnStart, pass.ColumnStep},
-             row.data(), inverse);
+      encode(PlaneRow(header, pass.RowStart + r * pass.RowStep), width, {pass.ColumnStart, pass.ColumnStep}, row.data(),
+             inverse);
       rows[0] = static_cast<uint8_t>(FilterRow(filters, row.data(), above.data(), rows + 1, rowBytes, step, scratch));
       std::swap(row, above);
     }
@@ -413,8 +413,8 @@ int PngBitsPerPixel(uint8_t colorType, uint8_t bitDepth) { return Channels(color
 
 void ReadImageData(TStream& stream, uint32_t firstLength, TPNGObject& image) {
   TChunkIHDR& header = *image.Header();
-  const uint64_t size = ImageDataSize(header, PngBitsPerPixel(header.ColorType, header.BitDepth),
-                                      header.InterlaceMethod == 1);
+  const uint64_t size =
+      ImageDataSize(header, PngBitsPerPixel(header.ColorType, header.BitDepth), header.InterlaceMethod == 1);
   const std::unique_ptr<uint8_t[]> rows = UnsetBuffer(size);
   uint64_t done = 0;
   try {

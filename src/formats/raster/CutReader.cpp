@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "formats/core/CheckedMath.h"
 #include "formats/codecs/Decompressors.h"
+#include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/Streams.h"

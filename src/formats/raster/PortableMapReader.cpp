@@ -33,7 +33,9 @@ class TPnmInput {
   }
 
   // Bytes left in the buffer and the stream.
-  uint64_t Remaining() { return (filled_ - position_) + static_cast<uint64_t>(std::max<int64_t>(stream_.Remaining(), 0)); }
+  uint64_t Remaining() {
+    return (filled_ - position_) + static_cast<uint64_t>(std::max<int64_t>(stream_.Remaining(), 0));
+  }
 
   // A decimal number: characters up to the first digit are skipped ("#" drops the rest of its
   // line), then digits are taken and the first character after them is consumed. The end of the

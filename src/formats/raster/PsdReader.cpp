@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "formats/core/CheckedMath.h"
 #include "formats/codecs/ColorConversions.h"
 #include "formats/codecs/Decompressors.h"
+#include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/Streams.h"
@@ -199,8 +199,7 @@ void TPSDGraphic::LoadFromStream(TStream& stream) {
   SetPixelFormat(format);
   if (format != pf24bit) SetPalette(PaletteFor(header, colorTable_));
   SetSize(static_cast<int>(header.Width), static_cast<int>(header.Height));
-  const TSampleReader sample{planes.data(), header.RowBytes() * header.Height, header.RowBytes(),
-                             header.SampleBytes()};
+  const TSampleReader sample{planes.data(), header.RowBytes() * header.Height, header.RowBytes(), header.SampleBytes()};
   for (uint32_t y = 0; y < header.Height; ++y) StoreRow(header, sample, y, ScanLine(static_cast<int>(y)));
   Changed();
 }

@@ -32,12 +32,14 @@ constexpr TFormatExtension kPortableMapExtensions[] = {
 }  // namespace
 
 const TFormatDescriptor& SgiFormat() {
-  static const TFormatDescriptor format{.Name = "SGI", .Extensions = kSgiExtensions, .GraphicClass = TSGIGraphic::ClassInfo};
+  static const TFormatDescriptor format{
+      .Name = "SGI", .Extensions = kSgiExtensions, .GraphicClass = TSGIGraphic::ClassInfo};
   return format;
 }
 
 const TFormatDescriptor& RlaFormat() {
-  static const TFormatDescriptor format{.Name = "RLA", .Extensions = kRlaExtensions, .GraphicClass = TRLAGraphic::ClassInfo};
+  static const TFormatDescriptor format{
+      .Name = "RLA", .Extensions = kRlaExtensions, .GraphicClass = TRLAGraphic::ClassInfo};
   return format;
 }
 
@@ -58,7 +60,8 @@ const TFormatDescriptor& PcdFormat() {
 }
 
 const TFormatDescriptor& CutFormat() {
-  static const TFormatDescriptor format{.Name = "CUT", .Extensions = kCutExtensions, .GraphicClass = TCUTGraphic::ClassInfo};
+  static const TFormatDescriptor format{
+      .Name = "CUT", .Extensions = kCutExtensions, .GraphicClass = TCUTGraphic::ClassInfo};
   return format;
 }
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/codecs/Decompressors.h"
 #include "formats/core/ByteOrder.h"
 #include "formats/core/CheckedMath.h"
-#include "formats/core/FormatHost.h"
-#include "formats/codecs/Decompressors.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/SafeFileWriter.h"
 #include "formats/core/Streams.h"
@@ -42,7 +42,6 @@ struct TTargaHeader {
   int BytesPerPixel() const { return (Depth + 7) / 8; }
   int MapEntryBytes() const { return (MapEntrySize + 7) / 8; }
 };
-
 
 TTargaHeader ReadHeader(TStream& stream) {
   std::array<uint8_t, kHeaderSize> b;
@@ -247,10 +246,21 @@ void TTargaGraphic::WriteImage(TStream& stream, const TBitmap& image) const {
   std::vector<uint8_t> out = {static_cast<uint8_t>(id.size()),
                               static_cast<uint8_t>(pixelSize == 1 ? 1 : 0),
                               static_cast<uint8_t>(pixelSize == 1 ? 9 : 10),
-                              0, 0, 0, 1, 24, 0, 0, 0, 0,
-                              static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                              static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8),
-                              static_cast<uint8_t>(pixelSize * 8), kTopDownBit};
+                              0,
+                              0,
+                              0,
+                              1,
+                              24,
+                              0,
+                              0,
+                              0,
+                              0,
+                              static_cast<uint8_t>(width),
+                              static_cast<uint8_t>(width >> 8),
+                              static_cast<uint8_t>(height),
+                              static_cast<uint8_t>(height >> 8),
+                              static_cast<uint8_t>(pixelSize * 8),
+                              kTopDownBit};
   out.insert(out.end(), id.begin(), id.end());
   if (pixelSize == 1) {
     TPalette palette = image.GetPalette();

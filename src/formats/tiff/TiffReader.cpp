@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/core/ByteOrder.h"
-#include "formats/core/CheckedMath.h"
 #include "formats/codecs/ColorConversions.h"
 #include "formats/codecs/Decompressors.h"
+#include "formats/core/ByteOrder.h"
+#include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Streams.h"
 
@@ -47,7 +47,15 @@ constexpr uint64_t kPackBitsMaxExpansion = 64;
 // Larger sides overflow the bitmap's row arithmetic.
 constexpr uint32_t kMaxSide = 1u << 25;
 
-enum TPhotometric { kMinIsWhite = 0, kMinIsBlack = 1, kRgb = 2, kPaletteColor = 3, kSeparated = 5, kYCbCr = 6, kCieLab = 8 };
+enum TPhotometric {
+  kMinIsWhite = 0,
+  kMinIsBlack = 1,
+  kRgb = 2,
+  kPaletteColor = 3,
+  kSeparated = 5,
+  kYCbCr = 6,
+  kCieLab = 8
+};
 
 // The most bytes an LZW strip can expand to: its codes have at least 9 bits, and the i-th code
 // stands for at most i bytes, never more than the longest string of the table.
@@ -64,16 +72,12 @@ uint64_t LzwMaxOutput(uint64_t packedBytes) {
 int TypeSize(uint16_t type) {
   switch (type) {
     case kByte:
-    case kSByte:
-      return 1;
+    case kSByte: return 1;
     case kShort:
-    case kSShort:
-      return 2;
+    case kSShort: return 2;
     case kLong:
-    case kSLong:
-      return 4;
-    default:
-      return 0;
+    case kSLong: return 4;
+    default: return 0;
   }
 }
 
@@ -146,7 +150,8 @@ void TTiffFile::Read(uint64_t offset, void* buffer, uint64_t count) {
 }
 
 const TEntry* TTiffFile::Find(uint16_t tag) const {
-  auto it = std::lower_bound(entries_.begin(), entries_.end(), tag, [](const TEntry& e, uint16_t t) { return e.Tag < t; });
+  auto it =
+      std::lower_bound(entries_.begin(), entries_.end(), tag, [](const TEntry& e, uint16_t t) { return e.Tag < t; });
   return it != entries_.end() && it->Tag == tag ? &*it : nullptr;
 }
 
@@ -189,7 +194,7 @@ struct TLayout {
   uint32_t Width = 0;
   uint32_t Height = 0;
   int BitsPerSample = 1;
-  int Samples = 1;       // per pixel, extra samples included
+  int Samples = 1;  // per pixel, extra samples included
   int ColorSamples = 1;
   int Photometric = 0;
   uint32_t Compression = kNoCompression;
@@ -319,10 +324,9 @@ std::vector<TStrip> ReadStrips(TTiffFile& file, const TLayout& layout) {
     const uint64_t unpacked = CheckedMul(strip.Rows, layout.RowSize);
     strip.ByteCount = compressed ? byteCounts[k] : unpacked;
     if (!file.Holds(strip.Offset, strip.ByteCount)) throw EReadError();
-    const uint64_t mostUnpacked = layout.Compression == kLzwCompression ? LzwMaxOutput(strip.ByteCount)
-                                                                       : strip.ByteCount * kPackBitsMaxExpansion;
-    if (compressed && unpacked > mostUnpacked)
-      Refuse(FormatText("strip %zu holds too few bytes for its rows", k));
+    const uint64_t mostUnpacked =
+        layout.Compression == kLzwCompression ? LzwMaxOutput(strip.ByteCount) : strip.ByteCount * kPackBitsMaxExpansion;
+    if (compressed && unpacked > mostUnpacked) Refuse(FormatText("strip %zu holds too few bytes for its rows", k));
     strips.push_back(strip);
     rowsLeft -= strip.Rows;
   }
@@ -375,9 +379,7 @@ class TRowConverter {
     const int high = kSampleBytes == 2 ? highByte_ : 0;
     auto sample = [high](const uint8_t* pixel, int index) { return pixel[index * kSampleBytes + high]; };
     switch (layout_.Kind) {
-      case rkIndices:
-        std::memcpy(target, source, layout_.RowSize);
-        break;
+      case rkIndices: std::memcpy(target, source, layout_.RowSize); break;
       case rkGrey:
         ForEachPixel(source, target, 1, [&](const uint8_t* in, uint8_t* out) { out[0] = sample(in, 0); });
         break;

@@ -6,9 +6,9 @@
 #include <limits>
 #include <vector>
 
+#include "formats/codecs/ColorConversions.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/CheckedMath.h"
-#include "formats/codecs/ColorConversions.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/SafeFileWriter.h"
 #include "formats/core/Streams.h"
@@ -90,7 +90,9 @@ class TTiffOutput {
 class TRowBuffer {
  public:
   TRowBuffer(TTiffOutput& out, size_t rowBytes)
-      : out_(out), rowBytes_(rowBytes), rowsPerWrite_(std::max<size_t>(1, (size_t{1} << 20) / std::max<size_t>(rowBytes, 1))) {
+      : out_(out),
+        rowBytes_(rowBytes),
+        rowsPerWrite_(std::max<size_t>(1, (size_t{1} << 20) / std::max<size_t>(rowBytes, 1))) {
     buffer_.resize(rowBytes_ * rowsPerWrite_);
   }
 
@@ -225,13 +227,9 @@ void WriteGraphicAsTiff(TStream& stream, const TGraphic& graphic) {
   switch (bitmap->PixelFormat()) {
     case pf1bit:
     case pf4bit:
-    case pf8bit:
-      WritePaletteImage(out, *bitmap);
-      break;
+    case pf8bit: WritePaletteImage(out, *bitmap); break;
     case pf24bit:
-    case pf32bit:
-      WriteRgbImage(out, *bitmap);
-      break;
+    case pf32bit: WriteRgbImage(out, *bitmap); break;
     default: {
       TBitmap trueColor;
       trueColor.Assign(*bitmap);

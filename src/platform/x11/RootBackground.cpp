@@ -19,7 +19,8 @@ const char* const kSetterPixmap = "ESETROOT_PMAP_ID";
 
 // The part of the picture that, scaled up or down evenly, covers the whole screen.
 TRect CoveredPart(const TBitmap& picture, int width, int height) {
-  const double scale = std::max(static_cast<double>(width) / picture.Width(), static_cast<double>(height) / picture.Height());
+  const double scale =
+      std::max(static_cast<double>(width) / picture.Width(), static_cast<double>(height) / picture.Height());
   const int partWidth = std::clamp(static_cast<int>(width / scale + 0.5), 1, picture.Width());
   const int partHeight = std::clamp(static_cast<int>(height / scale + 0.5), 1, picture.Height());
   return formats::Bounds((picture.Width() - partWidth) / 2, (picture.Height() - partHeight) / 2, partWidth, partHeight);

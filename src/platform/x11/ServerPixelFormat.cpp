@@ -31,11 +31,11 @@ std::vector<uint8_t> ServerLevels(TXcbConnection& connection, uint32_t mask, int
   const int shift = std::countr_zero(mask);
   std::vector<uint32_t> pixels(size_t{1} << bits);
   for (size_t value = 0; value < pixels.size(); ++value) pixels[value] = static_cast<uint32_t>(value) << shift;
-  TReply<xcb_query_colors_reply_t> reply(xcb_query_colors_reply(
-      connection.Get(),
-      xcb_query_colors(connection.Get(), connection.Screen().default_colormap, static_cast<uint32_t>(pixels.size()),
-                       pixels.data()),
-      nullptr));
+  TReply<xcb_query_colors_reply_t> reply(
+      xcb_query_colors_reply(connection.Get(),
+                             xcb_query_colors(connection.Get(), connection.Screen().default_colormap,
+                                              static_cast<uint32_t>(pixels.size()), pixels.data()),
+                             nullptr));
   if (!reply || xcb_query_colors_colors_length(reply.get()) != static_cast<int>(pixels.size())) return {};
   const xcb_rgb_t* colors = xcb_query_colors_colors(reply.get());
   std::vector<uint8_t> levels(pixels.size());
@@ -48,12 +48,12 @@ std::vector<uint8_t> ServerLevels(TXcbConnection& connection, uint32_t mask, int
 
 }  // namespace
 
-TServerPixelFormat::TServerPixelFormat(int bitsPerPixel, int scanlinePad, bool mostSignificantFirst,
-                                       uint32_t redMask, uint32_t greenMask, uint32_t blueMask)
+TServerPixelFormat::TServerPixelFormat(int bitsPerPixel, int scanlinePad, bool mostSignificantFirst, uint32_t redMask,
+                                       uint32_t greenMask, uint32_t blueMask)
     : bitsPerPixel_(bitsPerPixel), scanlinePad_(scanlinePad), mostSignificantFirst_(mostSignificantFirst) {
   if (bitsPerPixel != 16 && bitsPerPixel != 24 && bitsPerPixel != 32)
-    throw EX11Error(formats::FormatText("Les images de %d bits par pixel de l'affichage X11 ne sont pas prises en charge",
-                                        bitsPerPixel));
+    throw EX11Error(formats::FormatText(
+        "Les images de %d bits par pixel de l'affichage X11 ne sont pas prises en charge", bitsPerPixel));
   if (scanlinePad != 8 && scanlinePad != 16 && scanlinePad != 32)
     throw EX11Error(formats::FormatText("Alignement de lignes X11 non pris en charge (%d bits)", scanlinePad));
   const uint32_t masks[] = {redMask, greenMask, blueMask};
@@ -153,7 +153,8 @@ TServerPixelFormat RootPixelFormat(TXcbConnection& connection) {
   const xcb_visualtype_t* visual = FindVisual(screen, screen.root_visual);
   if (!visual || (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR && visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR))
     throw EX11Error(formats::FormatText(
-        "L'écran X11 de %d bits n'est pas en couleurs vraies : sa capture n'est pas prise en charge", screen.root_depth));
+        "L'écran X11 de %d bits n'est pas en couleurs vraies : sa capture n'est pas prise en charge",
+        screen.root_depth));
   const xcb_setup_t& setup = connection.Setup();
   const xcb_format_t* formats = xcb_setup_pixmap_formats(&setup);
   const xcb_format_t* format = std::find_if(formats, formats + xcb_setup_pixmap_formats_length(&setup),

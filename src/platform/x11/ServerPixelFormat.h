@@ -15,8 +15,8 @@ class TServerPixelFormat {
   // Pixels of 16, 24 or 32 bits, rows padded to scanlinePad bits, multi-byte pixels stored most
   // significant byte first when mostSignificantFirst; each mask one run of bits. Raises
   // EX11Error for a layout it cannot read.
-  TServerPixelFormat(int bitsPerPixel, int scanlinePad, bool mostSignificantFirst, uint32_t redMask,
-                     uint32_t greenMask, uint32_t blueMask);
+  TServerPixelFormat(int bitsPerPixel, int scanlinePad, bool mostSignificantFirst, uint32_t redMask, uint32_t greenMask,
+                     uint32_t blueMask);
 
   int BitsPerPixel() const { return bitsPerPixel_; }
   int ChannelBits(TChannel channel) const { return channels_[channel].Bits; }
@@ -35,8 +35,8 @@ class TServerPixelFormat {
     uint32_t Mask = 0;
     int Shift = 0;
     int Bits = 0;
-    std::vector<uint8_t> Levels;           // value -> 8-bit level
-    std::array<uint32_t, 256> Values{};    // 8-bit level -> nearest value, shifted into place
+    std::vector<uint8_t> Levels;         // value -> 8-bit level
+    std::array<uint32_t, 256> Values{};  // 8-bit level -> nearest value, shifted into place
   };
   uint32_t ReadPixel(const uint8_t* at) const;
   void WritePixel(uint32_t pixel, uint8_t* at) const;

@@ -22,7 +22,8 @@ std::unique_ptr<TSharedMemoryImage> TSharedMemoryImage::Create(TXcbConnection& c
     return nullptr;
   }
   const xcb_shm_seg_t segment = xcb_generate_id(connection.Get());
-  xcb_generic_error_t* error = xcb_request_check(connection.Get(), xcb_shm_attach_checked(connection.Get(), segment, id, 0));
+  xcb_generic_error_t* error =
+      xcb_request_check(connection.Get(), xcb_shm_attach_checked(connection.Get(), segment, id, 0));
   // Marked for removal at once: the block goes away with the last process that uses it, also
   // when this one ends abruptly.
   shmctl(id, IPC_RMID, nullptr);

@@ -25,16 +25,16 @@ TX11ScreenCapture::TX11ScreenCapture(TXcbConnection& connection, bool sharedMemo
   const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection.Get(), &xcb_xfixes_id);
   if (xfixes && xfixes->present) {
     // XFixes answers nothing before a client has said which version it speaks.
-    TReply<xcb_xfixes_query_version_reply_t> version(xcb_xfixes_query_version_reply(
-        connection.Get(), xcb_xfixes_query_version(connection.Get(), 4, 0), nullptr));
+    TReply<xcb_xfixes_query_version_reply_t> version(
+        xcb_xfixes_query_version_reply(connection.Get(), xcb_xfixes_query_version(connection.Get(), 4, 0), nullptr));
     xfixes_ = version != nullptr;
   }
 }
 
 TRect TX11ScreenCapture::ScreenRect() {
   // Asked each time: the root grows and shrinks with the monitors.
-  TReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(
-      connection_.Get(), xcb_get_geometry(connection_.Get(), connection_.Root()), nullptr));
+  TReply<xcb_get_geometry_reply_t> geometry(
+      xcb_get_geometry_reply(connection_.Get(), xcb_get_geometry(connection_.Get(), connection_.Root()), nullptr));
   connection_.Check();
   if (!geometry) throw EX11Error("L'écran X11 ne donne pas sa taille");
   return formats::Bounds(0, 0, geometry->width, geometry->height);
@@ -108,7 +108,8 @@ void TX11ScreenCapture::GrabInStrips(const TRect& rect, TBitmap& bitmap) {
     const int rows = std::min(stripRows, rect.Height() - top);
     if (xcb_get_image_data_length(reply.get()) < stride * rows) throw EX11Error("Image X11 incomplète");
     const uint8_t* data = xcb_get_image_data(reply.get());
-    for (int y = 0; y < rows; ++y) format_.ToBgr(data + static_cast<size_t>(y) * stride, rect.Width(), bitmap.ScanLine(top + y));
+    for (int y = 0; y < rows; ++y)
+      format_.ToBgr(data + static_cast<size_t>(y) * stride, rect.Width(), bitmap.ScanLine(top + y));
   }
 }
 

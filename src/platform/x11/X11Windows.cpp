@@ -46,7 +46,8 @@ std::optional<TRect> TX11Windows::InsideRect(xcb_window_t window, int* border) {
 
 std::optional<xcb_window_t> TX11Windows::ForegroundClient() {
   const xcb_window_t root = connection_.Root();
-  const std::vector<uint32_t> active = connection_.Property32(root, connection_.Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
+  const std::vector<uint32_t> active =
+      connection_.Property32(root, connection_.Atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW, 1);
   if (!active.empty() && active[0] != XCB_NONE && IsShown(active[0])) return active[0];
   TReply<xcb_get_input_focus_reply_t> focus(
       xcb_get_input_focus_reply(connection_.Get(), xcb_get_input_focus(connection_.Get()), nullptr));
@@ -90,7 +91,8 @@ std::vector<xcb_window_t> TX11Windows::WindowsOfType(const std::string& type) {
   const xcb_window_t root = connection_.Root();
   // Managed windows are listed by the window manager; a hidden one is withdrawn and back among
   // the root's children.
-  std::vector<uint32_t> listed = connection_.Property32(root, connection_.Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 65536);
+  std::vector<uint32_t> listed =
+      connection_.Property32(root, connection_.Atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 65536);
   std::set<xcb_window_t> candidates(listed.begin(), listed.end());
   TReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr));
   if (tree) {
@@ -138,8 +140,8 @@ void TX11Windows::Show(xcb_window_t window, bool show) {
     event->response_type = XCB_UNMAP_NOTIFY;
     event->event = connection_.Root();
     event->window = window;
-    xcb_send_event(c, 0, connection_.Root(),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY, buffer);
+    xcb_send_event(c, 0, connection_.Root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   buffer);
   }
   xcb_flush(c);
 }

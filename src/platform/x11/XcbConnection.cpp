@@ -10,7 +10,8 @@ const char* const kNeedsX11 = "La capture d'écran demande une session X11";
 
 TXcbConnection::TXcbConnection(const char* displayName) {
   const char* display = displayName ? displayName : std::getenv("DISPLAY");
-  if (!display || !*display) throw ENoX11Session(std::string(kNeedsX11) + " : aucun affichage X11 n'est défini (DISPLAY).");
+  if (!display || !*display)
+    throw ENoX11Session(std::string(kNeedsX11) + " : aucun affichage X11 n'est défini (DISPLAY).");
   int screenNumber = 0;
   connection_ = xcb_connect(display, &screenNumber);
   if (xcb_connection_has_error(connection_)) {

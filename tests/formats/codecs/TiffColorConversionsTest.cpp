@@ -44,8 +44,8 @@ TEST(CmykConversionTest, MatchesImageMagicksConversionOf8And16BitSamples) {
   for (int i = 0; i < pixels; ++i) {
     const uint8_t* s = samples.data() + 4 * i;
     const std::vector<int> expected(oracle.Rgb.begin() + 3 * i, oracle.Rgb.begin() + 3 * i + 3);
-    const std::string name = std::to_string(s[0]) + "," + std::to_string(s[1]) + "," + std::to_string(s[2]) + "," +
-                             std::to_string(s[3]);
+    const std::string name =
+        std::to_string(s[0]) + "," + std::to_string(s[1]) + "," + std::to_string(s[2]) + "," + std::to_string(s[3]);
     EXPECT_TRUE(near(Channels(CmykToRgb8(s[0], s[1], s[2], s[3])), expected)) << name;
     EXPECT_TRUE(near(Channels(CmykToRgb16(s[0] * 257, s[1] * 257, s[2] * 257, s[3] * 257)), expected)) << name;
   }

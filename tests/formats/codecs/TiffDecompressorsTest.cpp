@@ -103,9 +103,9 @@ TEST(PackbitsTest, ExpandsLiteralRunsAndRepeatsAndSkipsTheNoOperation) {
 
 TEST(PackbitsTest, NeverWritesBeyondTheUnpackedSizeNorReadsBeyondThePackedSize) {
   TPackbitsRLE packbits;
-  EXPECT_EQ(Expand(packbits, {0x81, 'r'}, 5), "rrrrr");            // a run of 128 cut to 5
+  EXPECT_EQ(Expand(packbits, {0x81, 'r'}, 5), "rrrrr");                        // a run of 128 cut to 5
   EXPECT_EQ(Expand(packbits, {0x7F, 'a', 'b'}, 4), std::string("ab\0\0", 4));  // literal cut by the input
-  EXPECT_EQ(Expand(packbits, {0xFF}, 2), std::string(2, '\0'));    // a run without its byte
+  EXPECT_EQ(Expand(packbits, {0xFF}, 2), std::string(2, '\0'));                // a run without its byte
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Picture.h"
-#include "formats/FormatRegistration.h"
 #include "formats/gif/GifCodec.h"
 #include "formats/pcx/PcxImage.h"
 #include "support/TestSupport.h"

@@ -105,12 +105,15 @@ TEST(BitmapTest, ScanLineZeroIsTheTopRowOfAFile) {
 TEST(BitmapTest, BadRowsAndFormatsAreRefused) {
   TBitmap bitmap(4, 3, pf8bit);
   const TBitmap& constant = bitmap;
-  for (int row : {-1, 3, 1000})
-    EXPECT_EQ(ErrorOf([&] { bitmap.ScanLine(row); }), "Indice ligne hors limites") << row;
+  for (int row : {-1, 3, 1000}) EXPECT_EQ(ErrorOf([&] { bitmap.ScanLine(row); }), "Indice ligne hors limites") << row;
   EXPECT_EQ(ErrorOf([&] { constant.ScanLine(3); }), "Indice ligne hors limites");
   EXPECT_EQ(ErrorOf([&] { bitmap.SetPixelFormat(pfCustom); }), "Format de pixel incorrect");
   EXPECT_EQ(bitmap.PixelFormat(), pf8bit);
-  EXPECT_EQ(ErrorOf([] { TBitmap empty; empty.ScanLine(0); }), "Indice ligne hors limites");
+  EXPECT_EQ(ErrorOf([] {
+              TBitmap empty;
+              empty.ScanLine(0);
+            }),
+            "Indice ligne hors limites");
 }
 
 TEST(BitmapTest, APixelBufferAboveTheLimitIsRefusedBeforeAllocating) {

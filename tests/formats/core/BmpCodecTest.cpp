@@ -91,16 +91,26 @@ const TOracleCase kOracleCases[] = {
     {"V5_565", "/usr/bin/convert rose: -define bmp:subtype=RGB565 bmp:%s", pf16bit},
     {"V5_555", "/usr/bin/convert rose: -define bmp:subtype=RGB555 bmp:%s", pf15bit},
     {"V5_32Alpha", "/usr/bin/convert rose: -alpha on -channel A -fx 0.5 bmp:%s", pf32bit},
-    {"Pil1", "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys; from PIL import Image; "
-             "Image.open(sys.stdin.buffer).convert('1').save('%s')\"", pf1bit},
-    {"PilGrey", "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys; from PIL import Image; "
-                "Image.open(sys.stdin.buffer).convert('L').save('%s')\"", pf8bit},
-    {"PilPalette", "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys; from PIL import Image; "
-                   "Image.open(sys.stdin.buffer).convert('P').save('%s')\"", pf8bit},
-    {"Pil24", "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys; from PIL import Image; "
-              "Image.open(sys.stdin.buffer).save('%s')\"", pf24bit},
-    {"Pil32", "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys; from PIL import Image; "
-              "Image.open(sys.stdin.buffer).convert('RGBA').save('%s')\"", pf32bit},
+    {"Pil1",
+     "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys; from PIL import Image; "
+     "Image.open(sys.stdin.buffer).convert('1').save('%s')\"",
+     pf1bit},
+    {"PilGrey",
+     "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys; from PIL import Image; "
+     "Image.open(sys.stdin.buffer).convert('L').save('%s')\"",
+     pf8bit},
+    {"PilPalette",
+     "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys; from PIL import Image; "
+     "Image.open(sys.stdin.buffer).convert('P').save('%s')\"",
+     pf8bit},
+    {"Pil24",
+     "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys; from PIL import Image; "
+     "Image.open(sys.stdin.buffer).save('%s')\"",
+     pf24bit},
+    {"Pil32",
+     "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys; from PIL import Image; "
+     "Image.open(sys.stdin.buffer).convert('RGBA').save('%s')\"",
+     pf32bit},
 };
 
 class BmpOracleTest : public testing::TestWithParam<TOracleCase> {};
@@ -140,9 +150,9 @@ TEST(BmpCodecTest, ReadsTopDownRows) {
 TEST(BmpCodecTest, ReadsRle4AsImageMagickDoes) {
   // 5x3, 4 colours: an encoded run, a literal run of odd length, end of line, end of bitmap.
   const std::vector<uint8_t> table = {0, 0, 0, 0, 0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0};
-  const std::vector<uint8_t> rle = {5, 0x12, 0, 0,  // row 0: 1 2 1 2 1
-                                    0, 5, 0x30, 0x12, 0x20, 0, 0, 0,  // row 1: 3 0 1 2 2 (literal)
-                                    3, 0x33, 2, 0x11, 0, 0,  // row 2: 3 3 3 1 1
+  const std::vector<uint8_t> rle = {5, 0x12, 0,    0,                    // row 0: 1 2 1 2 1
+                                    0, 5,    0x30, 0x12, 0x20, 0, 0, 0,  // row 1: 3 0 1 2 2 (literal)
+                                    3, 0x33, 2,    0x11, 0,    0,        // row 2: 3 3 3 1 1
                                     0, 1};
   const std::string file = TempPath("rle4.bmp");
   test::WriteFile(file, MakeBmp(5, 3, 4, 2, table, rle, 4));
@@ -154,10 +164,10 @@ TEST(BmpCodecTest, ReadsRle4AsImageMagickDoes) {
 TEST(BmpCodecTest, RlePixelsSkippedOrNeverReachedAreBlack) {
   // Entry 0 is white, so black must be chosen on purpose.
   const std::vector<uint8_t> table = {255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 255, 0};
-  const std::vector<uint8_t> rle = {2, 2,           // row 0: red red
-                                    0, 2, 1, 1,     // move to (3, 1)
-                                    1, 2,           // red
-                                    0, 1};          // end of bitmap: row 2 and the rest stay black
+  const std::vector<uint8_t> rle = {2, 2,        // row 0: red red
+                                    0, 2, 1, 1,  // move to (3, 1)
+                                    1, 2,        // red
+                                    0, 1};       // end of bitmap: row 2 and the rest stay black
   const auto bitmap = ReadBmpBytes(MakeBmp(4, 3, 8, 1, table, rle, 3));
   const TColor red = RGB(255, 0, 0);
   const TColor expected[3][4] = {{clBlack, clBlack, clBlack, clBlack},  // top row is the last file row
@@ -293,10 +303,14 @@ TEST(BmpCodecTest, BrokenHeadersAreRefused) {
     uint32_t Value;
   };
   const TCase kCases[] = {
-      {"signature", 0, 0x4142},          {"header size", 14, 8},
-      {"negative width", 18, 0x80000000}, {"bit count", 28, 3},
-      {"JPEG compression", 30, 4},       {"RLE8 on 1 bit", 30, 1},
-      {"pixel offset", 10, 2},           {"pixel offset past the end", 10, 1000},
+      {"signature", 0, 0x4142},
+      {"header size", 14, 8},
+      {"negative width", 18, 0x80000000},
+      {"bit count", 28, 3},
+      {"JPEG compression", 30, 4},
+      {"RLE8 on 1 bit", 30, 1},
+      {"pixel offset", 10, 2},
+      {"pixel offset past the end", 10, 1000},
       {"height past the data", 22, 100000},
   };
   for (const TCase& c : kCases) {

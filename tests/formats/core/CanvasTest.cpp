@@ -43,7 +43,7 @@ TEST(CanvasTest, RectanglesExcludeTheirRightAndBottomEdges) {
 TEST(CanvasTest, ShapesFarLargerThanTheBitmapAreClipped) {
   for (TPixelFormat format : {pf24bit, pf8bit, pf1bit}) {
     auto bitmapOwner = Black(4, 3, format);
-  TBitmap& bitmap = *bitmapOwner;
+    TBitmap& bitmap = *bitmapOwner;
     TCanvas& canvas = bitmap.Canvas();
     canvas.Brush.Color = clWhite;
     canvas.Pen.Color = clWhite;

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "formats/core/Bitmap.h"
 #include "formats/FormatRegistration.h"
-#include "formats/jpeg/JpegImage.h"
+#include "formats/core/Bitmap.h"
 #include "formats/core/Picture.h"
+#include "formats/jpeg/JpegImage.h"
 #include "formats/pcx/PcxReader.h"
 #include "formats/raster/PcdReader.h"
 #include "formats/tiff/TiffReader.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/FileFormats.h"
-#include "formats/FormatRegistration.h"
+#include "formats/core/Picture.h"
 #include "formats/icon/IconGraphic.h"
 #include "formats/jpeg/JpegImage.h"
-#include "formats/core/Picture.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::formats {
@@ -31,17 +31,15 @@ struct TLookup {
 };
 
 const TLookup kLookups[] = {
-    {"bmp", "TBitmap"},         {"dib", "TBitmap"},        {"rle", "TBitmap"},
-    {"ico", "TIcon"},           {"jpg", "TJPEGImage"},     {"jpeg", "TJPEGImage"},
-    {"png", "TPNGObject"},      {"gif", "TGIFGraphic"},    {"pcx", "TPCXGraphic"},
-    {"pcc", "TPCXGraphic"},     {"scr", "TPCXGraphic"},    {"tif", "TTIFFGraphic"},
-    {"tiff", "TTIFFGraphic"},   {"tga", "TTargaGraphic"},  {"win", "TTargaGraphic"},
-    {"vst", "TTargaGraphic"},   {"vda", "TTargaGraphic"},  {"icb", "TTargaGraphic"},
-    {"psd", "TPSDGraphic"},     {"pdd", "TPSDGraphic"},    {"pcd", "TPCDGraphic"},
-    {"sgi", "TSGIGraphic"},     {"rgb", "TSGIGraphic"},    {"rgba", "TSGIGraphic"},
-    {"bw", "TSGIGraphic"},      {"rla", "TRLAGraphic"},    {"rpf", "TRLAGraphic"},
-    {"ppm", "TPPMGraphic"},     {"pgm", "TPPMGraphic"},    {"pbm", "TPPMGraphic"},
-    {"pic", "TAutodeskGraphic"}, {"cel", "TAutodeskGraphic"}, {"cut", "TCUTGraphic"},
+    {"bmp", "TBitmap"},       {"dib", "TBitmap"},       {"rle", "TBitmap"},          {"ico", "TIcon"},
+    {"jpg", "TJPEGImage"},    {"jpeg", "TJPEGImage"},   {"png", "TPNGObject"},       {"gif", "TGIFGraphic"},
+    {"pcx", "TPCXGraphic"},   {"pcc", "TPCXGraphic"},   {"scr", "TPCXGraphic"},      {"tif", "TTIFFGraphic"},
+    {"tiff", "TTIFFGraphic"}, {"tga", "TTargaGraphic"}, {"win", "TTargaGraphic"},    {"vst", "TTargaGraphic"},
+    {"vda", "TTargaGraphic"}, {"icb", "TTargaGraphic"}, {"psd", "TPSDGraphic"},      {"pdd", "TPSDGraphic"},
+    {"pcd", "TPCDGraphic"},   {"sgi", "TSGIGraphic"},   {"rgb", "TSGIGraphic"},      {"rgba", "TSGIGraphic"},
+    {"bw", "TSGIGraphic"},    {"rla", "TRLAGraphic"},   {"rpf", "TRLAGraphic"},      {"ppm", "TPPMGraphic"},
+    {"pgm", "TPPMGraphic"},   {"pbm", "TPPMGraphic"},   {"pic", "TAutodeskGraphic"}, {"cel", "TAutodeskGraphic"},
+    {"cut", "TCUTGraphic"},
 };
 
 TEST_F(RegistryTest, ExtensionsOpenWithTheirClass) {
@@ -102,8 +100,9 @@ TEST_F(RegistryTest, FilterStringsListAClassAndItsDescendants) {
 
   list.BuildFilterStrings(TJPEGImage::ClassInfo(), filter, masks);
   EXPECT_EQ(masks, "*.jpg;*.jpeg");
-  EXPECT_EQ(filter, "Tous (*.jpg;*.jpeg)|*.jpg;*.jpeg|Fichier image JPEG (*.jpg)|*.jpg|"
-                    "Fichier image JPEG (*.jpeg)|*.jpeg");
+  EXPECT_EQ(filter,
+            "Tous (*.jpg;*.jpeg)|*.jpg;*.jpeg|Fichier image JPEG (*.jpg)|*.jpg|"
+            "Fichier image JPEG (*.jpeg)|*.jpeg");
 
   // The readers derive from the bitmap: walked from the last entry, bmp comes last.
   list.BuildFilterStrings(TBitmap::ClassInfo(), filter, masks);

@@ -9,8 +9,8 @@
 #include <set>
 #include <thread>
 
-#include "formats/core/Exceptions.h"
 #include "formats/FormatRegistration.h"
+#include "formats/core/Exceptions.h"
 #include "formats/core/Picture.h"
 #include "formats/core/SafeFileWriter.h"
 #include "formats/core/Streams.h"
@@ -173,8 +173,8 @@ TEST(SafeFileWriter, AUserCannotReplaceAFileTheyMayNotWrite) {
     ASSERT_EQ(chown(output.c_str(), c.Owner, kNoGroup), 0);
     ASSERT_EQ(chmod(output.c_str(), c.Mode), 0);
     const std::string err = TempPath("err");
-    const int status = test::Run("setpriv --reuid=nobody --regid=nogroup --clear-groups " + std::string(KOLBRIX_CONVERT) +
-                           " " + input + " " + output + " 2>" + err);
+    const int status = test::Run("setpriv --reuid=nobody --regid=nogroup --clear-groups " +
+                                 std::string(KOLBRIX_CONVERT) + " " + input + " " + output + " 2>" + err);
     const struct stat after = StatusOf(output);
     EXPECT_EQ(after.st_mode & 07777, c.Mode);
     EXPECT_EQ(after.st_uid, c.Owner);

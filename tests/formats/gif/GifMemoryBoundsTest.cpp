@@ -101,7 +101,8 @@ std::vector<uint8_t> GifFile(int width, int height, const std::vector<TFrame>& f
     for (size_t i = 0; i < frame.Data.size(); i += 255) {
       const size_t size = std::min<size_t>(255, frame.Data.size() - i);
       file.push_back(static_cast<uint8_t>(size));
-      file.insert(file.end(), frame.Data.begin() + static_cast<long>(i), frame.Data.begin() + static_cast<long>(i + size));
+      file.insert(file.end(), frame.Data.begin() + static_cast<long>(i),
+                  frame.Data.begin() + static_cast<long>(i + size));
     }
     file.push_back(0);
   }

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "formats/core/Bitmap.h"
-#include "formats/gif/GifCodec.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/Streams.h"
-#include "support/TestSupport.h"
+#include "formats/gif/GifCodec.h"
 #include "formats/gif/GifTestHelpers.h"
+#include "support/TestSupport.h"
 
 namespace kolbrix::test {
 namespace {
@@ -76,8 +76,8 @@ TEST(GifModel, ExtensionsWriteTheirExactBytes) {
   comment->Text = {std::string(300, 'c'), ""};
   frame.Extensions().Add(std::move(comment));
 
-  std::vector<uint8_t> expected = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
-                                   3, 1, 0x02, 0x01, 0};
+  std::vector<uint8_t> expected = {0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S',  'C',  'A', 'P',
+                                   'E',  '2',  '.',  '0', 3,   1,   0x02, 0x01, 0};
   std::vector<uint8_t> file = GifBytes(*gif);
   EXPECT_EQ(Slice(file, 13, expected.size()), expected);
   const size_t at = 13 + expected.size();
@@ -166,7 +166,9 @@ TEST(GifModel, FilesFromOtherProgramsSurviveAReadAndWrite) {
                       "  im = Image.new('RGB', (30, 20), (40 * i, 90, 200 - 50 * i))\n"
                       "  ImageDraw.Draw(im).rectangle((i * 5, 2, i * 5 + 9, 15), fill=(255, 255, 0))\n"
                       "  frames.append(im.quantize(8 + i))\n"
-                      "frames[0].save('" + source + "', save_all=True, append_images=frames[1:], loop=0, "
+                      "frames[0].save('" +
+                      source +
+                      "', save_all=True, append_images=frames[1:], loop=0, "
                       "duration=[50, 70, 90], comment=b'made, here', interlace=True)\""),
             0);
   TGIFImage gif;

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "formats/FormatRegistration.h"
 #include "formats/codecs/Decompressors.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/FileFormats.h"
-#include "formats/FormatRegistration.h"
-#include "formats/gif/GifReader.h"
 #include "formats/core/Picture.h"
 #include "formats/core/Streams.h"
-#include "support/TestSupport.h"
+#include "formats/gif/GifReader.h"
 #include "formats/gif/GifTestHelpers.h"
+#include "support/TestSupport.h"
 
 namespace kolbrix::test {
 namespace {
@@ -31,17 +31,44 @@ std::string MakeFile(const std::string& name, const std::string& command) {
 std::string MakeWithPil(const std::string& name, const std::string& script) {
   const std::string path = TempPath(name);
   if (test::Run("/usr/bin/python3 -c \"from PIL import Image, ImageDraw\n" + script + "\nim.save('" + path + "'" +
-                (script.find("frames") != std::string::npos ? ", save_all=True, append_images=frames" : "") +
-                ")\"") != 0)
+                (script.find("frames") != std::string::npos ? ", save_all=True, append_images=frames" : "") + ")\"") !=
+      0)
     throw std::runtime_error("PIL cannot make " + name);
   return path;
 }
 
 // A 1 x 1 image whose LZW data are given; code size 2, two colours.
 std::vector<uint8_t> OnePixelGif(std::vector<uint8_t> data, int width = 1, int height = 1) {
-  std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 10, 20, 30, 40, 50, 60,
-                               ',', 0, 0, 0, 0, static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
-                               static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8), 0, 2,
+  std::vector<uint8_t> file = {'G',
+                               'I',
+                               'F',
+                               '8',
+                               '9',
+                               'a',
+                               1,
+                               0,
+                               1,
+                               0,
+                               0x80,
+                               0,
+                               0,
+                               10,
+                               20,
+                               30,
+                               40,
+                               50,
+                               60,
+                               ',',
+                               0,
+                               0,
+                               0,
+                               0,
+                               static_cast<uint8_t>(width),
+                               static_cast<uint8_t>(width >> 8),
+                               static_cast<uint8_t>(height),
+                               static_cast<uint8_t>(height >> 8),
+                               0,
+                               2,
                                static_cast<uint8_t>(data.size())};
   file.insert(file.end(), data.begin(), data.end());
   file.insert(file.end(), {0, ';'});
@@ -58,16 +85,16 @@ TEST(GifReader, FilesFromOtherProgramsOpenAsTheirFirstImage) {
       {"interlaced", MakeFile("interlaced.gif", "/usr/bin/convert -size 53x29 gradient:yellow-navy -interlace GIF")},
       {"comment with comma",
        MakeFile("comment.gif", "/usr/bin/convert -size 20x9 xc:orange -comment 'one, two, three'")},
-      {"transparency", MakeFile("transparent.gif", "/usr/bin/convert -size 30x20 gradient:white-red -transparent white")},
+      {"transparency",
+       MakeFile("transparent.gif", "/usr/bin/convert -size 30x20 gradient:white-red -transparent white")},
       {"two colours", MakeFile("bilevel.gif", "/usr/bin/convert -size 33x17 pattern:checkerboard -monochrome")},
       {"animation, first frame smaller",
        MakeWithPil("animation.gif",
                    "im = Image.new('RGB', (40, 30), (200, 30, 30)); ImageDraw.Draw(im).ellipse((5, 5, 30, 25), "
                    "fill=(0, 90, 200))\nframes = [Image.new('RGB', (40, 30), (0, c, 0)) for c in (50, 150)]")},
-      {"PIL local palettes",
-       MakeWithPil("local.gif",
-                   "im = Image.radial_gradient('L').resize((48, 48)).convert('P')\nframes = "
-                   "[Image.linear_gradient('L').convert('RGB').resize((48, 48)).quantize(50)]")},
+      {"PIL local palettes", MakeWithPil("local.gif",
+                                         "im = Image.radial_gradient('L').resize((48, 48)).convert('P')\nframes = "
+                                         "[Image.linear_gradient('L').convert('RGB').resize((48, 48)).quantize(50)]")},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -171,7 +198,8 @@ TEST(GifReader, BadInputGivesAClearError) {
 }
 
 TEST(GifReader, ATrailerBeforeAnyImageLeavesAnEmptyBitmap) {
-  const std::vector<uint8_t> bytes = {'G', 'I', 'F', '8', '9', 'a', 5, 0, 5, 0, 0, 0, 0, '!', 0xFE, 2, ',', ',', 0, ';'};
+  const std::vector<uint8_t> bytes = {'G', 'I', 'F', '8', '9',  'a', 5,   0,   5, 0,
+                                      0,   0,   0,   '!', 0xFE, 2,   ',', ',', 0, ';'};
   EXPECT_TRUE(ReadGif(bytes)->Empty());
 }
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "formats/core/Bitmap.h"
-#include "formats/gif/GifCodec.h"
 #include "formats/core/Streams.h"
+#include "formats/gif/GifCodec.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::test {
@@ -71,8 +71,8 @@ struct TPilIndexed {
 
 inline TPilIndexed DecodeIndicesWithPil(const std::string& fileName) {
   const std::string indices = fileName + ".pil-indices", palette = fileName + ".pil-palette";
-  const std::string script = "from PIL import Image; im = Image.open('" + fileName +
-                             "'); open('" + indices + "', 'wb').write(im.tobytes()); open('" + palette +
+  const std::string script = "from PIL import Image; im = Image.open('" + fileName + "'); open('" + indices +
+                             "', 'wb').write(im.tobytes()); open('" + palette +
                              "', 'wb').write(bytes(im.getpalette() or []))";
   if (Run("/usr/bin/python3 -c \"" + script + "\"") != 0) throw std::runtime_error("PIL cannot read " + fileName);
   return {ReadFile(indices), ReadFile(palette)};

@@ -2,17 +2,17 @@
 
 #include <set>
 
+#include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
+#include "formats/core/Palettes.h"
+#include "formats/core/Picture.h"
+#include "formats/core/Streams.h"
 #include "formats/gif/GifCodec.h"
 #include "formats/gif/GifEncoder.h"
-#include "formats/core/Palettes.h"
-#include "formats/core/Streams.h"
-#include "formats/tiff/TiffWriter.h"
-#include "formats/FormatRegistration.h"
 #include "formats/gif/GifReader.h"
-#include "formats/core/Picture.h"
-#include "support/TestSupport.h"
 #include "formats/gif/GifTestHelpers.h"
+#include "formats/tiff/TiffWriter.h"
+#include "support/TestSupport.h"
 
 namespace kolbrix::test {
 namespace {
@@ -181,7 +181,8 @@ TEST(GifWriter, IndexedBitmapsKeepTheirOwnPalette) {
     TBitmap bitmap(37, 11, format);
     const int colors = 1 << TBitmap::BitsPerPixel(format);
     TPalette palette;
-    for (int i = 0; i < colors; ++i) palette.push_back({static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i), 77, 0});
+    for (int i = 0; i < colors; ++i)
+      palette.push_back({static_cast<uint8_t>(i * 3), static_cast<uint8_t>(255 - i), 77, 0});
     bitmap.SetPalette(palette);
     for (int y = 0; y < 11; ++y)
       for (int x = 0; x < 37; ++x) bitmap.SetPixelColor(x, y, PaletteColor(palette[(x * 5 + y) % colors]));
@@ -211,9 +212,9 @@ TEST(GifWriter, ATransparentBitmapGetsABlackEntryAndAGraphicControlExtension) {
   const std::vector<uint8_t> file = GifBytes(gif);
   EXPECT_EQ(std::string(file.begin(), file.begin() + 6), "GIF89a");
   const std::string path = SaveGif(gif, "transparent.gif");
-  EXPECT_EQ(Output("/usr/bin/python3 -c \"from PIL import Image; print(Image.open('" + path +
-                   "').info['transparency'])\""),
-            std::to_string(transparent) + "\n");
+  EXPECT_EQ(
+      Output("/usr/bin/python3 -c \"from PIL import Image; print(Image.open('" + path + "').info['transparency'])\""),
+      std::to_string(transparent) + "\n");
 }
 
 TEST(GifWriter, AFullTableStaysOpaque) {
@@ -231,9 +232,9 @@ TEST(GifWriter, OnePixelFrameIsClearPixelEnd) {
   bitmap.SetPalette({{1, 2, 3, 0}, {4, 5, 6, 0}});
   TGIFImage gif;
   gif.Assign(bitmap);
-  const std::vector<uint8_t> expected = {'G', 'I', 'F', '8', '7', 'a', 1, 0, 1, 0, 0x00, 0, 0,     // screen
-                                         0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0x80, 1, 2, 3, 4, 5, 6,  // frame
-                                         2, 2, 0x44, 0x01, 0, ';'};  // codes 4, 0, 5 in 3 bits
+  const std::vector<uint8_t> expected = {'G',  'I', 'F',  '8',  '7', 'a', 1, 0, 1, 0,    0x00, 0, 0,           // screen
+                                         0x2C, 0,   0,    0,    0,   1,   0, 1, 0, 0x80, 1,    2, 3, 4, 5, 6,  // frame
+                                         2,    2,   0x44, 0x01, 0,   ';'};  // codes 4, 0, 5 in 3 bits
   EXPECT_EQ(GifBytes(gif), expected);
 }
 
@@ -298,12 +299,15 @@ TEST(GifWriter, TheConverterWritesWhatTheSaveCommandWrites) {
   ASSERT_EQ(test::Run(std::string(KOLBRIX_CONVERT) + " '" + input + "' '" + output + "'"), 0);
   EXPECT_EQ(ReadFile(output), GifBytes(*SaveCommandGif(*bitmap)));
 
-  ASSERT_EQ(test::Run(std::string(KOLBRIX_CONVERT) + " --gif-reduction 4 --gif-dither 0 '" + input + "' '" + output + "'"), 0);
+  ASSERT_EQ(
+      test::Run(std::string(KOLBRIX_CONVERT) + " --gif-reduction 4 --gif-dither 0 '" + input + "' '" + output + "'"),
+      0);
   TGIFImage monochrome;
   monochrome.SetPaletteReduction(prMonochrome);
   monochrome.Assign(*bitmap);
   EXPECT_EQ(ReadFile(output), GifBytes(monochrome));
-  EXPECT_EQ(test::Run(std::string(KOLBRIX_CONVERT) + " --gif-dither 7 '" + input + "' '" + output + "' 2>/dev/null"), 2);
+  EXPECT_EQ(test::Run(std::string(KOLBRIX_CONVERT) + " --gif-dither 7 '" + input + "' '" + output + "' 2>/dev/null"),
+            2);
 }
 
 }  // namespace

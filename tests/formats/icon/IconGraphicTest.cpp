@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
-#include "formats/icon/IconGraphic.h"
 #include "formats/core/Picture.h"
 #include "formats/core/Streams.h"
-#include "formats/FormatRegistration.h"
+#include "formats/icon/IconGraphic.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::formats {
@@ -40,8 +40,8 @@ test::TRgbImage DrawnOver(const TIcon& icon, TColor background) {
 // ImageMagick lays the same image of the file over the same background.
 test::TRgbImage ImageMagickOver(const std::string& file, int index, int size, const char* background) {
   const std::string out = file + ".over.ppm";
-  const std::string command = FormatText("/usr/bin/convert -size %dx%d xc:'%s' '%s[%d]' -composite -depth 8 ppm:'%s'", size,
-                                         size, background, file.c_str(), index, out.c_str());
+  const std::string command = FormatText("/usr/bin/convert -size %dx%d xc:'%s' '%s[%d]' -composite -depth 8 ppm:'%s'",
+                                         size, size, background, file.c_str(), index, out.c_str());
   if (test::Run(command) != 0) throw std::runtime_error("ImageMagick cannot compose " + file);
   return test::ReadPnm(out);
 }
@@ -58,10 +58,14 @@ const TIconCase kIconCases[] = {
     {"Opaque32", "/usr/bin/convert rose: -resize 32x32! %s", 32},
     {"Palette8", "/usr/bin/convert rose: -resize 32x32! -colors 200 -type Palette %s", 32},
     {"Palette4", "/usr/bin/convert rose: -resize 20x20! -colors 16 %s", 20},
-    {"Alpha32", "/usr/bin/convert -size 16x16 xc:none -fill 'rgba(255,0,0,0.5)' -draw 'rectangle 2,2,9,9' "
-                "-fill blue -draw 'rectangle 8,8,13,13' %s", 16},
-    {"MaskedPalette", "/usr/bin/convert -size 16x16 xc:none -fill red -draw 'rectangle 4,4,11,11' "
-                      "-type PaletteAlpha %s", 16},
+    {"Alpha32",
+     "/usr/bin/convert -size 16x16 xc:none -fill 'rgba(255,0,0,0.5)' -draw 'rectangle 2,2,9,9' "
+     "-fill blue -draw 'rectangle 8,8,13,13' %s",
+     16},
+    {"MaskedPalette",
+     "/usr/bin/convert -size 16x16 xc:none -fill red -draw 'rectangle 4,4,11,11' "
+     "-type PaletteAlpha %s",
+     16},
 };
 
 class IconOracleTest : public testing::TestWithParam<TIconCase> {};
@@ -142,8 +146,9 @@ TEST(IconGraphicTest, TheClipboardTakesNoIcons) {
 
 TEST(IconGraphicTest, PngImagesOpenThroughThePngUnit) {
   // PIL writes every image of an icon as PNG.
-  const std::string file = MakeIcon("png", "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys; "
-                                           "from PIL import Image; Image.open(sys.stdin.buffer).save('%s')\"");
+  const std::string file = MakeIcon("png",
+                                    "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys; "
+                                    "from PIL import Image; Image.open(sys.stdin.buffer).save('%s')\"");
   TIcon icon;
   icon.LoadFromFile(file);
   EXPECT_EQ(icon.Width(), 32);  // the rose keeps its proportions

@@ -20,8 +20,9 @@ std::string Made(const std::string& name, const std::string& command) {
 
 // PIL writes CMYK files with an Adobe marker and inverted inks.
 std::string PilCmyk(const std::string& name) {
-  return Made(name, "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys, io; from PIL import Image; "
-                    "Image.open(io.BytesIO(sys.stdin.buffer.read())).convert('CMYK').save(sys.argv[1], quality=90)\"");
+  return Made(name,
+              "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys, io; from PIL import Image; "
+              "Image.open(io.BytesIO(sys.stdin.buffer.read())).convert('CMYK').save(sys.argv[1], quality=90)\"");
 }
 
 // The same file without its Adobe marker: its inks are now read as stored.
@@ -49,7 +50,8 @@ TRgbImage DecodeWithDjpeg(const std::string& file) {
 TRgbImage StoredInksThroughImageMagick(const std::string& file) {
   const std::string inks = file + ".cmyk", out = file + ".ppm";
   if (Run("/usr/bin/python3 -c \"import sys; from PIL import Image; im = Image.open(sys.argv[1]); "
-          "open(sys.argv[2], 'wb').write(bytes(255 - v for v in im.tobytes()))\" '" + file + "' '" + inks + "'") != 0 ||
+          "open(sys.argv[2], 'wb').write(bytes(255 - v for v in im.tobytes()))\" '" +
+          file + "' '" + inks + "'") != 0 ||
       Run("/usr/bin/convert -size 70x46 -depth 8 'cmyk:" + inks + "' -colorspace sRGB '" + out + "'") != 0)
     throw std::runtime_error("cannot convert the inks of " + file);
   return ReadPnm(out);
@@ -57,7 +59,8 @@ TRgbImage StoredInksThroughImageMagick(const std::string& file) {
 
 TRgbImage Luma(TRgbImage image) {
   for (size_t i = 0; i < image.Rgb.size(); i += 3) {
-    const auto luma = static_cast<uint8_t>(0.299 * image.Rgb[i] + 0.587 * image.Rgb[i + 1] + 0.114 * image.Rgb[i + 2] + 0.5);
+    const auto luma =
+        static_cast<uint8_t>(0.299 * image.Rgb[i] + 0.587 * image.Rgb[i + 1] + 0.114 * image.Rgb[i + 2] + 0.5);
     image.Rgb[i] = image.Rgb[i + 1] = image.Rgb[i + 2] = luma;
   }
   return image;

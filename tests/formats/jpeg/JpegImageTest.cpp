@@ -4,9 +4,9 @@
 #include <set>
 
 #include "formats/core/Bitmap.h"
-#include "formats/jpeg/JpegImage.h"
 #include "formats/core/Picture.h"
 #include "formats/core/Streams.h"
+#include "formats/jpeg/JpegImage.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::formats {
@@ -72,8 +72,7 @@ const TDecodeCase kDecodeCases[] = {
      },
      "-dct fast -colors 236 -dither ordered -onepass", pf8bit},
     {"NoSmoothing", kProgressive, [](TJPEGImage& j) { j.SetSmoothing(false); }, "-dct float", pf24bit},
-    {"ProgressiveDisplay", kProgressive, [](TJPEGImage& j) { j.SetProgressiveDisplay(true); }, "-dct float",
-     pf24bit},
+    {"ProgressiveDisplay", kProgressive, [](TJPEGImage& j) { j.SetProgressiveDisplay(true); }, "-dct float", pf24bit},
     {"ProgressiveDisplayEightBit", kProgressive,
      [](TJPEGImage& j) {
        j.SetProgressiveDisplay(true);

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "formats/core/Bitmap.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
-#include "formats/pcx/PcxReader.h"
 #include "formats/core/Streams.h"
+#include "formats/pcx/PcxReader.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::formats {
@@ -87,14 +87,17 @@ INSTANTIATE_TEST_SUITE_P(
                     TOracleCase{"netpbm_24bit", "ppmtopcx -24bit s.ppm", 8, 3, pf24bit},
                     TOracleCase{"imagemagick_24bit", "/usr/bin/convert s.ppm pcx:-", 8, 3, pf24bit},
                     TOracleCase{"imagemagick_palette", "/usr/bin/convert s.ppm -type Palette pcx:-", 8, 1, pf8bit},
-                    TOracleCase{"pil_1bit", "/usr/bin/python3 -c 'from PIL import Image; import sys; "
-                                            "Image.open(\"s.ppm\").convert(\"1\").save(sys.stdout.buffer, \"PCX\")'",
+                    TOracleCase{"pil_1bit",
+                                "/usr/bin/python3 -c 'from PIL import Image; import sys; "
+                                "Image.open(\"s.ppm\").convert(\"1\").save(sys.stdout.buffer, \"PCX\")'",
                                 1, 1, pf1bit, "P"},
-                    TOracleCase{"pil_grey", "/usr/bin/python3 -c 'from PIL import Image; import sys; "
-                                            "Image.open(\"s.ppm\").convert(\"L\").save(sys.stdout.buffer, \"PCX\")'",
+                    TOracleCase{"pil_grey",
+                                "/usr/bin/python3 -c 'from PIL import Image; import sys; "
+                                "Image.open(\"s.ppm\").convert(\"L\").save(sys.stdout.buffer, \"PCX\")'",
                                 8, 1, pf8bit},
-                    TOracleCase{"pil_rgb", "/usr/bin/python3 -c 'from PIL import Image; import sys; "
-                                           "Image.open(\"s.ppm\").save(sys.stdout.buffer, \"PCX\")'",
+                    TOracleCase{"pil_rgb",
+                                "/usr/bin/python3 -c 'from PIL import Image; import sys; "
+                                "Image.open(\"s.ppm\").save(sys.stdout.buffer, \"PCX\")'",
                                 8, 3, pf24bit}),
     [](const testing::TestParamInfo<TOracleCase>& info) { return std::string(info.param.Name); });
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/FileFormats.h"
-#include "formats/FormatRegistration.h"
 #include "formats/core/Palettes.h"
-#include "formats/pcx/PcxImage.h"
 #include "formats/core/Picture.h"
 #include "formats/core/Streams.h"
+#include "formats/pcx/PcxImage.h"
 #include "formats/targa/TargaCodec.h"
 #include "support/TestSupport.h"
 

@@ -101,20 +101,29 @@ std::vector<uint8_t> DeflateWithDictionary() {
 }
 
 const TBrokenCase kBrokenCases[] = {
-    {"bad signature", [] { auto f = test::BuildPng(ValidChunks()); f[1] = 'Q'; return f; },
+    {"bad signature",
+     [] {
+       auto f = test::BuildPng(ValidChunks());
+       f[1] = 'Q';
+       return f;
+     },
      Expect<EPNGInvalidFileHeader>()},
     {"bad CRC in IHDR", [] { return WithBadCrc(0); }, Expect<EPngInvalidCRC>()},
     {"bad CRC in the first IDAT", [] { return WithBadCrc(1); }, Expect<EPngInvalidCRC>()},
     {"bad CRC in the last IDAT", [] { return WithBadCrc(2); }, Expect<EPngInvalidCRC>()},
-    {"IHDR not first",
-     [] { return WithChunks([](TChunks& c) { c.insert(c.begin(), {"tEXt", {'a', 0, 'b'}}); }); },
+    {"IHDR not first", [] { return WithChunks([](TChunks& c) {
+                              c.insert(c.begin(), {"tEXt", {'a', 0, 'b'}});
+                            }); },
      Expect<EPNGIHDRNotFirst>()},
     {"no IEND", [] { return WithChunks([](TChunks& c) { c.pop_back(); }); }, Expect<EPngUnexpectedEnd>()},
     {"a chunk between two IDAT chunks",
-     [] { return WithChunks([](TChunks& c) { c.insert(c.begin() + 2, {"tEXt", {'a', 0, 'b'}}); }); },
+     [] { return WithChunks([](TChunks& c) {
+            c.insert(c.begin() + 2, {"tEXt", {'a', 0, 'b'}});
+          }); },
      Expect<EPNGMissingMultipleIDAT>()},
-    {"unknown critical chunk",
-     [] { return WithChunks([](TChunks& c) { c.insert(c.begin() + 1, {"CRIT", {1, 2}}); }); },
+    {"unknown critical chunk", [] { return WithChunks([](TChunks& c) {
+                                      c.insert(c.begin() + 1, {"CRIT", {1, 2}});
+                                    }); },
      Expect<EPNGUnknownCriticalChunk>()},
     {"colour type 1", [] { return WithHeader([](auto& h) { h[9] = 1; }); }, Expect<EPngInvalidIHDR>()},
     {"colour type 9", [] { return WithHeader([](auto& h) { h[9] = 9; }); }, Expect<EPngInvalidIHDR>()},
@@ -131,10 +140,14 @@ const TBrokenCase kBrokenCases[] = {
     {"compression 1", [] { return WithHeader([](auto& h) { h[10] = 1; }); }, Expect<EPNGUnknownCompression>()},
     {"interlace 2", [] { return WithHeader([](auto& h) { h[12] = 2; }); }, Expect<EPNGUnknownInterlace>()},
     {"palette of 10 bytes",
-     [] { return WithChunks([](TChunks& c) { c.insert(c.begin() + 1, {"PLTE", std::vector<uint8_t>(10)}); }); },
+     [] { return WithChunks([](TChunks& c) {
+            c.insert(c.begin() + 1, {"PLTE", std::vector<uint8_t>(10)});
+          }); },
      Expect<EPNGInvalidPalette>()},
     {"tRNS of 257 bytes",
-     [] { return WithChunks([](TChunks& c) { c.insert(c.begin() + 1, {"tRNS", std::vector<uint8_t>(257)}); }); },
+     [] { return WithChunks([](TChunks& c) {
+            c.insert(c.begin() + 1, {"tRNS", std::vector<uint8_t>(257)});
+          }); },
      Expect<EPNGInvalidPalette>()},
     {"no IDAT", [] { return WithChunks([](TChunks& c) { c.erase(c.begin() + 1, c.begin() + 3); }); },
      Expect<EPNGNoImageData>()},
@@ -142,11 +155,13 @@ const TBrokenCase kBrokenCases[] = {
      Expect<EPNGZLIBError>(Z_STREAM_END)},
     {"image data asking for a dictionary", [] { return WithImageData(DeflateWithDictionary()); },
      Expect<EPNGZLIBError>(Z_NEED_DICT)},
-    {"damaged image data", [] { return WithImageData({0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF}); },
+    {"damaged image data",
+     [] {
+       return WithImageData({0x78, 0x9C, 0xFF, 0xFF, 0xFF, 0xFF});
+     },
      Expect<EPNGZLIBError>(Z_DATA_ERROR)},
     {"declared size far beyond the file",
-     [] { return WithHeader([](auto& h) { h = test::IhdrData(65535, 65535, 16, 6); }); },
-     Expect<EPngUnexpectedEnd>()},
+     [] { return WithHeader([](auto& h) { h = test::IhdrData(65535, 65535, 16, 6); }); }, Expect<EPngUnexpectedEnd>()},
     {"image data inflating far beyond the image",
      [] {
        std::vector<uint8_t> rows = Rows();
@@ -220,7 +235,9 @@ TEST(PngErrors, WhatFollowsTheLastRowCostsNoPixel) {
   const std::pair<const char*, std::vector<uint8_t>> kFiles[] = {
       {"more data than rows", WithImageData(test::Deflate(rowsAndMore))},
       {"bytes after the stream", WithImageData(trailing)},
-      {"an empty IDAT between two", WithChunks([](TChunks& c) { c.insert(c.begin() + 2, {"IDAT", {}}); })},
+      {"an empty IDAT between two", WithChunks([](TChunks& c) {
+         c.insert(c.begin() + 2, {"IDAT", {}});
+       })},
   };
   for (const auto& [name, file] : kFiles) {
     std::unique_ptr<TPNGObject> png;

@@ -98,10 +98,18 @@ struct TBitmapCase {
 
 TEST(PngObject, AssignedToABitmapByLayout) {
   const std::vector<TBitmapCase> cases = {
-      {0, 1, {}, pf1bit, false},          {0, 2, {}, pf4bit, false},         {0, 4, {}, pf4bit, false},
-      {0, 8, {}, pf24bit, false},         {0, 16, {}, pf24bit, false},       {2, 8, {}, pf24bit, false},
-      {2, 16, {}, pf24bit, false},        {3, 1, {Palette(2)}, pf1bit, false}, {3, 2, {Palette(4)}, pf4bit, false},
-      {3, 8, {Palette(4)}, pf8bit, false}, {4, 8, {}, pf24bit, false},       {6, 16, {}, pf24bit, false},
+      {0, 1, {}, pf1bit, false},
+      {0, 2, {}, pf4bit, false},
+      {0, 4, {}, pf4bit, false},
+      {0, 8, {}, pf24bit, false},
+      {0, 16, {}, pf24bit, false},
+      {2, 8, {}, pf24bit, false},
+      {2, 16, {}, pf24bit, false},
+      {3, 1, {Palette(2)}, pf1bit, false},
+      {3, 2, {Palette(4)}, pf4bit, false},
+      {3, 8, {Palette(4)}, pf8bit, false},
+      {4, 8, {}, pf24bit, false},
+      {6, 16, {}, pf24bit, false},
       {0, 8, {{"tRNS", {0, 9}}}, pf24bit, true},
       {3, 8, {Palette(4), {"tRNS", {255, 0}}}, pf8bit, true},
       {3, 8, {Palette(4), {"tRNS", {255, 0, 7}}}, pf24bit, false},

@@ -8,10 +8,10 @@
 #include <sstream>
 #include <string>
 
+#include "formats/FormatRegistration.h"
+#include "formats/core/Picture.h"
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngCodec.h"
-#include "formats/core/Picture.h"
-#include "formats/FormatRegistration.h"
 #include "formats/png/PngTestSupport.h"
 
 namespace kolbrix::formats {
@@ -80,7 +80,6 @@ const std::string& SourceFolder() {
   return folder;
 }
 
-
 struct TOracleCase {
   const char* Name;
   // A shell command run in the source folder that writes Name.png.
@@ -111,8 +110,7 @@ const TOracleCase kOracleCases[] = {
     {"im-greyalpha8", IM "la.png" IM_TYPE(4, 8) "im-greyalpha8.png", 4, 8, 0},
     {"im-greyalpha8-adam7", IM "la.png" IM_TYPE(4, 8) "-interlace PNG im-greyalpha8-adam7.png", 4, 8, 1},
     {"im-greyalpha16", IM "la.png -depth 16" IM_TYPE(4, 16) "im-greyalpha16.png", 4, 16, 0},
-    {"im-greyalpha16-adam7", IM "la.png -depth 16" IM_TYPE(4, 16) "-interlace PNG im-greyalpha16-adam7.png", 4, 16,
-     1},
+    {"im-greyalpha16-adam7", IM "la.png -depth 16" IM_TYPE(4, 16) "-interlace PNG im-greyalpha16-adam7.png", 4, 16, 1},
     {"im-rgba8", IM "rgba.png" IM_TYPE(6, 8) "im-rgba8.png", 6, 8, 0},
     {"im-rgba8-adam7", IM "rgba.png" IM_TYPE(6, 8) "-interlace PNG im-rgba8-adam7.png", 6, 8, 1},
     {"im-rgba16", IM "rgba.png -depth 16" IM_TYPE(6, 16) "im-rgba16.png", 6, 16, 0},
@@ -217,13 +215,12 @@ TEST_P(PngOracleTest, SavedAgainReadsTheSameThroughLibpng) {
             png->TransparencyMode() == ptBlended ? 1 : 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, PngOracleTest, testing::ValuesIn(kOracleCases),
-                         [](const auto& info) {
-                           std::string name = info.param.Name;
-                           for (char& ch : name)
-                             if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Files, PngOracleTest, testing::ValuesIn(kOracleCases), [](const auto& info) {
+  std::string name = info.param.Name;
+  for (char& ch : name)
+    if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  return name;
+});
 
 std::unique_ptr<TPNGObject> LoadSource(const std::string& name) {
   return test::LoadPng(test::ReadFile(SourceFolder() + "/" + name));

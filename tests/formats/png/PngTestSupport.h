@@ -10,8 +10,8 @@
 
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
-#include "formats/png/PngCodec.h"
 #include "formats/core/Streams.h"
+#include "formats/png/PngCodec.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::test {

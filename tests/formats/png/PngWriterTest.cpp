@@ -144,14 +144,12 @@ const TWriteCase kWriteCases[] = {
     {"24-bit Adam7", [] { return NoiseBitmap(37, 23); }, [](TPNGObject& p) { p.SetInterlaceKind(imAdam7); }},
     {"4-bit Adam7", [] { return NoiseBitmap(37, 23, pf4bit); }, [](TPNGObject& p) { p.SetInterlaceKind(imAdam7); }},
     {"1-bit Adam7", [] { return NoiseBitmap(37, 23, pf1bit); }, [](TPNGObject& p) { p.SetInterlaceKind(imAdam7); }},
-    {"every filter, level 9",
-     [] { return NoiseBitmap(37, 23); },
+    {"every filter, level 9", [] { return NoiseBitmap(37, 23); },
      [](TPNGObject& p) {
        p.SetRowFilters({TFilter::None, TFilter::Sub, TFilter::Up, TFilter::Average, TFilter::Paeth});
        p.SetDeflateLevel(9);
      }},
-    {"Average and Paeth, level 1",
-     [] { return NoiseBitmap(37, 23, pf8bit); },
+    {"Average and Paeth, level 1", [] { return NoiseBitmap(37, 23, pf8bit); },
      [](TPNGObject& p) {
        p.SetRowFilters({TFilter::Average, TFilter::Paeth});
        p.SetDeflateLevel(1);
@@ -173,7 +171,8 @@ TEST_P(PngWriteTest, PassesPngcheckAndReadsBackIdentically) {
   opaque.Assign(bitmap);
   opaque.SetTransparent(false);
   const TRgbImage pixels = test::ToRgb(opaque);
-  EXPECT_EQ(test::DecodeWithImageMagick(file), pixels) << test::FirstDifference(pixels, test::DecodeWithImageMagick(file));
+  EXPECT_EQ(test::DecodeWithImageMagick(file), pixels)
+      << test::FirstDifference(pixels, test::DecodeWithImageMagick(file));
   EXPECT_EQ(test::DecodeWithPil(file), pixels);
 
   // the transparent colour leaves the background, for libpng too

@@ -54,7 +54,8 @@ std::vector<uint8_t> CutFile(const TIndexRows& rows) {
 TIndexRows KnownRows() {
   TIndexRows rows(10, std::vector<uint8_t>(150));
   for (int y = 0; y < 10; ++y)
-    for (int x = 0; x < 150; ++x) rows[y][x] = static_cast<uint8_t>(x < 60 ? (x / 20 + y * 10) % 100 : (x * 3 + y) % 100);
+    for (int x = 0; x < 150; ++x)
+      rows[y][x] = static_cast<uint8_t>(x < 60 ? (x / 20 + y * 10) % 100 : (x * 3 + y) % 100);
   return rows;
 }
 
@@ -82,7 +83,8 @@ TRgbImage Shown(const TIndexRows& rows, bool withPalette) {
   TRgbImage image{static_cast<int>(rows[0].size()), static_cast<int>(rows.size()), {}};
   for (const auto& row : rows)
     for (uint8_t index : row) {
-      const formats::TPaletteEntry e = withPalette ? PaletteColor(index) : formats::TPaletteEntry{index, index, index, 0};
+      const formats::TPaletteEntry e =
+          withPalette ? PaletteColor(index) : formats::TPaletteEntry{index, index, index, 0};
       image.Rgb.insert(image.Rgb.end(), {e.peRed, e.peGreen, e.peBlue});
     }
   return image;

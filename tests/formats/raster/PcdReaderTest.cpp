@@ -7,8 +7,8 @@
 
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
-#include "formats/raster/PcdReader.h"
 #include "formats/core/Streams.h"
+#include "formats/raster/PcdReader.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::formats {
@@ -71,11 +71,9 @@ TEST(PcdReader, OrientationChoosesSizeAndPlacement) {
     int X;
     int Y;
   } cases[] = {
-      {0, 768, 512, 767, 0},
-      {1, 512, 768, 0, 0},      // first source row: the left column, read bottom to top
-      {2, 768, 512, 767, 0},    // rows as wide as orientation 0's, placed the same way
-      {3, 512, 768, 0, 767},
-      {0xFC, 768, 512, 767, 0},  // only the two low bits count
+      {0, 768, 512, 767, 0}, {1, 512, 768, 0, 0},       // first source row: the left column, read bottom to top
+      {2, 768, 512, 767, 0},                            // rows as wide as orientation 0's, placed the same way
+      {3, 512, 768, 0, 767}, {0xFC, 768, 512, 767, 0},  // only the two low bits count
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(int(c.Orientation));
@@ -125,7 +123,10 @@ TEST(PcdReader, RefusesWhatIsNotAPhotoCd) {
   EXPECT_EQ(test::ErrorOf([&] { LoadBytes({1, 2, 3}); }), "PCD: wrong image format.");
   const std::vector<uint8_t> pack = ImagePack(0);
   for (const size_t length : {size_t{2055}, size_t{194635}, size_t{194636}, kBase + 1000, pack.size() - 1})
-    EXPECT_EQ(test::ErrorOf([&] { LoadBytes({pack.begin(), pack.begin() + length}); }), "Erreur de lecture du flux")
+    EXPECT_EQ(test::ErrorOf([&] {
+                LoadBytes({pack.begin(), pack.begin() + length});
+              }),
+              "Erreur de lecture du flux")
         << length;
 }
 

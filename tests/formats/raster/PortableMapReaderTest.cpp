@@ -30,28 +30,26 @@ TEST_P(PortableMapOracle, DecodesAsTheToolThatMadeIt) {
 #define BITMAP "ppmtopgm rose.ppm | pamthreshold | pamtopnm"
 INSTANTIATE_TEST_SUITE_P(
     Files, PortableMapOracle,
-    testing::Values(TOracleCase{"netpbm_P1", BITMAP " | pnmtopnm -plain", DecodedByNetpbm},
-                    TOracleCase{"netpbm_P2", "ppmtopgm rose.ppm | pnmtopnm -plain", DecodedByNetpbm},
-                    TOracleCase{"netpbm_P3", "pnmtopnm -plain rose.ppm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_P4", BITMAP, DecodedByNetpbm},
-                    TOracleCase{"netpbm_P5", "ppmtopgm rose.ppm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_P6", "pnmtopnm rose.ppm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_P5_65535", "ppmtopgm deep.ppm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_P6_65535", "pamdepth 65535 rose.ppm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_P6_65535_gradient", "pamdepth 65535 deep.ppm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_P3_65535", "pnmtopnm -plain deep.ppm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_P6_1000", "pamdepth 1000 rose.ppm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_P2_100", "ppmtopgm rose.ppm | pamdepth 100 | pnmtopnm -plain", DecodedByNetpbm},
-                    TOracleCase{"netpbm_P5_15", "ppmtopgm rose.ppm | pamdepth 15", DecodedByNetpbm},
-                    TOracleCase{"magick_pbm", "/usr/bin/convert rose: pbm:-", DecodedByImageMagick},
-                    TOracleCase{"magick_pgm", "/usr/bin/convert rose: pgm:-", DecodedByImageMagick},
-                    TOracleCase{"magick_ppm", "/usr/bin/convert rose: ppm:-", DecodedByImageMagick},
-                    TOracleCase{"magick_plain_pbm", "/usr/bin/convert rose: -compress none pbm:-",
-                                DecodedByImageMagick},
-                    TOracleCase{"magick_plain_pgm", "/usr/bin/convert rose: -compress none pgm:-",
-                                DecodedByImageMagick},
-                    TOracleCase{"magick_plain_ppm", "/usr/bin/convert rose: -compress none ppm:-",
-                                DecodedByImageMagick}),
+    testing::Values(
+        TOracleCase{"netpbm_P1", BITMAP " | pnmtopnm -plain", DecodedByNetpbm},
+        TOracleCase{"netpbm_P2", "ppmtopgm rose.ppm | pnmtopnm -plain", DecodedByNetpbm},
+        TOracleCase{"netpbm_P3", "pnmtopnm -plain rose.ppm", DecodedByNetpbm},
+        TOracleCase{"netpbm_P4", BITMAP, DecodedByNetpbm},
+        TOracleCase{"netpbm_P5", "ppmtopgm rose.ppm", DecodedByNetpbm},
+        TOracleCase{"netpbm_P6", "pnmtopnm rose.ppm", DecodedByNetpbm},
+        TOracleCase{"netpbm_P5_65535", "ppmtopgm deep.ppm", DecodedByNetpbm},
+        TOracleCase{"netpbm_P6_65535", "pamdepth 65535 rose.ppm", DecodedByNetpbm},
+        TOracleCase{"netpbm_P6_65535_gradient", "pamdepth 65535 deep.ppm", DecodedByNetpbm},
+        TOracleCase{"netpbm_P3_65535", "pnmtopnm -plain deep.ppm", DecodedByNetpbm},
+        TOracleCase{"netpbm_P6_1000", "pamdepth 1000 rose.ppm", DecodedByNetpbm},
+        TOracleCase{"netpbm_P2_100", "ppmtopgm rose.ppm | pamdepth 100 | pnmtopnm -plain", DecodedByNetpbm},
+        TOracleCase{"netpbm_P5_15", "ppmtopgm rose.ppm | pamdepth 15", DecodedByNetpbm},
+        TOracleCase{"magick_pbm", "/usr/bin/convert rose: pbm:-", DecodedByImageMagick},
+        TOracleCase{"magick_pgm", "/usr/bin/convert rose: pgm:-", DecodedByImageMagick},
+        TOracleCase{"magick_ppm", "/usr/bin/convert rose: ppm:-", DecodedByImageMagick},
+        TOracleCase{"magick_plain_pbm", "/usr/bin/convert rose: -compress none pbm:-", DecodedByImageMagick},
+        TOracleCase{"magick_plain_pgm", "/usr/bin/convert rose: -compress none pgm:-", DecodedByImageMagick},
+        TOracleCase{"magick_plain_ppm", "/usr/bin/convert rose: -compress none ppm:-", DecodedByImageMagick}),
     OracleCaseName);
 #undef BITMAP
 
@@ -60,8 +58,9 @@ std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text
 TEST(PortableMapReader, ReadsHeadersHoweverTheyAreLaidOut) {
   const TRgbImage twoPixels{2, 1, {1, 2, 3, 4, 5, 6}};
   const std::string raster = "\x01\x02\x03\x04\x05\x06";
-  for (const std::string header : {"P6\n2\n1\n255\n", "P6 2 1 255\n", "P6\r\n2 1\r\n255\n", "P6 # made by hand\n2 1 255\n",
-                                   "P6\n# width\n2\n# height\n1 # and the maximum\n255\n"})
+  for (const std::string header :
+       {"P6\n2\n1\n255\n", "P6 2 1 255\n", "P6\r\n2 1\r\n255\n", "P6 # made by hand\n2 1 255\n",
+        "P6\n# width\n2\n# height\n1 # and the maximum\n255\n"})
     EXPECT_EQ(Decode<TPPMGraphic>(Bytes(header + raster)), twoPixels) << header;
 }
 
@@ -113,10 +112,12 @@ size_t FirstDigitOfLastSample(const std::vector<uint8_t>& text) {
 }
 
 TEST(PortableMapReader, EveryPrefixFails) {
-  for (const char* command : {"pnmtopnm small.ppm", "pamdepth 65535 small.ppm | ppmtopgm", "ppmtopgm rose.ppm | pamthreshold | pamtopnm"})
+  for (const char* command :
+       {"pnmtopnm small.ppm", "pamdepth 65535 small.ppm | ppmtopgm", "ppmtopgm rose.ppm | pamthreshold | pamtopnm"})
     ExpectEveryPrefixFails<TPPMGraphic>(ReadFile(MadeFromSources("prefix.pnm", command)));
   // A text file loads once the first digit of its last sample is there.
-  for (const char* command : {"pnmtopnm -plain small.ppm", "ppmtopgm small.ppm | pamthreshold | pamtopnm | pnmtopnm -plain"}) {
+  for (const char* command :
+       {"pnmtopnm -plain small.ppm", "ppmtopgm small.ppm | pamthreshold | pamtopnm | pnmtopnm -plain"}) {
     const std::vector<uint8_t> bytes = ReadFile(MadeFromSources("prefix.pnm", command));
     ExpectEveryPrefixFails<TPPMGraphic>(bytes, FirstDigitOfLastSample(bytes) + 1);
   }

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/core/Bitmap.h"
 #include "formats/codecs/ColorConversions.h"
+#include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
-#include "formats/raster/PsdReader.h"
 #include "formats/core/Streams.h"
+#include "formats/raster/PsdReader.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::formats {
@@ -75,8 +75,7 @@ TEST_P(PsdOracleTest, DecodesLikeImageMagickAndPil) {
   const TRgbImage actual = test::ToRgb(psd);
   if (c.Oracles.find('I') != std::string::npos)
     EXPECT_LE(test::MaxChannelDifference(test::DecodeWithImageMagick(file), actual), c.Tolerance);
-  if (c.Oracles.find('P') != std::string::npos)
-    EXPECT_EQ(test::FirstDifference(test::DecodeWithPil(file), actual), "");
+  if (c.Oracles.find('P') != std::string::npos) EXPECT_EQ(test::FirstDifference(test::DecodeWithPil(file), actual), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -172,9 +171,9 @@ TEST(PsdReader, RefusesWhatItCannotRead) {
 TEST(PsdReader, EveryPrefixOfAFileFailsCleanly) {
   for (const char* options : {"-compress RLE", "-colorspace CMYK -compress None", "-type Palette"}) {
     const std::string file = test::TempPath("prefix.psd");
-    ASSERT_EQ(test::Run("/usr/bin/convert -size 9x4 -seed 3 plasma:fractal -depth 8 " + std::string(options) + " " +
-                        file),
-              0);
+    ASSERT_EQ(
+        test::Run("/usr/bin/convert -size 9x4 -seed 3 plasma:fractal -depth 8 " + std::string(options) + " " + file),
+        0);
     const std::vector<uint8_t> bytes = test::ReadFile(file);
     for (size_t length = 0; length < bytes.size(); ++length)
       EXPECT_NE(test::ErrorOf([&] { LoadBytes({bytes.begin(), bytes.begin() + length}); }), "no error") << length;

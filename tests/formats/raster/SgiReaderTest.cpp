@@ -57,23 +57,21 @@ TEST_P(SgiOracle, DecodesAsTheToolThatMadeIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, SgiOracle,
-    testing::Values(TOracleCase{"netpbm_rgb_verbatim", "pnmtosgi -verbatim rose.ppm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_rgb_rle", "pnmtosgi -rle rose.ppm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_grey_verbatim", "pnmtosgi -verbatim rose.pgm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_grey_rle", "pnmtosgi -rle rose.pgm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_16bit_rgb_verbatim", "pnmtosgi -verbatim deep.ppm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_16bit_rgb_rle", "pnmtosgi -rle deep.ppm", DecodedByNetpbm},
-                    TOracleCase{"netpbm_16bit_grey_rle", "pnmtosgi -rle deep.pgm", DecodedByNetpbm},
-                    TOracleCase{"magick_rgb_rle", "/usr/bin/convert rose: -compress RLE sgi:-", DecodedByImageMagick},
-                    TOracleCase{"magick_rgb_verbatim", "/usr/bin/convert rose: -compress None sgi:-",
-                                DecodedByImageMagick},
-                    TOracleCase{"magick_grey_rle", "/usr/bin/convert rose.pgm -compress RLE sgi:-",
-                                DecodedByImageMagick},
-                    TOracleCase{"magick_rgba_rle",
-                                "/usr/bin/convert rose: -alpha set -channel A -fx i/w +channel -compress RLE sgi:-",
-                                DecodedByImageMagick},
-                    TOracleCase{"magick_16bit_rgb", "/usr/bin/convert deep.ppm -depth 16 sgi:-",
-                                DecodedByImageMagick16}),
+    testing::Values(
+        TOracleCase{"netpbm_rgb_verbatim", "pnmtosgi -verbatim rose.ppm", DecodedByNetpbm},
+        TOracleCase{"netpbm_rgb_rle", "pnmtosgi -rle rose.ppm", DecodedByNetpbm},
+        TOracleCase{"netpbm_grey_verbatim", "pnmtosgi -verbatim rose.pgm", DecodedByNetpbm},
+        TOracleCase{"netpbm_grey_rle", "pnmtosgi -rle rose.pgm", DecodedByNetpbm},
+        TOracleCase{"netpbm_16bit_rgb_verbatim", "pnmtosgi -verbatim deep.ppm", DecodedByNetpbm},
+        TOracleCase{"netpbm_16bit_rgb_rle", "pnmtosgi -rle deep.ppm", DecodedByNetpbm},
+        TOracleCase{"netpbm_16bit_grey_rle", "pnmtosgi -rle deep.pgm", DecodedByNetpbm},
+        TOracleCase{"magick_rgb_rle", "/usr/bin/convert rose: -compress RLE sgi:-", DecodedByImageMagick},
+        TOracleCase{"magick_rgb_verbatim", "/usr/bin/convert rose: -compress None sgi:-", DecodedByImageMagick},
+        TOracleCase{"magick_grey_rle", "/usr/bin/convert rose.pgm -compress RLE sgi:-", DecodedByImageMagick},
+        TOracleCase{"magick_rgba_rle",
+                    "/usr/bin/convert rose: -alpha set -channel A -fx i/w +channel -compress RLE sgi:-",
+                    DecodedByImageMagick},
+        TOracleCase{"magick_16bit_rgb", "/usr/bin/convert deep.ppm -depth 16 sgi:-", DecodedByImageMagick16}),
     OracleCaseName);
 
 TEST(SgiReader, KeepsAlphaAsTheFourthByte) {
@@ -123,7 +121,8 @@ std::vector<uint8_t> RunLengthSgi(int width, const std::vector<std::vector<uint8
 
 TEST(SgiReader, ShowsTheFirstStoredRowAtTheBottom) {
   // Red is 10 in the bottom row and 20 in the top row; green and blue are constant.
-  const TRgbImage image = Decode<TSGIGraphic>(VerbatimSgi(2, 2, {{{10, 10}, {20, 20}}, {{1, 1}, {1, 1}}, {{2, 2}, {2, 2}}}));
+  const TRgbImage image =
+      Decode<TSGIGraphic>(VerbatimSgi(2, 2, {{{10, 10}, {20, 20}}, {{1, 1}, {1, 1}}, {{2, 2}, {2, 2}}}));
   EXPECT_EQ(image, (TRgbImage{2, 2, {20, 1, 2, 20, 1, 2, 10, 1, 2, 10, 1, 2}}));
 }
 
@@ -136,10 +135,10 @@ TEST(SgiReader, ShowsTheFirstOfTwoChannelsInGrey) {
 
 TEST(SgiReader, ClipsRunsThatOverrunTheirRow) {
   // A run of 9 and 9 literals into rows of 4, then a row that ends early.
-  const TRgbImage image = Decode<TSGIGraphic>(
-      RunLengthSgi(4, {{9, 7, 0}, {0x89, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, {0x81, 5, 0, 0x81, 6}}));
-  EXPECT_EQ(image, (TRgbImage{4, 3, {5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4,
-                                     7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}}));
+  const TRgbImage image =
+      Decode<TSGIGraphic>(RunLengthSgi(4, {{9, 7, 0}, {0x89, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, {0x81, 5, 0, 0x81, 6}}));
+  EXPECT_EQ(image, (TRgbImage{4, 3, {5, 5, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 2, 2, 2,
+                                     3, 3, 3, 4, 4, 4, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7}}));
 }
 
 TEST(SgiReader, RefusesBrokenFilesWithClearErrors) {

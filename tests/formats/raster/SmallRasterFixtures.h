@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "formats/core/Bitmap.h"
-#include "formats/core/FormatHost.h"
-#include "formats/core/Exceptions.h"
 #include "formats/FormatRegistration.h"
+#include "formats/core/Bitmap.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/Picture.h"
 #include "formats/core/Streams.h"
 #include "support/TestSupport.h"

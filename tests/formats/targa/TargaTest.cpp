@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "formats/core/Bitmap.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/Streams.h"
 #include "formats/targa/TargaCodec.h"
@@ -54,8 +54,8 @@ std::vector<uint8_t> SaveBytes(const TTargaGraphic& targa) {
   return stream.Bytes();
 }
 
-std::vector<uint8_t> Header(uint8_t type, int width, int height, uint8_t depth, uint8_t descriptor,
-                            uint8_t mapType = 0, uint16_t mapLength = 0, uint8_t mapEntrySize = 0) {
+std::vector<uint8_t> Header(uint8_t type, int width, int height, uint8_t depth, uint8_t descriptor, uint8_t mapType = 0,
+                            uint16_t mapLength = 0, uint8_t mapEntrySize = 0) {
   return {0,
           mapType,
           type,
@@ -100,8 +100,9 @@ std::string Expand(std::string command, const std::string& source, const std::st
   return command;
 }
 
-const char* const kPil = "/usr/bin/python3 -c 'import sys; from PIL import Image; "
-                         "Image.open(sys.argv[1]).convert(sys.argv[3]).save(sys.argv[2], **eval(sys.argv[4]))' %s %o ";
+const char* const kPil =
+    "/usr/bin/python3 -c 'import sys; from PIL import Image; "
+    "Image.open(sys.argv[1]).convert(sys.argv[3]).save(sys.argv[2], **eval(sys.argv[4]))' %s %o ";
 
 class TargaOracleTest : public testing::TestWithParam<TOracleCase> {};
 
@@ -138,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 std::string(kPil) + "RGBA \"{\\\"rle\\\": True, \\\"orientation\\\": 1}\"", 10, 32},
                     TOracleCase{"pil_grey_rle", std::string(kPil) + "L \"{\\\"rle\\\": True}\"", 11, 8},
                     TOracleCase{"netpbm_true_rle", "pamtotga -rgb %s > %o 2>/dev/null", 10, 24},
-                    TOracleCase{"netpbm_mapped_plain", "pnmquant 200 %s 2>/dev/null | pamtotga -cmap -norle > %o 2>/dev/null", 1, 8}),
+                    TOracleCase{"netpbm_mapped_plain",
+                                "pnmquant 200 %s 2>/dev/null | pamtotga -cmap -norle > %o 2>/dev/null", 1, 8}),
     [](const testing::TestParamInfo<TOracleCase>& info) { return std::string(info.param.Name); });
 
 // Three pixels of 5-5-5 colour in two rows: a raw packet, then a run crossing nothing.
@@ -327,7 +329,8 @@ TEST(TargaWriter, OneOrFourBitPictureAsksBeforeConverting) {
     answer = true;
     const std::vector<uint8_t> bytes = SaveBytes(targa);
     FormatHost().TargaConvertQuestion = nullptr;
-    EXPECT_EQ(asked, std::vector<std::string>(3, "Targa image: 1 or 4 bit color depth not allowed. Convert to 256 colors?"));
+    EXPECT_EQ(asked,
+              std::vector<std::string>(3, "Targa image: 1 or 4 bit color depth not allowed. Convert to 256 colors?"));
     ASSERT_GT(bytes.size(), 18u + 768);
     EXPECT_EQ(bytes[1], 1);
     EXPECT_EQ(bytes[2], 9);
@@ -338,7 +341,8 @@ TEST(TargaWriter, OneOrFourBitPictureAsksBeforeConverting) {
 
 TEST(TargaConverter, ReadsEveryTargaExtensionAndAnswersTheDepthQuestionOk) {
   const std::string pcx = test::TempPath("mono.pcx");
-  ASSERT_EQ(test::Run("/usr/bin/convert -size 9x3 pattern:gray50 -monochrome pbm:- | ppmtopcx > " + pcx + " 2>/dev/null"), 0);
+  ASSERT_EQ(
+      test::Run("/usr/bin/convert -size 9x3 pattern:gray50 -monochrome pbm:- | ppmtopcx > " + pcx + " 2>/dev/null"), 0);
   const std::string tga = test::TempPath("mono.tga");
   const std::string errors = test::Output(std::string(KOLBRIX_CONVERT) + " " + pcx + " " + tga + " 2>&1");
   EXPECT_NE(errors.find("Targa image: 1 or 4 bit color depth not allowed. Convert to 256 colors? OK"),

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "formats/core/Bitmap.h"
+#include "formats/FormatRegistration.h"
 #include "formats/codecs/ColorConversions.h"
+#include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/FileFormats.h"
-#include "formats/FormatRegistration.h"
 #include "formats/core/Picture.h"
 #include "formats/core/Streams.h"
 #include "formats/tiff/TiffReader.h"
@@ -53,10 +53,10 @@ std::string LoadError(const TBytes& bytes) {
 // How the expected pixels are obtained from the file.
 enum TOracle {
   orImageMagick,
-  orLibtiffGrey4,      // libtiff's RGBA decoding; 4-bit grey levels step by 16 here, by 17 there
-  orRawCmyk8,          // ImageMagick's raw samples through the CMYK conversion
+  orLibtiffGrey4,  // libtiff's RGBA decoding; 4-bit grey levels step by 16 here, by 17 there
+  orRawCmyk8,      // ImageMagick's raw samples through the CMYK conversion
   orRawCmyk16,
-  orPilLab,            // PIL's raw samples through the L*a*b* conversion
+  orPilLab,  // PIL's raw samples through the L*a*b* conversion
 };
 
 struct TToolCase {
@@ -76,33 +76,35 @@ const TToolCase kToolCases[] = {
     {"rgb16_lzw_msb", "convert {src} -depth 16 -compress lzw -define tiff:endian=msb {out}", orImageMagick, pf24bit},
     {"rgba8_lzw", "convert {src} -alpha set -channel A -evaluate set 40% +channel -depth 8 -compress lzw {out}",
      orImageMagick, pf32bit},
-    {"rgba16_msb", "convert {src} -alpha set -channel A -evaluate set 70% +channel -depth 16 -define tiff:endian=msb {out}",
+    {"rgba16_msb",
+     "convert {src} -alpha set -channel A -evaluate set 70% +channel -depth 16 -define tiff:endian=msb {out}",
      orImageMagick, pf32bit},
     {"grey8", "convert {grey} {out}", orImageMagick, pf8bit},
-    {"grey8_min_is_white", "convert {grey} -define quantum:polarity=min-is-white {out}",
-     orImageMagick, pf8bit},
+    {"grey8_min_is_white", "convert {grey} -define quantum:polarity=min-is-white {out}", orImageMagick, pf8bit},
     {"grey16_lzw", "convert {grey} -depth 16 -compress lzw {out}", orImageMagick, pf8bit},
     {"grey16_min_is_white_msb",
-     "convert {grey} -depth 16 -define quantum:polarity=min-is-white -define tiff:endian=msb {out}",
-     orImageMagick, pf8bit},
+     "convert {grey} -depth 16 -define quantum:polarity=min-is-white -define tiff:endian=msb {out}", orImageMagick,
+     pf8bit},
     {"grey4", "convert {grey} -depth 4 {out}", orLibtiffGrey4, pf4bit},
-    {"grey4_min_is_white", "convert {grey} -depth 4 -define quantum:polarity=min-is-white {out}",
-     orLibtiffGrey4, pf4bit},
+    {"grey4_min_is_white", "convert {grey} -depth 4 -define quantum:polarity=min-is-white {out}", orLibtiffGrey4,
+     pf4bit},
     {"grey1", "convert {grey} -depth 1 -type bilevel {out}", orImageMagick, pf1bit},
     {"grey1_min_is_white_packbits",
-     "convert {grey} -depth 1 -type bilevel -define quantum:polarity=min-is-white -compress rle {out}",
-     orImageMagick, pf1bit},
+     "convert {grey} -depth 1 -type bilevel -define quantum:polarity=min-is-white -compress rle {out}", orImageMagick,
+     pf1bit},
     {"palette8", "convert {palette} -type palette -compress none {out}", orImageMagick, pf8bit},
     {"palette4_lzw", "convert {palette16} -type palette -depth 4 -compress lzw {out}", orImageMagick, pf4bit},
     {"cmyk8", "convert {src} -colorspace cmyk -depth 8 {out}", orRawCmyk8, pf24bit},
     {"cmyk16_lzw_strips", "convert {src} -colorspace cmyk -depth 16 -compress lzw -define tiff:rows-per-strip=7 {out}",
      orRawCmyk16, pf24bit},
     // libtiff's own encoders, both byte orders, several rows per strip, horizontal differencing.
-    {"tiffcp_lzw", "convert {src} -compress none {out}.in.tif && tiffcp -c lzw {out}.in.tif {out}", orImageMagick, pf24bit},
-    {"tiffcp_lzw2_msb_strips", "convert {src} -compress none {out}.in.tif && tiffcp -c lzw:2 -r 5 -B {out}.in.tif {out}",
-     orImageMagick, pf24bit},
-    {"tiffcp_packbits_strips", "convert {src} -compress none {out}.in.tif && tiffcp -c packbits -r 3 -L {out}.in.tif {out}",
-     orImageMagick, pf24bit},
+    {"tiffcp_lzw", "convert {src} -compress none {out}.in.tif && tiffcp -c lzw {out}.in.tif {out}", orImageMagick,
+     pf24bit},
+    {"tiffcp_lzw2_msb_strips",
+     "convert {src} -compress none {out}.in.tif && tiffcp -c lzw:2 -r 5 -B {out}.in.tif {out}", orImageMagick, pf24bit},
+    {"tiffcp_packbits_strips",
+     "convert {src} -compress none {out}.in.tif && tiffcp -c packbits -r 3 -L {out}.in.tif {out}", orImageMagick,
+     pf24bit},
     {"tiffcp_none_msb_strips", "convert {src} -compress none {out}.in.tif && tiffcp -c none -r 2 -B {out}.in.tif {out}",
      orImageMagick, pf24bit},
     {"tiffcp_rgb16_lzw2_msb", "convert {src} -depth 16 {out}.in.tif && tiffcp -c lzw:2 -B {out}.in.tif {out}",
@@ -116,10 +118,10 @@ const TToolCase kToolCases[] = {
      "tiffcp -c lzw:2 -r 4 {out}.in.tif {out}",
      orImageMagick, pf32bit},
     {"tiffcp_palette_packbits_msb",
-     "convert {palette} -type palette {out}.in.tif && tiffcp -c packbits -B {out}.in.tif {out}", orImageMagick,
-     pf8bit},
-    {"tiffcp_cmyk8_lzw2", "convert {src} -colorspace cmyk -depth 8 {out}.in.tif && tiffcp -c lzw:2 -B {out}.in.tif {out}",
-     orRawCmyk8, pf24bit},
+     "convert {palette} -type palette {out}.in.tif && tiffcp -c packbits -B {out}.in.tif {out}", orImageMagick, pf8bit},
+    {"tiffcp_cmyk8_lzw2",
+     "convert {src} -colorspace cmyk -depth 8 {out}.in.tif && tiffcp -c lzw:2 -B {out}.in.tif {out}", orRawCmyk8,
+     pf24bit},
     {"multipage_first_page",
      "convert {palette} -type palette -compress none {out}.1.tif && convert {src} -negate {out}.2.tif && "
      "tiffcp {out}.1.tif {out}.2.tif {out}",
@@ -135,8 +137,8 @@ std::string Expand(std::string text, const std::string& key, const std::string& 
   return text;
 }
 
-TRgbImage RawSamplesThrough(const std::string& fileName, const std::string& rawCommand, int sampleBytes,
-                            int samples, const std::function<TRgb(const uint8_t*)>& convert) {
+TRgbImage RawSamplesThrough(const std::string& fileName, const std::string& rawCommand, int sampleBytes, int samples,
+                            const std::function<TRgb(const uint8_t*)>& convert) {
   const std::string raw = fileName + ".raw";
   Shell(Expand(rawCommand, "{raw}", raw));
   const TBytes bytes = test::ReadFile(raw);
@@ -151,8 +153,7 @@ TRgbImage RawSamplesThrough(const std::string& fileName, const std::string& rawC
 
 TRgbImage Expected(const std::string& fileName, TOracle oracle) {
   switch (oracle) {
-    case orImageMagick:
-      return test::DecodeWithImageMagick(fileName);
+    case orImageMagick: return test::DecodeWithImageMagick(fileName);
     case orLibtiffGrey4: {
       // ImageMagick reads 4-bit min-is-white files as min-is-black.
       Shell("tiff2rgba -c none '" + fileName + "' '" + fileName + ".rgba.tif'");
@@ -164,17 +165,17 @@ TRgbImage Expected(const std::string& fileName, TOracle oracle) {
       return RawSamplesThrough(fileName, "convert '" + fileName + "' -depth 8 cmyk:{raw}", 1, 4,
                                [](const uint8_t* p) { return CmykToRgb8(p[0], p[1], p[2], p[3]); });
     case orRawCmyk16:
-      return RawSamplesThrough(fileName, "convert '" + fileName + "' -depth 16 -endian MSB cmyk:{raw}", 2, 4,
-                               [](const uint8_t* p) {
-                                 return CmykToRgb16(p[0] << 8 | p[1], p[2] << 8 | p[3], p[4] << 8 | p[5], p[6] << 8 | p[7]);
-                               });
+      return RawSamplesThrough(
+          fileName, "convert '" + fileName + "' -depth 16 -endian MSB cmyk:{raw}", 2, 4, [](const uint8_t* p) {
+            return CmykToRgb16(p[0] << 8 | p[1], p[2] << 8 | p[3], p[4] << 8 | p[5], p[6] << 8 | p[7]);
+          });
     case orPilLab:
-      return RawSamplesThrough(fileName,
-                               "/usr/bin/python3 -c \"from PIL import Image; "
-                               "open('{raw}', 'wb').write(Image.open('" + fileName + "').tobytes())\"",
-                               1, 3, [](const uint8_t* p) {
-                                 return LabToRgb8(p[0], static_cast<int8_t>(p[1]), static_cast<int8_t>(p[2]));
-                               });
+      return RawSamplesThrough(
+          fileName,
+          "/usr/bin/python3 -c \"from PIL import Image; "
+          "open('{raw}', 'wb').write(Image.open('" +
+              fileName + "').tobytes())\"",
+          1, 3, [](const uint8_t* p) { return LabToRgb8(p[0], static_cast<int8_t>(p[1]), static_cast<int8_t>(p[2])); });
   }
   return {};
 }
@@ -284,7 +285,8 @@ class TTiffBuilder {
  private:
   static size_t TypeSize(uint16_t type) { return type == kByte || type == kAscii ? 1 : type == kShort ? 2 : 4; }
   size_t Put(uint64_t value, size_t size) {
-    for (size_t i = 0; i < size; ++i) bytes_.push_back(static_cast<uint8_t>(value >> 8 * (bigEndian_ ? size - 1 - i : i)));
+    for (size_t i = 0; i < size; ++i)
+      bytes_.push_back(static_cast<uint8_t>(value >> 8 * (bigEndian_ ? size - 1 - i : i)));
     return size;
   }
 
@@ -294,9 +296,9 @@ class TTiffBuilder {
 
 // An 8-bit grey image of width × height with the given extra fields (replacing defaults of the same tag).
 std::vector<TField> GreyFields(uint32_t width, uint32_t height, std::vector<TField> changes = {}) {
-  std::vector<TField> fields = {{256, kShort, {width}},   {257, kShort, {height}}, {258, kShort, {8}},
-                                {259, kShort, {1}},       {262, kShort, {1}},      {273, kLong, {8}},
-                                {277, kShort, {1}},       {278, kLong, {height}},  {279, kLong, {width * height}}};
+  std::vector<TField> fields = {{256, kShort, {width}}, {257, kShort, {height}}, {258, kShort, {8}},
+                                {259, kShort, {1}},     {262, kShort, {1}},      {273, kLong, {8}},
+                                {277, kShort, {1}},     {278, kLong, {height}},  {279, kLong, {width * height}}};
   for (const TField& change : changes) {
     auto it = std::find_if(fields.begin(), fields.end(), [&](const TField& f) { return f.Tag == change.Tag; });
     if (it == fields.end())
@@ -351,10 +353,14 @@ TEST(TiffReaderTest, ReadsValuesThatFitInTheirEntryFromTheEntry) {
   // Only the grey sample reaches the 8-bit bitmap row.
   const TBytes pixels = {11, 255, 22, 255, 33, 0, 44, 0};
   for (bool bigEndian : {false, true}) {
-    const auto tiff = LoadTiffBytes(TTiffBuilder(bigEndian).Build(
-        GreyFields(2, 2, {{258, kShort, {8, 8}}, {273, kShort, {8, 12}}, {277, kShort, {2}}, {278, kShort, {1}},
-                          {279, kShort, {4, 4}}, {338, kShort, {2}}}),
-        pixels));
+    const auto tiff = LoadTiffBytes(TTiffBuilder(bigEndian).Build(GreyFields(2, 2,
+                                                                             {{258, kShort, {8, 8}},
+                                                                              {273, kShort, {8, 12}},
+                                                                              {277, kShort, {2}},
+                                                                              {278, kShort, {1}},
+                                                                              {279, kShort, {4, 4}},
+                                                                              {338, kShort, {2}}}),
+                                                                  pixels));
     EXPECT_EQ(tiff->PixelFormat(), pf8bit);
     EXPECT_EQ(GreyLevels(*tiff), std::vector<int>({11, 22, 33, 44})) << bigEndian;
   }
@@ -409,7 +415,8 @@ TEST(TiffReaderTest, DecodesAnLzwStripWithoutLeadingClearCode) {
   // Shift out the first nine bits.
   TBytes shifted;
   for (size_t i = 1; i < strip.Packed.size(); ++i)
-    shifted.push_back(static_cast<uint8_t>(strip.Packed[i] << 1 | (i + 1 < strip.Packed.size() ? strip.Packed[i + 1] >> 7 : 0)));
+    shifted.push_back(
+        static_cast<uint8_t>(strip.Packed[i] << 1 | (i + 1 < strip.Packed.size() ? strip.Packed[i + 1] >> 7 : 0)));
   EXPECT_EQ(GreyLevels(*LoadTiffBytes(LzwGreyFile(strip, shifted))), expected);
   EXPECT_EQ(expected.front(), 0);
   EXPECT_EQ(expected.back(), 255);
@@ -452,42 +459,59 @@ const TRefusal kRefusals[] = {
     {"fill_order_2", {{266, kShort, {2}}}, "TIFF: the reversed bit order (FillOrder 2) is not supported"},
     {"float_samples", {{258, kShort, {16}}, {339, kShort, {3}}}, "TIFF: sample format 3 is not supported"},
     {"predictor_3", {{317, kShort, {3}}}, "TIFF: predictor 3 is not supported"},
-    {"predictor_on_4_bits", {{258, kShort, {4}}, {317, kShort, {2}}},
+    {"predictor_on_4_bits",
+     {{258, kShort, {4}}, {317, kShort, {2}}},
      "TIFF: horizontal differencing of 4-bit samples is not supported"},
     {"grey_2_bits", {{258, kShort, {2}}}, "TIFF: 2-bit grey or palette images are not supported"},
     {"grey_32_bits", {{258, kShort, {32}}}, "TIFF: 32-bit grey or palette images are not supported"},
-    {"grey_4_bits_with_alpha", {{258, kShort, {4, 4}}, {277, kShort, {2}}, {338, kShort, {2}}},
+    {"grey_4_bits_with_alpha",
+     {{258, kShort, {4, 4}}, {277, kShort, {2}}, {338, kShort, {2}}},
      "TIFF: 4-bit pixels with extra samples are not supported"},
-    {"two_grey_samples", {{258, kShort, {8, 8}}, {277, kShort, {2}}}, "TIFF: 2 colour samples of 8 bits with "
-                                                                       "photometric interpretation 1 are not supported"},
+    {"two_grey_samples",
+     {{258, kShort, {8, 8}}, {277, kShort, {2}}},
+     "TIFF: 2 colour samples of 8 bits with "
+     "photometric interpretation 1 are not supported"},
     {"rgba_two_extra_samples",
      {{258, kShort, {8, 8, 8, 8}}, {262, kShort, {2}}, {277, kShort, {4}}, {338, kShort, {2, 0}}},
      "TIFF: 2 colour samples of 8 bits with photometric interpretation 2 are not supported"},
     {"extra_samples_only", {{338, kShort, {2}}}, "TIFF: 1 samples per pixel with 1 extra samples are not supported"},
-    {"mask_photometric", {{262, kShort, {4}}}, "TIFF: photometric interpretation 4 is not supported for one colour sample"},
+    {"mask_photometric",
+     {{262, kShort, {4}}},
+     "TIFF: photometric interpretation 4 is not supported for one colour sample"},
     {"palette_1_bit", {{258, kShort, {1}}, {262, kShort, {3}}}, "TIFF: 1-bit palette images are not supported"},
     {"palette_16_bits", {{258, kShort, {16}}, {262, kShort, {3}}}, "TIFF: 16-bit palette images are not supported"},
     {"palette_without_map", {{262, kShort, {3}}}, "TIFF: the colour map is missing or too short"},
-    {"palette_short_map", {{262, kShort, {3}}, {320, kShort, std::vector<uint32_t>(3 * 255, 0)}},
+    {"palette_short_map",
+     {{262, kShort, {3}}, {320, kShort, std::vector<uint32_t>(3 * 255, 0)}},
      "TIFF: the colour map is missing or too short"},
-    {"ycbcr", {{258, kShort, {8, 8, 8}}, {262, kShort, {6}}, {277, kShort, {3}}}, "TIFF: YCbCr images are not supported"},
-    {"lab_16_bits", {{258, kShort, {16, 16, 16}}, {262, kShort, {8}}, {277, kShort, {3}}},
+    {"ycbcr",
+     {{258, kShort, {8, 8, 8}}, {262, kShort, {6}}, {277, kShort, {3}}},
+     "TIFF: YCbCr images are not supported"},
+    {"lab_16_bits",
+     {{258, kShort, {16, 16, 16}}, {262, kShort, {8}}, {277, kShort, {3}}},
      "TIFF: 3 colour samples of 16 bits with photometric interpretation 8 are not supported"},
-    {"rgb_4_bits", {{258, kShort, {4, 4, 4}}, {262, kShort, {2}}, {277, kShort, {3}}},
+    {"rgb_4_bits",
+     {{258, kShort, {4, 4, 4}}, {262, kShort, {2}}, {277, kShort, {3}}},
      "TIFF: 3 colour samples of 4 bits with photometric interpretation 2 are not supported"},
-    {"mixed_sample_sizes", {{258, kShort, {8, 16, 8}}, {262, kShort, {2}}, {277, kShort, {3}}},
+    {"mixed_sample_sizes",
+     {{258, kShort, {8, 16, 8}}, {262, kShort, {2}}, {277, kShort, {3}}},
      "TIFF: samples of different sizes are not supported"},
     {"rational_sample_size", {{258, kRational, {8, 1}}}, "TIFF: field 258 of type 5 is not supported"},
     {"no_strip_offsets", {{273, kLong, {}}}, "TIFF: the strip offsets are missing"},
-    {"strips_without_rows_per_strip", {{273, kLong, {8, 9}}, {278, kLong, {}}},
+    {"strips_without_rows_per_strip",
+     {{273, kLong, {8, 9}}, {278, kLong, {}}},
      "TIFF: several strips without RowsPerStrip are not supported"},
-    {"strips_short_of_rows", {{257, kShort, {3}}, {273, kLong, {8, 9}}, {278, kLong, {1}}}, "TIFF: the strips do not hold every row of the image"},
+    {"strips_short_of_rows",
+     {{257, kShort, {3}}, {273, kLong, {8, 9}}, {278, kLong, {1}}},
+     "TIFF: the strips do not hold every row of the image"},
     {"lzw_without_byte_counts", {{259, kShort, {5}}, {279, kLong, {}}}, "TIFF: the strip byte counts are missing"},
     {"strip_beyond_the_file", {{273, kLong, {1000}}}, "Erreur de lecture du flux"},
     {"lzw_strip_beyond_the_file", {{259, kShort, {5}}, {279, kLong, {1000}}}, "Erreur de lecture du flux"},
-    {"colour_map_beyond_the_file", {{262, kShort, {3}}, {258, kShort, {4}}, {320, kShort, std::vector<uint32_t>(48, 0)}},
+    {"colour_map_beyond_the_file",
+     {{262, kShort, {3}}, {258, kShort, {4}}, {320, kShort, std::vector<uint32_t>(48, 0)}},
      nullptr},  // the map's offset is moved beyond the file below
-    {"huge_lzw_image", {{256, kLong, {30000}}, {257, kLong, {30000}}, {259, kShort, {5}}, {279, kLong, {3}}},
+    {"huge_lzw_image",
+     {{256, kLong, {30000}}, {257, kLong, {30000}}, {259, kShort, {5}}, {279, kLong, {3}}},
      "TIFF: strip 0 holds too few bytes for its rows"},
     {"huge_plain_image", {{256, kLong, {30000}}, {257, kLong, {30000}}}, "Erreur de lecture du flux"},
     {"too_large_side", {{256, kLong, {0x7FFFFFFF}}}, "TIFF: image too large"},
@@ -505,7 +529,8 @@ void PatchEntry(TBytes& file, uint16_t tag, uint32_t count, uint32_t value) {
   for (int i = 0; i < entries; ++i) {
     uint8_t* entry = file.data() + directory + 2 + 12 * i;
     if ((entry[0] | entry[1] << 8) != tag) continue;
-    for (int b = 0; b < 4; ++b) entry[4 + b] = static_cast<uint8_t>(count >> 8 * b), entry[8 + b] = static_cast<uint8_t>(value >> 8 * b);
+    for (int b = 0; b < 4; ++b)
+      entry[4 + b] = static_cast<uint8_t>(count >> 8 * b), entry[8 + b] = static_cast<uint8_t>(value >> 8 * b);
     return;
   }
   ADD_FAILURE() << "no tag " << tag;

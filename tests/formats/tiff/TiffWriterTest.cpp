@@ -58,8 +58,9 @@ std::unique_ptr<TBitmap> PatternBitmap(int width, int height, TPixelFormat forma
   auto bitmap = std::make_unique<TBitmap>(width, height, pf24bit);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      bitmap->SetPixelColor(x, y, RGB(static_cast<uint8_t>(x * 40 + y * 3), static_cast<uint8_t>(200 - y * 30),
-                                      static_cast<uint8_t>(x * y * 17)));
+      bitmap->SetPixelColor(x, y,
+                            RGB(static_cast<uint8_t>(x * 40 + y * 3), static_cast<uint8_t>(200 - y * 30),
+                                static_cast<uint8_t>(x * y * 17)));
   bitmap->SetPixelFormat(format);
   return bitmap;
 }
@@ -77,10 +78,10 @@ TEST(TiffWriterTest, LaysOutA24BitBitmapAsRgbWithTheDirectoryAfterThePixels) {
   EXPECT_EQ(U16(bytes, 28), 8u);
   EXPECT_EQ(TBytes(bytes.begin() + 40, bytes.begin() + 58),
             TBytes({0, 100, 200, 10, 101, 200, 20, 102, 200, 1, 100, 201, 11, 101, 201, 21, 102, 201}));
-  const std::vector<TEntryValues> expected = {
-      {254, 4, 1, 0}, {256, 3, 1, 3},  {257, 3, 1, 2},  {258, 3, 3, 24}, {259, 3, 1, 1},
-      {262, 3, 1, 2}, {273, 4, 1, 40}, {277, 3, 1, 3},  {278, 4, 1, 2},  {279, 4, 1, 18},
-      {282, 5, 1, 8}, {283, 5, 1, 16}, {284, 3, 1, 1},  {296, 3, 1, 2},  {305, 2, 10, 30}};
+  const std::vector<TEntryValues> expected = {{254, 4, 1, 0}, {256, 3, 1, 3},  {257, 3, 1, 2},  {258, 3, 3, 24},
+                                              {259, 3, 1, 1}, {262, 3, 1, 2},  {273, 4, 1, 40}, {277, 3, 1, 3},
+                                              {278, 4, 1, 2}, {279, 4, 1, 18}, {282, 5, 1, 8},  {283, 5, 1, 16},
+                                              {284, 3, 1, 1}, {296, 3, 1, 2},  {305, 2, 10, 30}};
   EXPECT_EQ(Directory(bytes), expected);
 }
 
@@ -103,10 +104,10 @@ TEST(TiffWriterTest, LaysOutAn8BitBitmapAsAPaletteImageWithTheDirectoryAtAnOddOf
   EXPECT_EQ(U16(bytes, 8 + 1024 + 2 * 255), 254u * 256);
   ExpectResolutionsAndName(bytes, 1544, 1560);
   EXPECT_EQ(TBytes(bytes.begin() + 1570, bytes.begin() + 1573), TBytes({1, 255, 0}));
-  const std::vector<TEntryValues> expected = {
-      {254, 4, 1, 0},    {256, 3, 1, 3},    {257, 3, 1, 1},      {258, 3, 1, 8},    {259, 3, 1, 1},
-      {262, 3, 1, 3},    {273, 4, 1, 1570}, {277, 3, 1, 1},      {278, 4, 1, 1},    {279, 4, 1, 3},
-      {282, 5, 1, 1544}, {283, 5, 1, 1552}, {296, 3, 1, 2},      {305, 2, 10, 1560}, {320, 3, 768, 8}};
+  const std::vector<TEntryValues> expected = {{254, 4, 1, 0}, {256, 3, 1, 3},     {257, 3, 1, 1},    {258, 3, 1, 8},
+                                              {259, 3, 1, 1}, {262, 3, 1, 3},     {273, 4, 1, 1570}, {277, 3, 1, 1},
+                                              {278, 4, 1, 1}, {279, 4, 1, 3},     {282, 5, 1, 1544}, {283, 5, 1, 1552},
+                                              {296, 3, 1, 2}, {305, 2, 10, 1560}, {320, 3, 768, 8}};
   EXPECT_EQ(Directory(bytes), expected);
 }
 
@@ -188,7 +189,8 @@ TEST_P(TiffWriterOracleTest, ToolsReadBackThePixelsAndOurReaderToo) {
   if (format == pf4bit) {  // written 16 pixels wide
     test::TRgbImage cropped{16, expected.Height, {}};
     for (int y = 0; y < expected.Height; ++y)
-      cropped.Rgb.insert(cropped.Rgb.end(), expected.Rgb.begin() + y * 17 * 3, expected.Rgb.begin() + (y * 17 + 16) * 3);
+      cropped.Rgb.insert(cropped.Rgb.end(), expected.Rgb.begin() + y * 17 * 3,
+                         expected.Rgb.begin() + (y * 17 + 16) * 3);
     expected = cropped;
   }
   // Colour maps hold each colour times 256, which ImageMagick scales down by 255 / 65535, truncating.
@@ -211,7 +213,8 @@ TEST(TiffConverterTest, ConvertsTiffFilesToTiff) {
   EXPECT_EQ(test::FirstDifference(test::DecodeWithImageMagick(input), test::DecodeWithImageMagick(output)), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, TiffWriterOracleTest, testing::Values(pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit));
+INSTANTIATE_TEST_SUITE_P(Depths, TiffWriterOracleTest,
+                         testing::Values(pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit));
 
 }  // namespace
 }  // namespace kolbrix::formats

@@ -6,8 +6,8 @@
 namespace kolbrix::test {
 namespace {
 
-using formats::TBitmap;
 using formats::RGB;
+using formats::TBitmap;
 using platform::TCursorImage;
 
 // A 3 x 2 cursor: an opaque red pixel, a half-transparent white one (premultiplied), a clear one
@@ -44,8 +44,8 @@ TEST(DrawCursorImageTest, ClipsTheCursorToTheCapture) {
   platform::DrawCursorImage(capture, SmallCursor({4, -1}), {0, 0});
   EXPECT_EQ(capture.GetPixelColor(3, 0), RGB(0, 255, 0));
   // Wholly outside, on every side.
-  for (formats::TPoint pointer : {formats::TPoint{-3, 1}, formats::TPoint{1, -3}, formats::TPoint{9, 1},
-                                  formats::TPoint{1, 9}})
+  for (formats::TPoint pointer :
+       {formats::TPoint{-3, 1}, formats::TPoint{1, -3}, formats::TPoint{9, 1}, formats::TPoint{1, 9}})
     platform::DrawCursorImage(capture, SmallCursor(pointer), {0, 0});
   capture.SetPixelColor(3, 0, formats::clBlack);
   for (int y = 0; y < 4; ++y)

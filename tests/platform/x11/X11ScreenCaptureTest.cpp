@@ -175,8 +175,8 @@ TEST_F(X11DesktopTest, TheCursorComesWithItsHotspotUnlessItIsBlank) {
   const xcb_cursor_t blank = MakeSquareCursor(*connection_, 8, 2, 3, 255, 0, 0, true);
   window.SetCursor(red);
   const formats::TRect inside = platform::TX11Windows(*connection_).ClientRect(window.Id());
-  xcb_warp_pointer(connection_->Get(), XCB_NONE, connection_->Root(), 0, 0, 0, 0, static_cast<int16_t>(inside.Left + 50),
-                   static_cast<int16_t>(inside.Top + 40));
+  xcb_warp_pointer(connection_->Get(), XCB_NONE, connection_->Root(), 0, 0, 0, 0,
+                   static_cast<int16_t>(inside.Left + 50), static_cast<int16_t>(inside.Top + 40));
   connection_->Sync();
   const std::optional<platform::TCursorImage> cursor = capture_->Cursor();
   ASSERT_TRUE(cursor);
