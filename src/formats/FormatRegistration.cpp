@@ -15,6 +15,7 @@
 #include "formats/raster/RasterFormats.h"
 #include "formats/targa/TargaFormat.h"
 #include "formats/tiff/TiffFormat.h"
+#include "formats/webp/WebpFormat.h"
 
 namespace kolbrix::formats {
 
@@ -32,15 +33,43 @@ constexpr std::string_view kWritingClass;
 // The one order of registration. The last registration of an extension wins, so the readers
 // registered after the writers of the same extension open those files.
 constexpr TRegistration kRegistrationOrder[] = {
-    {IconFormat, "ico"},     {BmpFormat, "bmp"},         {PcxFormat, kWritingClass}, {GifFormat, kWritingClass},
-    {PngFormat, "png"},      {JpegFormat, "jpeg"},       {JpegFormat, "jpg"},        {TargaFormat, "win"},
-    {TargaFormat, "vst"},    {TargaFormat, "vda"},       {TiffFormat, "tiff"},       {TiffFormat, "tif"},
-    {TargaFormat, "tga"},    {SgiFormat, "sgi"},         {PcxFormat, "scr"},         {RlaFormat, "rpf"},
-    {BmpFormat, "rle"},      {RlaFormat, "rla"},         {SgiFormat, "rgba"},        {SgiFormat, "rgb"},
-    {PsdFormat, "psd"},      {PortableMapFormat, "ppm"}, {PortableMapFormat, "pgm"}, {PortableMapFormat, "pbm"},
-    {AutodeskFormat, "pic"}, {PcxFormat, "pcx"},         {PsdFormat, "pdd"},         {PcdFormat, "pcd"},
-    {PcxFormat, "pcc"},      {TargaFormat, "icb"},       {GifFormat, "gif"},         {BmpFormat, "dib"},
-    {CutFormat, "cut"},      {AutodeskFormat, "cel"},    {SgiFormat, "bw"},
+    {IconFormat, "ico"},
+    {BmpFormat, "bmp"},
+    {PcxFormat, kWritingClass},
+    {GifFormat, kWritingClass},
+    {PngFormat, "png"},
+    {JpegFormat, "jpeg"},
+    {JpegFormat, "jpg"},
+    {TargaFormat, "win"},
+    {TargaFormat, "vst"},
+    {TargaFormat, "vda"},
+    {TiffFormat, "tiff"},
+    {TiffFormat, "tif"},
+    {TargaFormat, "tga"},
+    {SgiFormat, "sgi"},
+    {PcxFormat, "scr"},
+    {RlaFormat, "rpf"},
+    {BmpFormat, "rle"},
+    {RlaFormat, "rla"},
+    {SgiFormat, "rgba"},
+    {SgiFormat, "rgb"},
+    {PsdFormat, "psd"},
+    {PortableMapFormat, "ppm"},
+    {PortableMapFormat, "pgm"},
+    {PortableMapFormat, "pbm"},
+    {AutodeskFormat, "pic"},
+    {PcxFormat, "pcx"},
+    {PsdFormat, "pdd"},
+    {PcdFormat, "pcd"},
+    {PcxFormat, "pcc"},
+    {TargaFormat, "icb"},
+    {GifFormat, "gif"},
+    {BmpFormat, "dib"},
+    {CutFormat, "cut"},
+    {AutodeskFormat, "cel"},
+    {SgiFormat, "bw"},
+    // Formats of today, after those of the program's first version.
+    {WebpFormat, "webp"},
 };
 
 void Register(const TRegistration& registration) {
@@ -69,9 +98,9 @@ void RegisterFileFormats() {
 
 std::span<const TFormatDescriptor* const> FileFormatDescriptors() {
   static const TFormatDescriptor* const kFormats[] = {
-      &BmpFormat(), &GifFormat(), &JpegFormat(),        &PcdFormat(),      &PcxFormat(),
-      &PngFormat(), &PsdFormat(), &TargaFormat(),       &TiffFormat(),     &IconFormat(),
-      &SgiFormat(), &RlaFormat(), &PortableMapFormat(), &AutodeskFormat(), &CutFormat(),
+      &BmpFormat(),         &GifFormat(),      &JpegFormat(), &PcdFormat(),  &PcxFormat(), &PngFormat(),
+      &PsdFormat(),         &TargaFormat(),    &TiffFormat(), &IconFormat(), &SgiFormat(), &RlaFormat(),
+      &PortableMapFormat(), &AutodeskFormat(), &CutFormat(),  &WebpFormat(),
   };
   return kFormats;
 }

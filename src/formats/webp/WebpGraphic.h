@@ -1,0 +1,32 @@
+#pragma once
+
+#include "formats/core/Bitmap.h"
+
+namespace kolbrix::formats {
+
+// How a WebP file is written: lossy at a quality of 0 to 100, or lossless; effort 0 (fastest) to
+// 6 (smallest file).
+struct TWebPWriteSettings {
+  int Quality = 80;
+  bool Lossless = false;
+  int Effort = 4;
+};
+
+// WebP pictures through libwebp: still files, and the first picture of an animated one on its
+// canvas. Transparent pixels come out white. Writing encodes the bitmap as a still WebP file.
+class TWebPGraphic : public TBitmap {
+ public:
+  static const TGraphicClass& ClassInfo();
+  const TGraphicClass& ClassType() const override { return ClassInfo(); }
+
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
+
+  const TWebPWriteSettings& WriteSettings() const { return settings_; }
+  void SetWriteSettings(const TWebPWriteSettings& settings) { settings_ = settings; }
+
+ private:
+  TWebPWriteSettings settings_;
+};
+
+}  // namespace kolbrix::formats
