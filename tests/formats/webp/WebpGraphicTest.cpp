@@ -50,7 +50,8 @@ TEST(WebpReader, DecodesAsLibwebpAndImageMagick) {
   } cases[] = {
       {"lossy", FileBy("cwebp -quiet -q 70 '" + rose + "' -o", "lossy.webp"), DecodedByDwebp(TempPath("lossy.webp")),
        0},
-      {"lossless", FileBy("cwebp -quiet -lossless '" + rose + "' -o", "lossless.webp"), ReadPnm(FileBy("/usr/bin/convert '" + rose + "'", "rose.ppm")), 0},
+      {"lossless", FileBy("cwebp -quiet -lossless '" + rose + "' -o", "lossless.webp"),
+       ReadPnm(FileBy("/usr/bin/convert '" + rose + "'", "rose.ppm")), 0},
       {"alpha onto white", FileBy("cwebp -quiet -lossless -exact '" + logo + "' -o", "logo.webp"),
        DecodeWithImageMagick(logo, "-background white -flatten"), 1},
       {"lossy alpha onto white", FileBy("cwebp -quiet -q 90 -alpha_q 100 '" + logo + "' -o", "logo-lossy.webp"),
@@ -85,7 +86,8 @@ TEST(WebpReader, RefusesWhatItCannotShow) {
   } cases[] = {
       {"not WebP", {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E'}, "WebP: invalid file"},
       {"cut in its header", {whole.begin(), whole.begin() + 20}, "WebP: the data end early"},
-      {"cut in its data", {whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)},
+      {"cut in its data",
+       {whole.begin(), whole.begin() + static_cast<long>(whole.size() / 2)},
        "WebP: the data end early"},
   };
   for (const auto& c : cases) {
