@@ -1,7 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
+#include <memory>
 #include <string>
+
+#include "support/ScriptSession.h"
 
 namespace kolbrix::test {
 
@@ -12,9 +14,6 @@ class TXServer {
  public:
   // screens as Xvfb takes them ("-screen 0 1024x768x16"); empty for the script's default.
   explicit TXServer(const std::string& screens = "", bool windowManager = true);
-  ~TXServer();
-  TXServer(const TXServer&) = delete;
-  TXServer& operator=(const TXServer&) = delete;
 
   // ":N", empty when the server did not start.
   const std::string& Display() const { return display_; }
@@ -23,8 +22,7 @@ class TXServer {
   std::string Output(const std::string& command) const;
 
  private:
-  pid_t script_ = -1;
-  int control_ = -1;  // closing it stops the server
+  std::unique_ptr<TScriptSession> session_;
   std::string display_;
 };
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "formats/core/Graphic.h"
+
+#include "support/ScriptSession.h"
+
+namespace kolbrix::test {
+
+// A private headless sway for one test suite, started by tests/screen/run-under-sway.sh and
+// stopped when the object goes: by default two outputs, HEADLESS-1 of 1024 x 768 at (0, 0) and
+// HEADLESS-2 of 800 x 600 pixels at scale 2 beside it (logical 400 x 300 at (1024, 0)).
+class TSwaySession {
+ public:
+  // outputs as the script takes them ("HEADLESS-1:640x480+0+0@1"), empty for its default;
+  // portal also starts PipeWire, xdg-desktop-portal and its wlroots backend on a session bus.
+  explicit TSwaySession(const std::string& outputs = "", bool portal = false);
+
+  bool Started() const { return !waylandDisplay_.empty(); }
+  const std::string& WaylandDisplay() const { return waylandDisplay_; }
+  // The settings that put a command into this session, for a shell command line:
+  // "env -u DISPLAY WAYLAND_DISPLAY=... SWAYSOCK=... XDG_SESSION_TYPE=wayland ...".
+  std::string Environment() const;
+  int Run(const std::string& command) const;
+  std::string Output(const std::string& command) const;
+  // The focused window as sway's tree states it, in logical desktop coordinates: with its title
+  // bar and border, and its content alone. None when no window has the focus.
+  struct TWindowRects {
+    formats::TRect Frame, Client;
+  };
+  std::optional<TWindowRects> FocusedWindow() const;
+
+ private:
+  std::unique_ptr<TScriptSession> session_;
+  std::string waylandDisplay_, swaySocket_, bus_, runtimeDir_;
+};
+
+}  // namespace kolbrix::test

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "support/ScriptSession.h"
+#include "support/SwaySession.h"
+
+namespace kolbrix::test {
+
+// The Wayland test window (kolbrix-wayland-test-window) in a sway session, shown until the
+// object goes; its pixels are TestWindowPixel's. The compositor gives it its size and place.
+class TWaylandTestWindow {
+ public:
+  // options as the program takes them ("--app-id ID", "--pointer X Y W H"). Waits until it shows.
+  TWaylandTestWindow(const TSwaySession& session, const std::string& options = "");
+
+  bool Shown() const { return shown_; }
+
+ private:
+  std::unique_ptr<TScriptSession> process_;
+  bool shown_ = false;
+};
+
+}  // namespace kolbrix::test
