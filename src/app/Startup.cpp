@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/PrincipalForm.h"
+#include "app/ProgramArguments.h"
 #include "app/ViewForm.h"
 #include "capture/CaptureForm.h"
 #include "formats/FormatRegistration.h"
@@ -51,18 +52,16 @@ int UsageError(const std::string& message) {
 }  // namespace
 
 int RunKolbrix(int argc, char** argv) {
-  formats::RegisterFileFormats();
-  platform::TApplication application(argc, argv);
-  application.SetTitle(QStringLiteral("KOLBRIX 1.1"));
-  // The toolkit has taken its own options out of the command line.
-  const QStringList arguments = application.arguments().mid(1);
-  if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+  // Answered before the toolkit starts, which needs a display.
+  const TProgramArguments command = ParseProgramArguments(argc, argv);
+  if (command.Help) {
     PrintUsage(stdout);
     return 0;
   }
-  for (const QString& argument : arguments)
-    if (argument.startsWith(QLatin1Char('-'))) return UsageError("unknown option " + argument.toStdString());
-  if (arguments.size() > 1) return UsageError("one FILE at most");
+  if (!command.Error.empty()) return UsageError(command.Error);
+  formats::RegisterFileFormats();
+  platform::TApplication application(argc, argv);
+  application.SetTitle(QStringLiteral("KOLBRIX 1.1"));
   application.setWindowIcon(platform::ProgramIcon());
   ConnectFormatHost();
   TPrincipalForm principalForm;
@@ -87,8 +86,7 @@ int RunKolbrix(int argc, char** argv) {
                                     [&principalForm] { principalForm.UpdateSizeStatus(principalForm.GPanel1); });
   principalForm.CaptureForm = &captureForm;
   principalForm.show();
-  if (!arguments.isEmpty())
-    QTimer::singleShot(0, &principalForm, [&] { principalForm.OpenHandedFile(arguments.front().toStdString()); });
+  if (!command.File.empty()) QTimer::singleShot(0, &principalForm, [&] { principalForm.OpenHandedFile(command.File); });
   const int result = application.exec();
   application.SetMainForm(nullptr);
   return result;

@@ -2,6 +2,7 @@
 #include <QRegularExpression>
 
 #include "AppTestSupport.h"
+#include "app/ProgramArguments.h"
 
 namespace kolbrix::test {
 namespace {
@@ -119,10 +120,44 @@ TEST_F(ProgramTest, AFileNamedOnTheCommandLineOpensAtStart) {
       << "the picture is shown";
 }
 
-TEST(ProgramUsageTest, HelpAndMistakesAreAnsweredWithoutAWindow) {
-  EXPECT_EQ(test::Run(std::string(KOLBRIX_PROGRAM) + " --help | grep -q 'Usage: kolbrix \\[FILE\\]'"), 0);
-  EXPECT_EQ(test::Run(std::string(KOLBRIX_PROGRAM) + " a.bmp b.bmp 2>/dev/null"), 2);
-  EXPECT_EQ(test::Run(std::string(KOLBRIX_PROGRAM) + " --frobnicate 2>/dev/null"), 2);
+// Without any display, where the toolkit could not even start.
+TEST(ProgramUsageTest, HelpAndMistakesAreAnsweredWithoutADisplay) {
+  const std::string program = "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb " + std::string(KOLBRIX_PROGRAM);
+  EXPECT_EQ(test::Run(program + " --help | grep -q 'Usage: kolbrix \\[FILE\\]'"), 0);
+  EXPECT_EQ(test::Run(program + " -style Fusion -h >/dev/null"), 0);
+  EXPECT_EQ(test::Run(program + " a.bmp b.bmp 2>/dev/null"), 2);
+  EXPECT_EQ(test::Run(program + " --frobnicate 2>&1 | grep -q '^kolbrix: unknown option --frobnicate$'"), 0);
+  EXPECT_EQ(test::Run(program + " --frobnicate 2>/dev/null"), 2);
+}
+
+TEST(ProgramArgumentsTest, LeavesTheToolkitItsOptionsAndTakesOneFile) {
+  struct TCase {
+    std::vector<const char*> Arguments;
+    bool Help;
+    std::string Error;
+    std::string File;
+  };
+  const TCase cases[] = {
+      {{}, false, "", ""},
+      {{"photo.bmp"}, false, "", "photo.bmp"},
+      {{"-display", ":3", "photo.bmp"}, false, "", "photo.bmp"},
+      {{"--platform=xcb", "-reverse", "photo.bmp"}, false, "", "photo.bmp"},
+      {{"--", "-photo.bmp"}, false, "", "-photo.bmp"},
+      {{"photo.bmp", "--help"}, true, "", ""},
+      {{"-x"}, false, "unknown option -x", ""},
+      {{"a.bmp", "b.bmp"}, false, "one FILE at most", "a.bmp"},
+  };
+  for (const TCase& c : cases) {
+    std::vector<const char*> argv = {"kolbrix"};
+    argv.insert(argv.end(), c.Arguments.begin(), c.Arguments.end());
+    const app::TProgramArguments parsed = app::ParseProgramArguments(static_cast<int>(argv.size()), argv.data());
+    SCOPED_TRACE(argv.size() > 1 ? argv[1] : "(nothing)");
+    EXPECT_EQ(parsed.Help, c.Help);
+    EXPECT_EQ(parsed.Error, c.Error);
+    if (!c.Help) {
+      EXPECT_EQ(parsed.File, c.File);
+    }
+  }
 }
 
 }  // namespace
