@@ -9,9 +9,14 @@ namespace kolbrix::app {
 namespace {
 
 // The options the toolkit takes out of the command line itself, with one dash or two.
-constexpr std::array<std::string_view, 15> kToolkitOptionsWithValue = {
-    "platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry", "geometry", "qwindowtitle", "title",
-    "qwindowicon", "icon", "display", "name", "style", "stylesheet", "session"};
+constexpr std::array<std::string_view, 15> kToolkitOptionsWithValue = {"platform",        "platformpluginpath",
+                                                                       "platformtheme",   "plugin",
+                                                                       "qwindowgeometry", "geometry",
+                                                                       "qwindowtitle",    "title",
+                                                                       "qwindowicon",     "icon",
+                                                                       "display",         "name",
+                                                                       "style",           "stylesheet",
+                                                                       "session"};
 constexpr std::array<std::string_view, 6> kToolkitFlags = {"reverse", "widgetcount", "testability",
                                                            "nograb",  "dograb",      "sync"};
 

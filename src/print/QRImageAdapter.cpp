@@ -44,6 +44,8 @@ void TQRImageAdapter::Print(QPainter& painter, double bandLeft, double bandTop) 
   const QImage image = platform::BitmapImage(platform::BitmapOf(*graphic, scratch));
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  // A PDF file would otherwise hold the picture recompressed as JPEG, blurring text and edges.
+  painter.setRenderHint(QPainter::LosslessImageRendering);
   if (place.Draw == TReportImageDraw::NaturalSize) painter.setClipRect(ToQRect(place.Box));
   painter.drawImage(ToQRect(place.Target), image);
   painter.restore();

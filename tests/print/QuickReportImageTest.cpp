@@ -63,6 +63,34 @@ INSTANTIATE_TEST_SUITE_P(Pictures, PrintPageTest,
                                          TPictureCase{"JustTooWide", 700, 900}),
                          [](const testing::TestParamInfo<TPictureCase>& info) { return std::string(info.param.Name); });
 
+// The picture goes into the PDF file as it is, not recompressed: a screenshot's text and colour
+// edges come back from the file exactly.
+TEST(PrintPageTest, PdfFileHoldsThePictureLossless) {
+  const std::string source = test::TempPath("bruit.ppm");
+  ASSERT_EQ(test::Run("/usr/bin/convert -size 97x61 xc: +noise Random -depth 8 '" + source + "'"), 0);
+  const TRgbImage pixels = test::ReadPnm(source);
+  formats::TBitmap bitmap(pixels.Width, pixels.Height);
+  for (int y = 0; y < pixels.Height; ++y) {
+    auto* row = static_cast<uint8_t*>(bitmap.ScanLine(y));
+    for (int x = 0; x < pixels.Width; ++x)
+      for (int c = 0; c < 3; ++c) row[x * 3 + c] = pixels.Rgb[(y * pixels.Width + x) * 3 + 2 - c];
+  }
+  formats::TPicture picture;
+  picture.SetGraphic(&bitmap);
+  TQuickReportImage report;
+  report.QRImage1.SetPicture(picture);
+  const std::string pdf = test::TempPath("sans-perte.pdf");
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  report.PreparePrinter(printer);
+  report.DrawPage(printer);
+  const std::string extracted = test::TempPath("extrait");
+  ASSERT_EQ(test::Run("pdfimages -png '" + pdf + "' '" + extracted + "'"), 0);
+  const TRgbImage embedded = test::DecodeWithImageMagick(extracted + "-000.png");
+  EXPECT_EQ(test::FirstDifference(pixels, embedded), "");
+}
+
 TEST(PrintPageTest, EmptyItemPrintsABlankPage) {
   TQuickReportImage report;
   const std::string pdf = test::TempPath("empty.pdf");
