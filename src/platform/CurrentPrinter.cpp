@@ -1,17 +1,32 @@
 #include "platform/CurrentPrinter.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
-#include <QPrinter>
 
 #include "platform/Application.h"
+#include "platform/MessageDialogs.h"
 
 namespace kolbrix::platform {
 
 namespace {
 
+const char* const kNothingToSetUp =
+    "Aucune imprimante à configurer : la page est imprimée en A4 portrait, aux marges de 10 mm.";
+
 QWidget* DialogOwner() { return TApplication::Instance()->MainForm(); }
+
+// A button of the standard preview window, found by the toolkit's own text for it.
+QAction* PreviewButton(QPrintPreviewDialog& preview, const char* name) {
+  const QString text = QCoreApplication::translate("QPrintPreviewDialog", name);
+  for (QAction* action : preview.findChildren<QAction*>())
+    if (action->text() == text) return action;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -30,12 +45,50 @@ bool TCurrentPrinter::Available() {
   return printer.isValid();
 }
 
-bool TCurrentPrinter::Select() {
-  QPrintDialog dialog(&Printer(), DialogOwner());
-  return dialog.exec() == QDialog::Accepted;
+TCurrentPrinter::TChoice TCurrentPrinter::Current() {
+  const QPrinter& printer = Printer();
+  return {printer.outputFormat(), printer.printerName(), printer.outputFileName()};
+}
+
+void TCurrentPrinter::Restore(const TChoice& choice) {
+  QPrinter& printer = Printer();
+  if (choice.Format == QPrinter::NativeFormat) {
+    printer.setOutputFileName({});
+    printer.setPrinterName(choice.PrinterName);
+  } else {
+    printer.setOutputFormat(choice.Format);
+    printer.setOutputFileName(choice.FileName);
+  }
+}
+
+void TCurrentPrinter::ShowChoice(QPrintDialog& dialog, const TChoice& choice) {
+  if (choice.Format != QPrinter::PdfFormat || choice.FileName.isEmpty()) return;
+  // The file is the dialog's last printer, named in its output field.
+  auto* printers = dialog.findChild<QComboBox*>(QStringLiteral("printers"));
+  auto* fileName = dialog.findChild<QLineEdit*>(QStringLiteral("filename"));
+  if (!printers || !fileName) return;
+  printers->setCurrentIndex(printers->count() - 1);
+  fileName->setText(choice.FileName);
+}
+
+bool TCurrentPrinter::Select() { return Select(DialogOwner()); }
+
+bool TCurrentPrinter::Select(QWidget* owner) {
+  const TChoice before = Current();
+  QPrintDialog dialog(&Printer(), owner);
+  // Opening the dialog has already moved the printer onto the dialog's first choice.
+  Restore(before);
+  ShowChoice(dialog, before);
+  if (dialog.exec() == QDialog::Accepted) return true;
+  Restore(before);
+  return false;
 }
 
 bool TCurrentPrinter::SetupPage() {
+  if (Printer().outputFormat() != QPrinter::NativeFormat || !Printer().isValid()) {
+    MessageDlgCentre(kNothingToSetUp, mtInformation, {mbOK});
+    return false;
+  }
   QPageSetupDialog dialog(&Printer(), DialogOwner());
   return dialog.exec() == QDialog::Accepted;
 }
@@ -44,6 +97,16 @@ void TCurrentPrinter::Preview(const QString& title, const std::function<void(QPr
   QPrintPreviewDialog dialog(&Printer(), DialogOwner());
   dialog.setWindowTitle(title);
   QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, [&paint](QPrinter* printer) { paint(*printer); });
+  for (const char* fixed : {"Portrait", "Landscape", "Page setup"})
+    if (QAction* button = PreviewButton(dialog, fixed)) button->setVisible(false);
+  if (QAction* print = PreviewButton(dialog, "Print")) {
+    QObject::disconnect(print, &QAction::triggered, &dialog, nullptr);
+    QObject::connect(print, &QAction::triggered, &dialog, [this, &dialog, &paint] {
+      if (!Select(&dialog)) return;
+      if (Available()) paint(Printer());
+      dialog.accept();
+    });
+  }
   dialog.exec();
 }
 

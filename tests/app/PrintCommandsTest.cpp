@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,6 +24,57 @@ namespace kolbrix::test {
 namespace {
 
 const QString kPrintQuestion = QStringLiteral("Voulez-vous vraiment imprimer cette image ?            ");
+
+// In a print dialog that shows: the PDF file, the dialog's last printer, with its name.
+void ChooseFileInPrintDialog(QWidget* dialog, const std::string& pdf) {
+  auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+  auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+  ASSERT_TRUE(printers && fileName);
+  printers->setCurrentIndex(printers->count() - 1);
+  fileName->setText(QString::fromStdString(pdf));
+  static_cast<QDialog*>(dialog)->accept();
+}
+
+// Whether a print dialog offers that PDF file as its printer.
+bool OffersFile(QWidget* dialog, const std::string& pdf) {
+  auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
+  auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
+  return printers && fileName && printers->currentIndex() == printers->count() - 1 &&
+         fileName->text() == QString::fromStdString(pdf);
+}
+
+// A button of the preview window's toolbar, by the toolkit's own name for it.
+QAction* PreviewButton(QWidget* preview, const char* name) {
+  const QString text = QCoreApplication::translate("QPrintPreviewDialog", name);
+  for (QAction* action : preview->findChildren<QAction*>())
+    if (action->text() == text) return action;
+  return nullptr;
+}
+
+// The jobs the private CUPS server has received.
+int CupsJobs() {
+  const char* jobs = std::getenv("KOLBRIX_TEST_PRINT_JOBS");
+  if (!jobs) return 0;
+  int count = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(jobs)) count += entry.path().extension() == ".pdf";
+  return count;
+}
+
+// Collects what the toolkit logs while it lives.
+class TLoggedMessages {
+ public:
+  TLoggedMessages() {
+    messages_.clear();
+    previous_ = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& message) { messages_ << message; });
+  }
+  ~TLoggedMessages() { qInstallMessageHandler(previous_); }
+  const QStringList& Messages() const { return messages_; }
+
+ private:
+  static inline QStringList messages_;
+  QtMessageHandler previous_;
+};
 
 // The main window with its print page, and a quartered picture in the document.
 class PrintCommandsTest : public MainWindowTest {
@@ -62,18 +114,7 @@ class PrintCommandsTest : public MainWindowTest {
 
 TEST_F(PrintCommandsTest, PrinterChosenInThePrintDialogPrintsThePage) {
   const std::string pdf = TempPath("choisi.pdf");
-  TWhenModal choose(
-      [&](QWidget* dialog) {
-        // The dialog's last printer is the PDF file.
-        auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"));
-        ASSERT_NE(printers, nullptr);
-        printers->setCurrentIndex(printers->count() - 1);
-        auto* fileName = dialog->findChild<QLineEdit*>(QStringLiteral("filename"));
-        ASSERT_NE(fileName, nullptr);
-        fileName->setText(QString::fromStdString(pdf));
-        static_cast<QDialog*>(dialog)->accept();
-      },
-      &QPrintDialog::staticMetaObject);
+  TWhenModal choose([&](QWidget* dialog) { ChooseFileInPrintDialog(dialog, pdf); }, &QPrintDialog::staticMetaObject);
   form_->MenuItem("Slectionnerlimprimante1")->trigger();
   ASSERT_TRUE(choose.Answered());
 
@@ -83,6 +124,84 @@ TEST_F(PrintCommandsTest, PrinterChosenInThePrintDialogPrintsThePage) {
   ExpectPictureAt(RasterisedPage(pdf), place.Left, place.Top, place.Width, place.Height);
   // The document stays as it was.
   EXPECT_EQ(form_->ImageCible->Picture().Width(), 320);
+}
+
+// The file chosen once is what every print path offers and uses: the print dialog shown again
+// (even when cancelled), the preview's own print button, and the toolbar's print afterwards.
+TEST_F(PrintCommandsTest, FileChosenForPrintingStaysCurrentOnEveryPath) {
+  const std::string pdf = TempPath("toujours.pdf");
+  {
+    TWhenModal choose([&](QWidget* dialog) { ChooseFileInPrintDialog(dialog, pdf); }, &QPrintDialog::staticMetaObject);
+    form_->MenuItem("Slectionnerlimprimante1")->trigger();
+    ASSERT_TRUE(choose.Answered());
+  }
+  {
+    TWhenModal again(
+        [&](QWidget* dialog) {
+          EXPECT_TRUE(OffersFile(dialog, pdf)) << "the print dialog offers the file chosen before";
+          static_cast<QDialog*>(dialog)->reject();
+        },
+        &QPrintDialog::staticMetaObject);
+    form_->MenuItem("Slectionnerlimprimante1")->trigger();
+    ASSERT_TRUE(again.Answered());
+  }
+  PutPicture(320, 480);
+  const int jobsBefore = CupsJobs();
+  bool printedFromPreview = false;
+  TWhenModal preview(
+      [&](QWidget* dialog) {
+        QAction* print = PreviewButton(dialog, "Print");
+        ASSERT_NE(print, nullptr);
+        TWhenModal printDialog(
+            [&](QWidget* printerChoice) {
+              EXPECT_TRUE(OffersFile(printerChoice, pdf)) << "the preview's print button offers the file";
+              static_cast<QDialog*>(printerChoice)->accept();
+            },
+            &QPrintDialog::staticMetaObject);
+        print->trigger();
+        printedFromPreview = printDialog.Answered();
+        if (dialog->isVisible()) static_cast<QDialog*>(dialog)->reject();
+      },
+      &QPrintPreviewDialog::staticMetaObject);
+  form_->MenuItem("N21")->trigger();
+  ASSERT_TRUE(printedFromPreview);
+  const TPaperBox place = ExpectedPlace(320, 480);
+  ExpectPictureAt(RasterisedPage(pdf), place.Left, place.Top, place.Width, place.Height);
+  std::filesystem::remove(pdf);
+  Print(QStringLiteral("&Oui"));
+  EXPECT_TRUE(std::filesystem::exists(pdf)) << "the toolbar's print still goes to the file";
+  QTest::qWait(500);
+  EXPECT_EQ(CupsJobs(), jobsBefore) << "nothing went to the printer queue";
+}
+
+// The page is always A4 portrait: the preview offers no orientation or page setup that would not
+// change it, and setting up the page of a PDF file logs nothing.
+TEST_F(PrintCommandsTest, PreviewOffersOnlyWhatChangesThePage) {
+  PutPicture(200, 100);
+  bool shown = false;
+  TWhenModal preview(
+      [&](QWidget* dialog) {
+        for (const char* name : {"Portrait", "Landscape", "Page setup"}) {
+          QAction* action = PreviewButton(dialog, name);
+          ASSERT_NE(action, nullptr) << name;
+          EXPECT_FALSE(action->isVisible() && action->isEnabled()) << name;
+        }
+        QAction* print = PreviewButton(dialog, "Print");
+        ASSERT_NE(print, nullptr);
+        EXPECT_TRUE(print->isVisible() && print->isEnabled());
+        shown = true;
+        static_cast<QDialog*>(dialog)->reject();
+      },
+      &QPrintPreviewDialog::staticMetaObject);
+  form_->MenuItem("N21")->trigger();
+  EXPECT_TRUE(shown);
+
+  PrintToFile("mise-en-page.pdf");
+  TLoggedMessages log;
+  TWhenModal anyDialog([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
+  form_->MenuItem("Configurerlimpression1")->trigger();
+  for (const QString& message : log.Messages())
+    EXPECT_FALSE(message.contains(QStringLiteral("non-native"))) << message.toStdString();
 }
 
 TEST_F(PrintCommandsTest, AnsweringNonPrintsNothing) {
