@@ -19,6 +19,17 @@ struct TPictureCase {
 };
 void PrintTo(const TPictureCase& c, std::ostream* out) { *out << c.Name; }
 
+// The page printed into a PDF file of that name; returns its path.
+std::string PrintToPdf(const TQuickReportImage& report, const std::string& name) {
+  const std::string pdf = test::TempPath(name);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(pdf));
+  report.PreparePrinter(printer);
+  report.DrawPage(printer);
+  return pdf;
+}
+
 class PrintPageTest : public testing::TestWithParam<TPictureCase> {
  protected:
   void SetUp() override {
@@ -33,12 +44,7 @@ class PrintPageTest : public testing::TestWithParam<TPictureCase> {
 };
 
 TEST_P(PrintPageTest, PdfPageCarriesThePictureInItsPlace) {
-  const std::string pdf = test::TempPath(std::string(GetParam().Name) + ".pdf");
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(pdf));
-  report_.PreparePrinter(printer);
-  report_.DrawPage(printer);
+  const std::string pdf = PrintToPdf(report_, std::string(GetParam().Name) + ".pdf");
   const test::TPaperBox place = test::ExpectedPlace(GetParam().Width, GetParam().Height);
   test::ExpectPictureAt(test::RasterisedPage(pdf), place.Left, place.Top, place.Width, place.Height);
 }
@@ -79,12 +85,7 @@ TEST(PrintPageTest, PdfFileHoldsThePictureLossless) {
   picture.SetGraphic(&bitmap);
   TQuickReportImage report;
   report.QRImage1.SetPicture(picture);
-  const std::string pdf = test::TempPath("sans-perte.pdf");
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(pdf));
-  report.PreparePrinter(printer);
-  report.DrawPage(printer);
+  const std::string pdf = PrintToPdf(report, "sans-perte.pdf");
   const std::string extracted = test::TempPath("extrait");
   ASSERT_EQ(test::Run("pdfimages -png '" + pdf + "' '" + extracted + "'"), 0);
   const TRgbImage embedded = test::DecodeWithImageMagick(extracted + "-000.png");
@@ -93,12 +94,7 @@ TEST(PrintPageTest, PdfFileHoldsThePictureLossless) {
 
 TEST(PrintPageTest, EmptyItemPrintsABlankPage) {
   TQuickReportImage report;
-  const std::string pdf = test::TempPath("empty.pdf");
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(pdf));
-  report.PreparePrinter(printer);
-  report.DrawPage(printer);
+  const std::string pdf = PrintToPdf(report, "empty.pdf");
   const TRgbImage page = test::RasterisedPage(pdf);
   EXPECT_EQ(page.Width, test::kA4Width);
   EXPECT_EQ(test::InkBox(page).Right, 0);

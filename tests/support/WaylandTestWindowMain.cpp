@@ -77,7 +77,8 @@ wl_buffer* PaintBuffer(TWindow& window) {
   if (memory == MAP_FAILED) Fail("cannot map the shared buffer");
   auto* pixels = static_cast<uint32_t*>(memory);
   for (int y = 0; y < window.Height; ++y)
-    for (int x = 0; x < window.Width; ++x) pixels[static_cast<size_t>(y) * window.Width + x] = kolbrix::test::TestWindowPixel(x, y);
+    for (int x = 0; x < window.Width; ++x)
+      pixels[static_cast<size_t>(y) * window.Width + x] = kolbrix::test::TestWindowPixel(x, y);
   munmap(memory, size);
   wl_shm_pool* pool = wl_shm_create_pool(window.Shm, fd, static_cast<int32_t>(size));
   wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, window.Width, window.Height, stride, WL_SHM_FORMAT_XRGB8888);
@@ -121,10 +122,9 @@ void PlacePointer(TWindow& window, char** place) {
   window.Pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(window.PointerManager, window.Seat);
   // Moved once the compositor has the device, which gives the seat its cursor.
   wl_display_roundtrip(window.Display);
-  zwlr_virtual_pointer_v1_motion_absolute(window.Pointer, 0, static_cast<uint32_t>(std::atoi(place[0])),
-                                          static_cast<uint32_t>(std::atoi(place[1])),
-                                          static_cast<uint32_t>(std::atoi(place[2])),
-                                          static_cast<uint32_t>(std::atoi(place[3])));
+  zwlr_virtual_pointer_v1_motion_absolute(
+      window.Pointer, 0, static_cast<uint32_t>(std::atoi(place[0])), static_cast<uint32_t>(std::atoi(place[1])),
+      static_cast<uint32_t>(std::atoi(place[2])), static_cast<uint32_t>(std::atoi(place[3])));
   zwlr_virtual_pointer_v1_frame(window.Pointer);
 }
 
@@ -191,7 +191,8 @@ int main(int argc, char** argv) {
   window.Registry = wl_display_get_registry(window.Display);
   wl_registry_add_listener(window.Registry, &kRegistryListener, &window);
   wl_display_roundtrip(window.Display);
-  if (!window.Compositor || !window.Shm || !window.WmBase) Fail("the compositor lacks wl_compositor, wl_shm or xdg_wm_base");
+  if (!window.Compositor || !window.Shm || !window.WmBase)
+    Fail("the compositor lacks wl_compositor, wl_shm or xdg_wm_base");
   xdg_wm_base_add_listener(window.WmBase, &kWmBaseListener, &window);
   if (pointerPlace) PlacePointer(window, pointerPlace);
   ShowWindow(window, appId);
