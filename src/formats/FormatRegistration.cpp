@@ -1,7 +1,9 @@
 #include "formats/FormatRegistration.h"
 
-#include <stdexcept>
+#include <algorithm>
+#include <ranges>
 #include <string>
+#include <vector>
 
 #include "formats/core/BmpFormat.h"
 #include "formats/core/FileFormats.h"
@@ -21,88 +23,53 @@ namespace kolbrix::formats {
 
 namespace {
 
-// One entry of the registry: an extension of a format with the class that opens it, or, with no
-// extension, the format's writing class under its first extension.
-struct TRegistration {
-  const TFormatDescriptor& (*Format)();
-  std::string_view Extension;
-};
-
-constexpr std::string_view kWritingClass;
-
-// The one order of registration. The last registration of an extension wins, so the readers
-// registered after the writers of the same extension open those files.
-constexpr TRegistration kRegistrationOrder[] = {
-    {IconFormat, "ico"},
-    {BmpFormat, "bmp"},
-    {PcxFormat, kWritingClass},
-    {GifFormat, kWritingClass},
-    {PngFormat, "png"},
-    {JpegFormat, "jpeg"},
-    {JpegFormat, "jpg"},
-    {TargaFormat, "win"},
-    {TargaFormat, "vst"},
-    {TargaFormat, "vda"},
-    {TiffFormat, "tiff"},
-    {TiffFormat, "tif"},
-    {TargaFormat, "tga"},
-    {SgiFormat, "sgi"},
-    {PcxFormat, "scr"},
-    {RlaFormat, "rpf"},
-    {BmpFormat, "rle"},
-    {RlaFormat, "rla"},
-    {SgiFormat, "rgba"},
-    {SgiFormat, "rgb"},
-    {PsdFormat, "psd"},
-    {PortableMapFormat, "ppm"},
-    {PortableMapFormat, "pgm"},
-    {PortableMapFormat, "pbm"},
-    {AutodeskFormat, "pic"},
-    {PcxFormat, "pcx"},
-    {PsdFormat, "pdd"},
-    {PcdFormat, "pcd"},
-    {PcxFormat, "pcc"},
-    {TargaFormat, "icb"},
-    {GifFormat, "gif"},
-    {BmpFormat, "dib"},
-    {CutFormat, "cut"},
-    {AutodeskFormat, "cel"},
-    {SgiFormat, "bw"},
-    // Formats of today, after those of the program's first version.
-    {WebpFormat, "webp"},
-};
-
-void Register(const TRegistration& registration) {
-  const TFormatDescriptor& format = registration.Format();
-  if (registration.Extension == kWritingClass) {
-    RegisterFileFormat(std::string(format.MainExtension()), std::string(format.WriterDescription),
-                       format.WriterClass());
-    return;
-  }
-  const TFormatExtension* entry = format.FindExtension(registration.Extension);
-  if (!entry)
-    throw std::logic_error("no extension " + std::string(registration.Extension) + " in " + std::string(format.Name));
-  RegisterFileFormat(std::string(entry->Extension), std::string(entry->Description), format.GraphicClass());
+// Every format, in the order their classes register: the platform's icon and bitmap, the
+// classes that write PCX, GIF, PNG and JPEG, the bitmap readers, then the formats of today.
+// Adding a format is one row here.
+std::span<const TFormatDescriptor* const> RegistrationOrder() {
+  static const TFormatDescriptor* const kFormats[] = {
+      &IconFormat(),     &BmpFormat(),  &PcxFormat(), &GifFormat(),  &PngFormat(), &JpegFormat(),
+      &TargaFormat(),    &TiffFormat(), &SgiFormat(), &RlaFormat(),  &PsdFormat(), &PortableMapFormat(),
+      &AutodeskFormat(), &PcdFormat(),  &CutFormat(), &WebpFormat(),
+  };
+  return kFormats;
 }
 
-}  // namespace
+// A format registers its extensions from the last to the first, so that the registry's filters,
+// read from the last entry, list them in the format's order.
+void RegisterExtensions(const TFormatDescriptor& format, bool firstRound) {
+  for (const TFormatExtension& entry : std::views::reverse(format.Extensions))
+    if (entry.FirstRound == firstRound)
+      RegisterFileFormat(std::string(entry.Extension), std::string(entry.Description), format.GraphicClass());
+}
 
-void RegisterFileFormats() {
-  static bool registered = false;
-  if (registered) return;
-  registered = true;
-  for (const TRegistration& registration : kRegistrationOrder) Register(registration);
+// Two rounds over the table. The first registers the classes that write a format of their own
+// under its first extension, and the extensions marked for it; the second every other
+// extension. The last registration of an extension wins, so the readers of the second round
+// open the files of the writing classes of the first.
+void RegisterEveryFormat() {
+  for (const TFormatDescriptor* format : RegistrationOrder()) {
+    if (format->WriterClass)
+      RegisterFileFormat(std::string(format->MainExtension()), std::string(format->WriterDescription),
+                         format->WriterClass());
+    RegisterExtensions(*format, true);
+  }
+  for (const TFormatDescriptor* format : RegistrationOrder()) RegisterExtensions(*format, false);
   RegisterClipboardFormat(RegisterClipboardFormatName(kPCXClipboardFormatName), TPCXImage::ClassInfo());
   RegisterClipboardFormat(CF_GIF(), TGIFImage::ClassInfo());
 }
 
+}  // namespace
+
+void RegisterFileFormats() { [[maybe_unused]] static const bool registered = (RegisterEveryFormat(), true); }
+
 std::span<const TFormatDescriptor* const> FileFormatDescriptors() {
-  static const TFormatDescriptor* const kFormats[] = {
-      &BmpFormat(),         &GifFormat(),      &JpegFormat(), &PcdFormat(),  &PcxFormat(), &PngFormat(),
-      &PsdFormat(),         &TargaFormat(),    &TiffFormat(), &IconFormat(), &SgiFormat(), &RlaFormat(),
-      &PortableMapFormat(), &AutodeskFormat(), &CutFormat(),  &WebpFormat(),
-  };
-  return kFormats;
+  static const std::vector<const TFormatDescriptor*> formats = [] {
+    std::vector<const TFormatDescriptor*> sorted(RegistrationOrder().begin(), RegistrationOrder().end());
+    std::ranges::sort(sorted, {}, &TFormatDescriptor::MainExtension);
+    return sorted;
+  }();
+  return formats;
 }
 
 const TFormatDescriptor* FindFileFormat(std::string_view extension) {

@@ -7,11 +7,12 @@
 
 namespace kolbrix::formats {
 
-// Registers every format's extensions and clipboard formats, in the program's one order.
-// Safe to call more than once.
+// Registers every format's extensions and clipboard formats, in the program's one order, once:
+// any thread may call it, any number of times.
 void RegisterFileFormats();
 
-// Every format the program knows, those its file dialogs offer first, by extension.
+// Every format the program knows, by its first extension: the order in which the file dialogs,
+// the converter's help and the desktop entry list them.
 std::span<const TFormatDescriptor* const> FileFormatDescriptors();
 // The format of an extension (any case, without the dot), or none.
 const TFormatDescriptor* FindFileFormat(std::string_view extension);

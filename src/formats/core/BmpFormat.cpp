@@ -7,7 +7,7 @@ namespace kolbrix::formats {
 namespace {
 
 constexpr TFormatExtension kExtensions[] = {
-    {"bmp", "Bitmaps", true},
+    {.Extension = "bmp", .Description = "Bitmaps", .Written = true, .FirstRound = true},
     {"dib", "Windows bitmap", true},
     {"rle", "Windows bitmap"},
 };

@@ -6,7 +6,7 @@ namespace kolbrix::formats {
 
 namespace {
 
-constexpr TFormatExtension kExtensions[] = {{"ico", "Icônes"}};
+constexpr TFormatExtension kExtensions[] = {{.Extension = "ico", .Description = "Icônes", .FirstRound = true}};
 
 }  // namespace
 

@@ -7,8 +7,8 @@ namespace kolbrix::formats {
 namespace {
 
 constexpr TFormatExtension kExtensions[] = {
-    {"jpg", "Fichier image JPEG", true},
-    {"jpeg", "Fichier image JPEG", true},
+    {.Extension = "jpg", .Description = "Fichier image JPEG", .Written = true, .FirstRound = true},
+    {.Extension = "jpeg", .Description = "Fichier image JPEG", .Written = true, .FirstRound = true},
 };
 
 // A colour JPEG of the chosen quality.

@@ -7,7 +7,8 @@ namespace kolbrix::formats {
 
 namespace {
 
-constexpr TFormatExtension kExtensions[] = {{"png", "Portable Network Graphics", true}};
+constexpr TFormatExtension kExtensions[] = {
+    {.Extension = "png", .Description = "Portable Network Graphics", .Written = true, .FirstRound = true}};
 
 // The PNG image is built from a bitmap of the graphic.
 void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
