@@ -12,19 +12,19 @@
 #include <vector>
 
 #include "formats/core/Bitmap.h"
-#include "platform/x11/X11ScreenCapture.h"
-#include "platform/x11/XcbConnection.h"
+#include "screen/x11/X11ScreenCapture.h"
+#include "screen/x11/XcbConnection.h"
 
 extern char** environ;
 
 namespace {
 
 using kolbrix::formats::TBitmap;
-using kolbrix::platform::TReply;
-using kolbrix::platform::TX11ScreenCapture;
-using kolbrix::platform::TXcbConnection;
+using kolbrix::screen::x11::TReply;
+using kolbrix::screen::x11::TX11ScreenCapture;
+using kolbrix::screen::x11::TXcbConnection;
 
-kolbrix::platform::TXcbConnection& Connection() {
+kolbrix::screen::x11::TXcbConnection& Connection() {
   static TXcbConnection connection;
   return connection;
 }

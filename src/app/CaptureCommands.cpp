@@ -9,7 +9,7 @@
 #include "formats/core/Picture.h"
 #include "platform/MessageDialogs.h"
 #include "platform/WindowSystem.h"
-#include "platform/x11/DesktopDisplay.h"
+#include "screen/x11/DesktopDisplay.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/ImageColorizer.h"
 
@@ -36,7 +36,7 @@ class TShowAgain {
 }  // namespace
 
 void TPrincipalForm::CaptureCommand(capture::TCaptureMode mode) {
-  platform::TScreenCapture& screen = platform::DesktopScreen();
+  screen::TScreenCapture& screen = screen::x11::DesktopScreen();
   const std::string unavailable = screen.Unavailable();
   if (!unavailable.empty()) {
     platform::ShowMessage(unavailable);

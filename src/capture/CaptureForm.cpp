@@ -9,7 +9,7 @@
 #include "capture/DesktopPicture.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
-#include "platform/x11/DesktopDisplay.h"
+#include "screen/x11/DesktopDisplay.h"
 #include "widgets/ImageColorizer.h"
 
 namespace kolbrix::capture {
@@ -31,7 +31,7 @@ TCaptureForm::TCaptureForm(widgets::TImageColorizer& imageCible, std::function<v
 }
 
 void TCaptureForm::GrabDesktop() {
-  platform::TScreenCapture& screen = platform::DesktopScreen();
+  screen::TScreenCapture& screen = screen::x11::DesktopScreen();
   grabError_ = screen.Unavailable();
   if (!grabError_.empty()) return;
   try {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "formats/core/Bitmap.h"
-#include "platform/x11/ScreenCapture.h"
+#include "screen/core/ScreenCapture.h"
 
 namespace kolbrix::capture {
 
@@ -11,10 +11,10 @@ enum TCaptureMode { cmScreen = 0, cmActiveWindow = 1, cmClientArea = 2 };
 // client area into bitmap, which takes the size of what it copies; with the cursor option on,
 // the mouse cursor is drawn in. Without a foreground window, or for another mode, the bitmap
 // stays as it was.
-void CaptureToBitmap(platform::TScreenCapture& screen, formats::TBitmap& bitmap, TCaptureMode mode, bool withCursor);
+void CaptureToBitmap(screen::TScreenCapture& screen, formats::TBitmap& bitmap, TCaptureMode mode, bool withCursor);
 
 // Draws the mouse cursor, when it is showing, onto a capture whose top-left corner lies at origin
 // on the screen: its hotspot on the pixel the mouse points at.
-void DrawMouseCursor(platform::TScreenCapture& screen, formats::TBitmap& bitmap, formats::TPoint origin);
+void DrawMouseCursor(screen::TScreenCapture& screen, formats::TBitmap& bitmap, formats::TPoint origin);
 
 }  // namespace kolbrix::capture

@@ -8,9 +8,9 @@
 #include "formats/core/Picture.h"
 #include "platform/BitmapImage.h"
 #include "platform/DesktopSettings.h"
-#include "platform/x11/DesktopDisplay.h"
-#include "platform/x11/RootBackground.h"
-#include "platform/x11/X11Windows.h"
+#include "screen/x11/DesktopDisplay.h"
+#include "screen/x11/RootBackground.h"
+#include "screen/x11/X11Windows.h"
 
 namespace kolbrix::capture {
 
@@ -22,27 +22,27 @@ namespace {
 // The running desktop's wallpaper from a file, or none for an empty path.
 void SetDesktopWallpaper(const std::string& path) {
   if (path.empty()) {
-    platform::SetRootBackground(nullptr);
+    screen::x11::SetRootBackground(nullptr);
     return;
   }
   formats::TPicture picture;
   picture.LoadFromFile(path);
   if (!picture.Graphic()) return;
   formats::TBitmap scratch;
-  platform::SetRootBackground(&platform::BitmapOf(*picture.Graphic(), scratch));
+  screen::x11::SetRootBackground(&platform::BitmapOf(*picture.Graphic(), scratch));
 }
 
 }  // namespace
 
 void ToggleDesktopWindows(const char* kind) {
-  platform::TXcbConnection* connection = platform::DesktopConnection();
+  screen::x11::TXcbConnection* connection = screen::x11::DesktopConnection();
   if (!connection) return;
   try {
-    platform::TX11Windows windows(*connection);
+    screen::x11::TX11Windows windows(*connection);
     const std::vector<xcb_window_t> found = windows.WindowsOfType(kind);
     const bool shown = std::any_of(found.begin(), found.end(), [&](xcb_window_t w) { return windows.IsShown(w); });
     for (xcb_window_t window : found) windows.Show(window, !shown);
-  } catch (const platform::EX11Error&) {
+  } catch (const screen::x11::EX11Error&) {
     // A window that went meanwhile, a display that went away: nothing to say.
   }
 }

@@ -9,14 +9,14 @@
 #include "cli/CommandLine.h"
 #include "cli/OutputWriters.h"
 #include "formats/core/Bitmap.h"
-#include "platform/x11/DesktopDisplay.h"
+#include "screen/x11/DesktopDisplay.h"
 
 namespace kolbrix::cli {
 
 namespace {
 
 using formats::TRect;
-using platform::TScreenCapture;
+using screen::TScreenCapture;
 
 constexpr int kMaxDelay = 3600000;
 // As screenshot tools write them: a PNG file a few percent larger than at the save commands'
@@ -68,7 +68,7 @@ TRect CaptureArea(TScreenCapture& screen, const TCaptureRequest& request) {
   if (request.Mode == "screen") {
     area = screen.ScreenRect();
   } else {
-    area = screen.ForegroundWindow(request.Mode == "window" ? platform::waFrame : platform::waClient);
+    area = screen.ForegroundWindow(request.Mode == "window" ? screen::waFrame : screen::waClient);
     if (!area) throw formats::Exception("no window is in the foreground");
     if (area->IsEmpty()) throw formats::Exception("the window in the foreground lies off the screen");
   }
@@ -87,12 +87,12 @@ int Capture(const TCaptureRequest& request) {
   SetUpWriters();
   std::this_thread::sleep_for(std::chrono::milliseconds(request.Delay));
   try {
-    TScreenCapture& screen = platform::DesktopScreen();
+    TScreenCapture& screen = screen::x11::DesktopScreen();
     const TRect area = CaptureArea(screen, request);
     formats::TBitmap capture;
     screen.Grab(area, capture);
     if (request.Cursor)
-      if (const auto cursor = screen.Cursor()) platform::DrawCursorImage(capture, *cursor, {area.Left, area.Top});
+      if (const auto cursor = screen.Cursor()) screen::DrawCursorImage(capture, *cursor, {area.Left, area.Top});
     formats::TWriteOptions options;
     options.PngDeflateLevel = kCapturePngLevel;
     writer->Write(capture, request.Output, options);

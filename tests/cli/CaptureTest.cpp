@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/X11Windows.h"
+#include "screen/x11/X11Windows.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 #include "support/XTestWindow.h"
@@ -35,12 +35,12 @@ TCaptureRun Capture(const std::string& environment, const std::string& arguments
 TEST(CaptureTest, WritesTheScreenTheActiveWindowOrItsClientAreaWithOrWithoutTheCursor) {
   TXServer server("-screen 0 800x600x24", true);
   ASSERT_FALSE(server.Display().empty());
-  platform::TXcbConnection connection(server.Display().c_str());
+  screen::x11::TXcbConnection connection(server.Display().c_str());
   TTestWindow window(connection, Bounds(150, 100, 240, 160), 0x2080C0);
   ASSERT_TRUE(window.Activate());
   const xcb_cursor_t red = MakeSquareCursor(connection, 6, 1, 2, 255, 0, 0);
   window.SetCursor(red);
-  const TRect client = platform::TX11Windows(connection).ClientRect(window.Id());
+  const TRect client = screen::x11::TX11Windows(connection).ClientRect(window.Id());
   const TRect frame = TopLevelRect(connection, window.Id());
   const formats::TPoint pointer{client.Left + 30, client.Top + 20};
   xcb_warp_pointer(connection.Get(), XCB_NONE, connection.Root(), 0, 0, 0, 0, static_cast<int16_t>(pointer.X),

@@ -33,15 +33,18 @@ std::vector<TLayer> Layers() {
       {"formats/icon", {"formats/core", "formats/codecs", "formats/png"}},
       {"formats", {"formats/icon"}},  // the registration table above the families
       {"view", {"formats"}},
+      {"screen/core", {"formats"}},
+      {"screen/x11", {"screen/core"}},
+      {"screen", {"screen/x11"}},  // the capture routine and the factory above the backends
       {"platform", {"formats"}},
       {"widgets", {"view", "platform", "formats"}},
-      {"capture", {"widgets", "platform", "view", "formats"}},
+      {"capture", {"screen", "widgets", "platform", "view", "formats"}},
       {"print", {"widgets", "platform", "view", "formats"}},
       {"scan", {"platform", "formats"}},
       {"sysinfo", {"widgets", "platform"}},
       {"info", {"widgets", "platform"}},
       {"selection", {"widgets", "platform", "view", "formats"}},
-      {"cli", {"view", "platform", "formats"}},
+      {"cli", {"screen", "view", "formats"}},
       {"app", {"capture", "print", "scan", "sysinfo", "info", "selection", "cli", "widgets"}},
   };
   for (const std::string& family : kFamilies) {
@@ -52,7 +55,9 @@ std::vector<TLayer> Layers() {
 }
 
 // The layers that compile without the toolkit, so that the converter and the tests use them headless.
-bool IsToolkitFree(const std::string& layer) { return layer == "view" || layer.rfind("formats", 0) == 0; }
+bool IsToolkitFree(const std::string& layer) {
+  return layer == "view" || layer.rfind("formats", 0) == 0 || layer.rfind("screen", 0) == 0;
+}
 
 class TLayerRule {
  public:

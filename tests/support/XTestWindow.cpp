@@ -7,8 +7,8 @@
 
 namespace kolbrix::test {
 
-using platform::TReply;
-using platform::TXcbConnection;
+using screen::x11::TReply;
+using screen::x11::TXcbConnection;
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

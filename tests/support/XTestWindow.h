@@ -6,7 +6,7 @@
 #include <xcb/xcb.h>
 
 #include "formats/core/Graphic.h"
-#include "platform/x11/XcbConnection.h"
+#include "screen/x11/XcbConnection.h"
 
 namespace kolbrix::test {
 
@@ -16,7 +16,7 @@ class TTestWindow {
   // At rect in screen coordinates (the window manager is asked for that place), filled with the
   // pixel value (0xRRGGBB on a 24-bit screen); type is an EWMH window type such as
   // "_NET_WM_WINDOW_TYPE_DOCK", or none. Waits until it shows.
-  TTestWindow(platform::TXcbConnection& connection, const formats::TRect& rect, uint32_t pixel,
+  TTestWindow(screen::x11::TXcbConnection& connection, const formats::TRect& rect, uint32_t pixel,
               const std::string& type = "");
   ~TTestWindow();
   TTestWindow(const TTestWindow&) = delete;
@@ -28,19 +28,19 @@ class TTestWindow {
   void SetCursor(xcb_cursor_t cursor);
 
  private:
-  platform::TXcbConnection& connection_;
+  screen::x11::TXcbConnection& connection_;
   xcb_window_t window_;
 };
 
 // Waits up to timeoutMs for condition, polling.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Whether the window is mapped (viewable or unviewable).
-bool IsMapped(platform::TXcbConnection& connection, xcb_window_t window);
+bool IsMapped(screen::x11::TXcbConnection& connection, xcb_window_t window);
 // A cursor of size x size pixels of one colour (8-bit red, green, blue) with its hotspot at
 // (hotX, hotY); a blank cursor, which shows nothing, when blank.
-xcb_cursor_t MakeSquareCursor(platform::TXcbConnection& connection, int size, int hotX, int hotY, uint8_t red,
+xcb_cursor_t MakeSquareCursor(screen::x11::TXcbConnection& connection, int size, int hotX, int hotY, uint8_t red,
                               uint8_t green, uint8_t blue, bool blank = false);
 // The outer rectangle of the window that holds a client: its frame, or itself without one.
-formats::TRect TopLevelRect(platform::TXcbConnection& connection, xcb_window_t client);
+formats::TRect TopLevelRect(screen::x11::TXcbConnection& connection, xcb_window_t client);
 
 }  // namespace kolbrix::test

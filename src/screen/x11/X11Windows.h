@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "formats/core/Graphic.h"
-#include "platform/x11/XcbConnection.h"
+#include "screen/x11/XcbConnection.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 // The top-level windows of an X11 desktop as the window manager (EWMH) describes them.
 class TX11Windows {
@@ -45,4 +45,4 @@ class TX11Windows {
   TXcbConnection& connection_;
 };
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

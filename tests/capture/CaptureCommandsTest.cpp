@@ -5,11 +5,11 @@
 #include <QMessageBox>
 #include <QTest>
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 #include "capture/CaptureForm.h"
 #include "formats/core/Bitmap.h"
 #include "platform/Application.h"
-#include "platform/x11/X11Windows.h"
+#include "screen/x11/X11Windows.h"
 #include "support/XTestWindow.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/ImageColorizer.h"
@@ -34,7 +34,7 @@ class CaptureCommandsTest : public MainWindowTest {
     form_->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
   }
-  platform::TXcbConnection connection_;
+  screen::x11::TXcbConnection connection_;
 };
 
 TEST_F(CaptureCommandsTest, TheScreenCaptureTakesTheWholeScreenWithoutTheMainWindow) {
@@ -60,7 +60,7 @@ TEST_F(CaptureCommandsTest, WindowAndClientCapturesTakeTheWindowThatComesToTheFr
   TTestWindow window(connection_, Bounds(60, 80, 320, 240), 0xC03020);
   ASSERT_TRUE(window.Activate());
   const TRect frame = TopLevelRect(connection_, window.Id());
-  const TRect client = platform::TX11Windows(connection_).ClientRect(window.Id());
+  const TRect client = screen::x11::TX11Windows(connection_).ClientRect(window.Id());
   BringMainWindowBack();
 
   Press(Qt::Key_F2, Qt::ShiftModifier);
@@ -84,7 +84,7 @@ TEST_F(CaptureCommandsTest, TheCursorIsDrawnInEveryModeWhenTheOptionIsOnAndTheCu
   const xcb_cursor_t blank = MakeSquareCursor(connection_, 8, 2, 3, 255, 0, 0, true);
   window.SetCursor(red);
   const TRect frame = TopLevelRect(connection_, window.Id());
-  const TRect client = platform::TX11Windows(connection_).ClientRect(window.Id());
+  const TRect client = screen::x11::TX11Windows(connection_).ClientRect(window.Id());
   const formats::TPoint pointer{client.Left + 100, client.Top + 80};
   xcb_warp_pointer(connection_.Get(), XCB_NONE, connection_.Root(), 0, 0, 0, 0, static_cast<int16_t>(pointer.X),
                    static_cast<int16_t>(pointer.Y));

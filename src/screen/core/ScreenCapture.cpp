@@ -1,8 +1,8 @@
-#include "platform/x11/ScreenCapture.h"
+#include "screen/core/ScreenCapture.h"
 
 #include <algorithm>
 
-namespace kolbrix::platform {
+namespace kolbrix::screen {
 
 void DrawCursorImage(formats::TBitmap& bitmap, const TCursorImage& cursor, formats::TPoint origin) {
   const int bytesPerPixel = formats::TBitmap::BitsPerPixel(bitmap.PixelFormat()) / 8;
@@ -26,4 +26,4 @@ void DrawCursorImage(formats::TBitmap& bitmap, const TCursorImage& cursor, forma
   }
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/x11/ScreenCapture.h"
-#include "platform/x11/XcbConnection.h"
+#include "screen/core/ScreenCapture.h"
+#include "screen/x11/XcbConnection.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 // The process's connection to the X11 desktop that DISPLAY names, made at the first use; none
 // without one (no display, or a Wayland session without Xwayland).
@@ -13,4 +13,4 @@ TXcbConnection* DesktopConnection();
 // nothing to capture.
 TScreenCapture& DesktopScreen();
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

@@ -2,7 +2,7 @@
 
 #include "formats/core/Bitmap.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 // Sets the running X11 desktop's wallpaper as X wallpaper setters do: a pixmap of the screen's
 // size, the picture scaled to fill it, becomes the root window's background and is announced
@@ -11,4 +11,4 @@ namespace kolbrix::platform {
 // announcements go. The pixmap a setter left before is freed. Raises EX11Error on failure.
 void SetRootBackground(const formats::TBitmap* picture);
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

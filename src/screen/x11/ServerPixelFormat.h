@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 // How an X server lays out the pixels of a true-colour image (ZPixmap) and the conversion of its
 // rows to and from the bitmap's blue, green, red bytes.
@@ -55,4 +55,4 @@ class TXcbConnection;
 // channels of other than 8 bits. Raises EX11Error for a screen that is not true-colour.
 TServerPixelFormat RootPixelFormat(TXcbConnection& connection);
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "platform/x11/ScreenCapture.h"
-#include "platform/x11/ServerPixelFormat.h"
-#include "platform/x11/SharedMemoryImage.h"
-#include "platform/x11/X11Windows.h"
-#include "platform/x11/XcbConnection.h"
+#include "screen/core/ScreenCapture.h"
+#include "screen/x11/ServerPixelFormat.h"
+#include "screen/x11/SharedMemoryImage.h"
+#include "screen/x11/X11Windows.h"
+#include "screen/x11/XcbConnection.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 // The screen of an X11 display: the root window's pixels through shared memory when the server
 // offers it, else through GetImage in strips; the foreground window from the window manager;
@@ -39,4 +39,4 @@ class TX11ScreenCapture : public TScreenCapture {
   bool xfixes_ = false;
 };
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

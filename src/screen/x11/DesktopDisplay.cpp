@@ -1,10 +1,10 @@
-#include "platform/x11/DesktopDisplay.h"
+#include "screen/x11/DesktopDisplay.h"
 
 #include <memory>
 
-#include "platform/x11/X11ScreenCapture.h"
+#include "screen/x11/X11ScreenCapture.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 namespace {
 
@@ -47,4 +47,4 @@ TXcbConnection* DesktopConnection() { return Desktop().Connection.get(); }
 
 TScreenCapture& DesktopScreen() { return *Desktop().Screen; }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

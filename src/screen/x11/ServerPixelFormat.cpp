@@ -1,13 +1,13 @@
-#include "platform/x11/ServerPixelFormat.h"
+#include "screen/x11/ServerPixelFormat.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
 
 #include "formats/core/Exceptions.h"
-#include "platform/x11/XcbConnection.h"
+#include "screen/x11/XcbConnection.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 namespace {
 
@@ -175,4 +175,4 @@ TServerPixelFormat RootPixelFormat(TXcbConnection& connection) {
   return pixelFormat;
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

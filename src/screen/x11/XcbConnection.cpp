@@ -1,6 +1,6 @@
-#include "platform/x11/XcbConnection.h"
+#include "screen/x11/XcbConnection.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::vector<uint32_t> TXcbConnection::Property32(xcb_window_t window, xcb_atom_t
   return std::vector<uint32_t>(items, items + xcb_get_property_value_length(reply.get()) / 4);
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

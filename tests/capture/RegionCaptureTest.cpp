@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 #include "capture/CaptureForm.h"
 #include "capture/DesktopPicture.h"
 #include "formats/core/Bitmap.h"
@@ -68,7 +68,7 @@ int InvertedPixels(const TRgbImage& shown, const TRgbImage& desktop, int y, int 
 
 TEST_F(RegionCaptureTest, DragsEitherWayTakeTheSameZoneOfTheDesktopAsItWasWhenTheOverlayWasMade) {
   // Opened after the overlay took its picture: not in it.
-  platform::TXcbConnection connection;
+  screen::x11::TXcbConnection connection;
   TTestWindow later(connection, Bounds(280, 180, 200, 150), 0xFF0000);
   form_->FileEdit = "/tmp/ouvert.png";
   const TRgbImage desktop = DesktopPixels();

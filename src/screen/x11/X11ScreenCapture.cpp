@@ -1,11 +1,11 @@
-#include "platform/x11/X11ScreenCapture.h"
+#include "screen/x11/X11ScreenCapture.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include <xcb/xfixes.h>
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 using formats::TBitmap;
 using formats::TRect;
@@ -138,4 +138,4 @@ std::optional<TCursorImage> TX11ScreenCapture::Cursor() {
   return cursor;
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

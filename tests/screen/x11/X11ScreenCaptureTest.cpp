@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "formats/core/Bitmap.h"
-#include "platform/x11/X11ScreenCapture.h"
+#include "screen/x11/X11ScreenCapture.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 #include "support/XTestWindow.h"
@@ -15,8 +15,8 @@ namespace {
 using formats::Bounds;
 using formats::TBitmap;
 using formats::TRect;
-using platform::TX11ScreenCapture;
-using platform::TXcbConnection;
+using screen::x11::TX11ScreenCapture;
+using screen::x11::TXcbConnection;
 
 // The root window's pixels as xwd writes them and ImageMagick reads them.
 TRgbImage XwdOfRoot(const TXServer& server) {
@@ -87,7 +87,7 @@ TEST(X11ScreenCaptureTest, RefusesRectanglesBeyondTheScreenAndGivesEmptyOnesEmpt
   TX11ScreenCapture capture(connection);
   TBitmap bitmap(5, 5);
   for (const TRect& outside : {Bounds(-1, 0, 10, 10), Bounds(0, 0, 321, 200), Bounds(300, 190, 21, 5)})
-    EXPECT_THROW(capture.Grab(outside, bitmap), platform::EX11Error);
+    EXPECT_THROW(capture.Grab(outside, bitmap), screen::x11::EX11Error);
   EXPECT_EQ(bitmap.Width(), 5) << "left as it was";
   capture.Grab(TRect{}, bitmap);
   EXPECT_TRUE(bitmap.Empty());
@@ -98,7 +98,7 @@ TEST(X11ScreenCaptureTest, SaysClearlyWhenThereIsNoDisplay) {
   EXPECT_EQ(unset, "La capture d'écran demande une session X11 : aucun affichage X11 n'est défini (DISPLAY).");
   const std::string absent = ErrorOf([] { TXcbConnection connection(":4095"); });
   EXPECT_EQ(absent, "La capture d'écran demande une session X11 : l'affichage X11 « :4095 » ne répond pas.");
-  EXPECT_THROW(TXcbConnection(":4095"), platform::ENoX11Session);
+  EXPECT_THROW(TXcbConnection(":4095"), screen::x11::ENoX11Session);
 }
 
 // One server with openbox for the tests of windows and cursors.
@@ -125,8 +125,8 @@ TXcbConnection* X11DesktopTest::connection_ = nullptr;
 TEST_F(X11DesktopTest, TheActiveWindowHasItsFrameAndItsClientArea) {
   TTestWindow window(*connection_, Bounds(100, 120, 300, 200), 0x3366CC);
   ASSERT_TRUE(window.Activate());
-  const std::optional<TRect> frame = capture_->ForegroundWindow(platform::waFrame);
-  const std::optional<TRect> client = capture_->ForegroundWindow(platform::waClient);
+  const std::optional<TRect> frame = capture_->ForegroundWindow(screen::waFrame);
+  const std::optional<TRect> client = capture_->ForegroundWindow(screen::waClient);
   ASSERT_TRUE(frame && client);
   EXPECT_EQ(*frame, TopLevelRect(*connection_, window.Id())) << "the window manager's frame";
   EXPECT_GT(frame->Width(), client->Width());
@@ -152,8 +152,8 @@ TEST_F(X11DesktopTest, AWindowPartlyOffTheScreenIsClippedToIt) {
   const TRect whole = TopLevelRect(*connection_, window.Id());
   ASSERT_LT(whole.Left, 0) << "the window manager kept the window where it was asked";
   ASSERT_GT(whole.Bottom, 768);
-  EXPECT_EQ(capture_->ForegroundWindow(platform::waFrame), formats::Rect(0, whole.Top, whole.Right, 768));
-  const std::optional<TRect> client = capture_->ForegroundWindow(platform::waClient);
+  EXPECT_EQ(capture_->ForegroundWindow(screen::waFrame), formats::Rect(0, whole.Top, whole.Right, 768));
+  const std::optional<TRect> client = capture_->ForegroundWindow(screen::waClient);
   ASSERT_TRUE(client);
   EXPECT_EQ(client->Left, 0);
   EXPECT_EQ(client->Bottom, 768);
@@ -165,8 +165,8 @@ TEST_F(X11DesktopTest, NoWindowInTheForegroundGivesNone) {
     ASSERT_TRUE(window.Activate());
   }
   // Gone; openbox keeps the focus on a window of its own that no one would capture.
-  EXPECT_TRUE(WaitUntil([&] { return !capture_->ForegroundWindow(platform::waFrame); }));
-  EXPECT_EQ(capture_->ForegroundWindow(platform::waClient), std::nullopt);
+  EXPECT_TRUE(WaitUntil([&] { return !capture_->ForegroundWindow(screen::waFrame); }));
+  EXPECT_EQ(capture_->ForegroundWindow(screen::waClient), std::nullopt);
 }
 
 TEST_F(X11DesktopTest, TheCursorComesWithItsHotspotUnlessItIsBlank) {
@@ -174,11 +174,11 @@ TEST_F(X11DesktopTest, TheCursorComesWithItsHotspotUnlessItIsBlank) {
   const xcb_cursor_t red = MakeSquareCursor(*connection_, 8, 2, 3, 255, 0, 0);
   const xcb_cursor_t blank = MakeSquareCursor(*connection_, 8, 2, 3, 255, 0, 0, true);
   window.SetCursor(red);
-  const formats::TRect inside = platform::TX11Windows(*connection_).ClientRect(window.Id());
+  const formats::TRect inside = screen::x11::TX11Windows(*connection_).ClientRect(window.Id());
   xcb_warp_pointer(connection_->Get(), XCB_NONE, connection_->Root(), 0, 0, 0, 0,
                    static_cast<int16_t>(inside.Left + 50), static_cast<int16_t>(inside.Top + 40));
   connection_->Sync();
-  const std::optional<platform::TCursorImage> cursor = capture_->Cursor();
+  const std::optional<screen::TCursorImage> cursor = capture_->Cursor();
   ASSERT_TRUE(cursor);
   EXPECT_EQ(cursor->Position, (formats::TPoint{inside.Left + 50, inside.Top + 40}));
   EXPECT_EQ(cursor->Hotspot, (formats::TPoint{2, 3}));
@@ -196,12 +196,12 @@ TEST(X11ScreenCaptureWithoutWindowManagerTest, TheForegroundWindowIsTheOneWithTh
   TXServer server("-screen 0 640x480x24", false);
   TXcbConnection connection(server.Display().c_str());
   TX11ScreenCapture capture(connection);
-  EXPECT_EQ(capture.ForegroundWindow(platform::waFrame), std::nullopt) << "the focus follows the pointer";
+  EXPECT_EQ(capture.ForegroundWindow(screen::waFrame), std::nullopt) << "the focus follows the pointer";
   TTestWindow window(connection, Bounds(40, 30, 200, 100), 0xFF0000);
   xcb_set_input_focus(connection.Get(), XCB_INPUT_FOCUS_PARENT, window.Id(), XCB_CURRENT_TIME);
   connection.Sync();
-  EXPECT_EQ(capture.ForegroundWindow(platform::waFrame), Bounds(40, 30, 200, 100));
-  EXPECT_EQ(capture.ForegroundWindow(platform::waClient), Bounds(40, 30, 200, 100));
+  EXPECT_EQ(capture.ForegroundWindow(screen::waFrame), Bounds(40, 30, 200, 100));
+  EXPECT_EQ(capture.ForegroundWindow(screen::waClient), Bounds(40, 30, 200, 100));
 }
 
 }  // namespace

@@ -1,13 +1,13 @@
-#include "platform/x11/RootBackground.h"
+#include "screen/x11/RootBackground.h"
 
 #include <algorithm>
 #include <vector>
 
 #include "formats/core/Canvas.h"
-#include "platform/x11/ServerPixelFormat.h"
-#include "platform/x11/XcbConnection.h"
+#include "screen/x11/ServerPixelFormat.h"
+#include "screen/x11/XcbConnection.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 using formats::TBitmap;
 using formats::TRect;
@@ -90,4 +90,4 @@ void SetRootBackground(const TBitmap* picture) {
   connection.Sync();
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

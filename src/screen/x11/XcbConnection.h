@@ -10,7 +10,7 @@
 
 #include "formats/core/Exceptions.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 // An error of the X11 display or of a request made to it.
 class EX11Error : public formats::Exception {
@@ -65,4 +65,4 @@ class TXcbConnection {
   std::map<std::string, xcb_atom_t> atoms_;
 };
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

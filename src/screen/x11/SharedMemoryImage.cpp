@@ -1,9 +1,9 @@
-#include "platform/x11/SharedMemoryImage.h"
+#include "screen/x11/SharedMemoryImage.h"
 
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 bool TSharedMemoryImage::Offered(TXcbConnection& connection) {
   const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection.Get(), &xcb_shm_id);
@@ -58,4 +58,4 @@ void TSharedMemoryImage::GetImage(xcb_drawable_t drawable, int x, int y, int wid
   connection_.Check();
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

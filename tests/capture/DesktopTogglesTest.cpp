@@ -1,10 +1,10 @@
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 #include "capture/DesktopToggles.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Picture.h"
 #include "platform/BitmapImage.h"
-#include "platform/x11/DesktopDisplay.h"
-#include "platform/x11/RootBackground.h"
+#include "screen/x11/DesktopDisplay.h"
+#include "screen/x11/RootBackground.h"
 #include "support/SettingsKeys.h"
 #include "support/XTestWindow.h"
 
@@ -21,12 +21,12 @@ class DesktopTogglesTest : public MainWindowTest {
   // pixmap is announced.
   std::pair<formats::TColor, bool> RootState() {
     formats::TBitmap corner;
-    platform::DesktopScreen().Grab(Bounds(60, 60, 4, 4), corner);
+    screen::x11::DesktopScreen().Grab(Bounds(60, 60, 4, 4), corner);
     const bool announced =
         !connection_.Property32(connection_.Root(), connection_.Atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP).empty();
     return {corner.GetPixelColor(2, 2), announced};
   }
-  platform::TXcbConnection connection_;
+  screen::x11::TXcbConnection connection_;
 };
 
 TEST_F(DesktopTogglesTest, TheIconsAndTheTaskbarHideAndShowAgain) {
@@ -58,7 +58,7 @@ TEST_F(DesktopTogglesTest, TheWallpaperGoesAndComesBackFromTheSettingsWhichStayA
   formats::TPicture picture;
   picture.LoadFromFile(first);
   formats::TBitmap scratch;
-  platform::SetRootBackground(&platform::BitmapOf(*picture.Graphic(), scratch));
+  screen::x11::SetRootBackground(&platform::BitmapOf(*picture.Graphic(), scratch));
   const auto shown = RootState();
   const TRgbImage expected = DecodeWithImageMagick(first);
   const size_t at = (62 * 1280 + 62) * 3;

@@ -1,9 +1,9 @@
-#include "platform/x11/X11Windows.h"
+#include "screen/x11/X11Windows.h"
 
 #include <algorithm>
 #include <set>
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 using formats::TRect;
 
@@ -146,4 +146,4 @@ void TX11Windows::Show(xcb_window_t window, bool show) {
   xcb_flush(c);
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

@@ -2,13 +2,13 @@
 
 #include <vector>
 
-#include "platform/x11/ServerPixelFormat.h"
-#include "platform/x11/XcbConnection.h"
+#include "screen/x11/ServerPixelFormat.h"
+#include "screen/x11/XcbConnection.h"
 
 namespace kolbrix::test {
 namespace {
 
-using platform::TServerPixelFormat;
+using screen::x11::TServerPixelFormat;
 
 // Two pixels, orange (255, 128, 0) and a dark blue (0, 0, 132), in each layout a server may use.
 struct TLayoutCase {
@@ -125,7 +125,7 @@ TEST(ServerPixelFormatTest, RefusesLayoutsItCannotRead) {
   };
   for (const TRefused& layout : refused)
     EXPECT_THROW(TServerPixelFormat(layout.BitsPerPixel, 32, false, layout.Red, layout.Green, layout.Blue),
-                 platform::EX11Error)
+                 screen::x11::EX11Error)
         << layout.BitsPerPixel << " " << std::hex << layout.Red;
 }
 

@@ -6,9 +6,9 @@
 
 #include <xcb/shm.h>
 
-#include "platform/x11/XcbConnection.h"
+#include "screen/x11/XcbConnection.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::screen::x11 {
 
 // A block of memory the X server writes images into (MIT-SHM), so that the pixels of a capture
 // do not travel through the connection.
@@ -37,4 +37,4 @@ class TSharedMemoryImage {
   xcb_shm_seg_t segment_;
 };
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen::x11

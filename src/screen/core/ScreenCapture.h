@@ -7,7 +7,7 @@
 
 #include "formats/core/Bitmap.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::screen {
 
 // The mouse cursor as the screen shows it: premultiplied alpha, red, green, blue pixels, row by
 // row, and where it is.
@@ -47,4 +47,4 @@ class TScreenCapture {
 // on the pointer's pixel, blended by its alpha, clipped to the bitmap (24 or 32 bits per pixel).
 void DrawCursorImage(formats::TBitmap& bitmap, const TCursorImage& cursor, formats::TPoint origin);
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::screen
