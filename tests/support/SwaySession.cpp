@@ -1,5 +1,6 @@
 #include "support/SwaySession.h"
 
+#include <cstdlib>
 #include <sstream>
 #include <vector>
 
@@ -39,6 +40,18 @@ std::string TSwaySession::Environment() const {
          " WAYLAND_DISPLAY=" + Quoted(waylandDisplay_) + " SWAYSOCK=" + Quoted(swaySocket_) +
          " XDG_RUNTIME_DIR=" + Quoted(runtimeDir_) + " XDG_SESSION_TYPE=wayland" +
          (bus_.empty() ? "" : " DBUS_SESSION_BUS_ADDRESS=" + Quoted(bus_));
+}
+
+void TSwaySession::Enter() const {
+  unsetenv("DISPLAY");
+  setenv("WAYLAND_DISPLAY", waylandDisplay_.c_str(), 1);
+  setenv("SWAYSOCK", swaySocket_.c_str(), 1);
+  setenv("XDG_RUNTIME_DIR", runtimeDir_.c_str(), 1);
+  setenv("XDG_SESSION_TYPE", "wayland", 1);
+  if (bus_.empty())
+    unsetenv("DBUS_SESSION_BUS_ADDRESS");
+  else
+    setenv("DBUS_SESSION_BUS_ADDRESS", bus_.c_str(), 1);
 }
 
 int TSwaySession::Run(const std::string& command) const {

@@ -21,6 +21,9 @@ class TSwaySession {
 
   bool Started() const { return !waylandDisplay_.empty(); }
   const std::string& WaylandDisplay() const { return waylandDisplay_; }
+  // Puts this process into the session (WAYLAND_DISPLAY, SWAYSOCK, the bus), for the code under
+  // test that reads them.
+  void Enter() const;
   // The settings that put a command into this session, for a shell command line:
   // "env -u DISPLAY WAYLAND_DISPLAY=... SWAYSOCK=... XDG_SESSION_TYPE=wayland ...".
   std::string Environment() const;

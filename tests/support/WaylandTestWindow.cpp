@@ -1,5 +1,7 @@
 #include "support/WaylandTestWindow.h"
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace kolbrix::test {
@@ -9,7 +11,15 @@ TWaylandTestWindow::TWaylandTestWindow(const TSwaySession& session, const std::s
   process_ =
       std::make_unique<TScriptSession>("/usr/bin/env", KOLBRIX_WAYLAND_TEST_WINDOW " " + options, "WAYLAND_",
                                        std::vector<std::string>{"WAYLAND_DISPLAY=" + session.WaylandDisplay()}, 1);
-  shown_ = !process_->Lines().empty() && process_->Lines()[0].starts_with("ready ");
+  if (process_->Lines().empty() || !process_->Lines()[0].starts_with("ready ")) return;
+  // sway gives the window its title bar just after it first shows: wait for it in the tree, then
+  // for the repaint that draws it.
+  for (int tries = 0; tries < 100 && !shown_; ++tries) {
+    const auto rects = session.FocusedWindow();
+    shown_ = rects && rects->Frame.Height() > rects->Client.Height();
+    if (!shown_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 }  // namespace kolbrix::test

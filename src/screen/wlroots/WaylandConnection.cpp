@@ -1,0 +1,151 @@
+#include "screen/wlroots/WaylandConnection.h"
+
+#include <poll.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "wlr-screencopy-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
+
+namespace kolbrix::screen {
+
+namespace {
+
+void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
+
+const wl_registry_listener kRegistryListener = {TWaylandConnection::OnGlobal, OnGlobalRemove};
+
+void OnLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
+  auto& logical = *static_cast<formats::TRect*>(data);
+  logical = formats::Bounds(x, y, logical.Width(), logical.Height());
+}
+
+void OnLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+  auto& logical = *static_cast<formats::TRect*>(data);
+  logical = formats::Bounds(logical.Left, logical.Top, width, height);
+}
+
+void OnXdgOutputDone(void*, zxdg_output_v1*) {}
+void OnXdgOutputName(void*, zxdg_output_v1*, const char*) {}
+void OnXdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
+
+const zxdg_output_v1_listener kXdgOutputListener = {OnLogicalPosition, OnLogicalSize, OnXdgOutputDone, OnXdgOutputName,
+                                                    OnXdgOutputDescription};
+
+void OnGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {}
+void OnMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+void OnOutputDone(void*, wl_output*) {}
+void OnScale(void*, wl_output*, int32_t) {}
+
+void OnOutputName(void* data, wl_output*, const char* name) { *static_cast<std::string*>(data) = name; }
+void OnOutputDescription(void*, wl_output*, const char*) {}
+
+const wl_output_listener kOutputListener = {OnGeometry, OnMode,       OnOutputDone,
+                                            OnScale,    OnOutputName, OnOutputDescription};
+
+}  // namespace
+
+TWaylandConnection::TWaylandConnection() {
+  display_ = wl_display_connect(nullptr);
+  if (!display_) throw EWaylandError("aucun compositeur Wayland ne répond");
+  registry_ = wl_display_get_registry(display_);
+  wl_registry_add_listener(registry_, &kRegistryListener, this);
+  if (wl_display_roundtrip(display_) < 0) throw EWaylandError("le compositeur Wayland a fermé la connexion");
+  LearnOutputPlaces();
+}
+
+TWaylandConnection::~TWaylandConnection() {
+  for (TWaylandOutput& output : outputs_) {
+    if (output.XdgOutput) zxdg_output_v1_destroy(output.XdgOutput);
+    wl_output_destroy(output.Output);
+  }
+  if (screencopy_) zwlr_screencopy_manager_v1_destroy(screencopy_);
+  if (xdgOutputs_) zxdg_output_manager_v1_destroy(xdgOutputs_);
+  if (shm_) wl_shm_destroy(shm_);
+  wl_registry_destroy(registry_);
+  wl_display_disconnect(display_);
+}
+
+void TWaylandConnection::OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                                  uint32_t version) {
+  auto& connection = *static_cast<TWaylandConnection*>(data);
+  const auto bind = [&](const wl_interface& wanted, uint32_t highest) {
+    return wl_registry_bind(registry, name, &wanted, std::min(version, highest));
+  };
+  if (!std::strcmp(interface, wl_shm_interface.name)) {
+    connection.shm_ = static_cast<wl_shm*>(bind(wl_shm_interface, 1));
+  } else if (!std::strcmp(interface, zxdg_output_manager_v1_interface.name)) {
+    connection.xdgOutputs_ = static_cast<zxdg_output_manager_v1*>(bind(zxdg_output_manager_v1_interface, 3));
+  } else if (!std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name)) {
+    connection.screencopy_ = static_cast<zwlr_screencopy_manager_v1*>(bind(zwlr_screencopy_manager_v1_interface, 3));
+  } else if (!std::strcmp(interface, wl_output_interface.name)) {
+    TWaylandOutput output;
+    output.Output = static_cast<wl_output*>(bind(wl_output_interface, 4));
+    connection.outputs_.push_back(output);
+  }
+}
+
+// The outputs' names come with wl_output 4, their logical places with xdg-output.
+void TWaylandConnection::LearnOutputPlaces() {
+  for (TWaylandOutput& output : outputs_) {
+    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(output.Output)) >= 4)
+      wl_output_add_listener(output.Output, &kOutputListener, &output.Name);
+    if (!xdgOutputs_) continue;
+    output.XdgOutput = zxdg_output_manager_v1_get_xdg_output(xdgOutputs_, output.Output);
+    zxdg_output_v1_add_listener(output.XdgOutput, &kXdgOutputListener, &output.Logical);
+  }
+  if (wl_display_roundtrip(display_) < 0) throw EWaylandError("le compositeur Wayland a fermé la connexion");
+  std::erase_if(outputs_, [](const TWaylandOutput& output) {
+    if (!output.Logical.IsEmpty()) return false;
+    if (output.XdgOutput) zxdg_output_v1_destroy(output.XdgOutput);
+    wl_output_destroy(output.Output);
+    return true;
+  });
+}
+
+std::string TWaylandConnection::Unavailable() const {
+  if (!screencopy_) return "le compositeur Wayland n'offre pas la copie d'écran de wlroots";
+  if (!xdgOutputs_) return "le compositeur Wayland ne dit pas où sont ses écrans (xdg-output)";
+  if (!shm_) return "le compositeur Wayland n'offre pas de mémoire partagée";
+  if (outputs_.empty()) return "le compositeur Wayland n'a aucun écran";
+  return {};
+}
+
+formats::TRect TWaylandConnection::Desktop() const {
+  if (outputs_.empty()) return {};
+  formats::TRect desktop = outputs_.front().Logical;
+  for (const TWaylandOutput& output : outputs_) {
+    desktop.Left = std::min(desktop.Left, output.Logical.Left);
+    desktop.Top = std::min(desktop.Top, output.Logical.Top);
+    desktop.Right = std::max(desktop.Right, output.Logical.Right);
+    desktop.Bottom = std::max(desktop.Bottom, output.Logical.Bottom);
+  }
+  return desktop;
+}
+
+void TWaylandConnection::DispatchUntil(const std::function<bool()>& done, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!done()) {
+    if (wl_display_dispatch_pending(display_) < 0) throw EWaylandError("le compositeur Wayland a fermé la connexion");
+    if (done()) return;
+    wl_display_flush(display_);
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    if (left <= 0) throw EWaylandError("le compositeur Wayland ne répond pas");
+    while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
+    pollfd watched = {wl_display_get_fd(display_), POLLIN, 0};
+    const int ready = poll(&watched, 1, static_cast<int>(left));
+    if (ready > 0) {
+      if (wl_display_read_events(display_) < 0) throw EWaylandError("le compositeur Wayland a fermé la connexion");
+    } else {
+      wl_display_cancel_read(display_);
+      if (ready < 0 && errno != EINTR) throw EWaylandError("le compositeur Wayland ne répond pas");
+    }
+  }
+}
+
+}  // namespace kolbrix::screen

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/core/Exceptions.h"
+#include "formats/core/Graphic.h"
+
+struct wl_display;
+struct wl_registry;
+struct wl_output;
+struct wl_shm;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
+struct zwlr_screencopy_manager_v1;
+
+namespace kolbrix::screen {
+
+// What goes wrong between this program and the Wayland compositor.
+class EWaylandError : public formats::Exception {
+ public:
+  using formats::Exception::Exception;
+};
+
+// One monitor of the desktop: where it lies in the compositor's logical coordinates (which the
+// windows use) and its name ("HEADLESS-1", "DP-1").
+struct TWaylandOutput {
+  wl_output* Output = nullptr;
+  zxdg_output_v1* XdgOutput = nullptr;
+  std::string Name;
+  formats::TRect Logical;
+};
+
+// A connection to the Wayland compositor of this session with what screen copy needs: shared
+// memory, the outputs with their logical places (xdg-output) and wlroots' screen copy manager.
+class TWaylandConnection {
+ public:
+  // Connects to the compositor WAYLAND_DISPLAY names; raises EWaylandError when there is none.
+  TWaylandConnection();
+  ~TWaylandConnection();
+  TWaylandConnection(const TWaylandConnection&) = delete;
+  TWaylandConnection& operator=(const TWaylandConnection&) = delete;
+
+  // Why this compositor cannot copy its screen (no screen copy, no xdg-output, no output);
+  // empty when it can.
+  std::string Unavailable() const;
+  wl_display* Display() const { return display_; }
+  wl_shm* Shm() const { return shm_; }
+  zwlr_screencopy_manager_v1* Screencopy() const { return screencopy_; }
+  const std::vector<TWaylandOutput>& Outputs() const { return outputs_; }
+  // The rectangle around every output, in logical coordinates.
+  formats::TRect Desktop() const;
+
+  // Sends what is queued and handles the compositor's events until done() holds; raises
+  // EWaylandError when the compositor goes away or takes longer than timeoutMs.
+  void DispatchUntil(const std::function<bool()>& done, int timeoutMs);
+
+  // The registry's announcement of one global: binds those named above.
+  static void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version);
+
+ private:
+  void LearnOutputPlaces();
+
+  wl_display* display_ = nullptr;
+  wl_registry* registry_ = nullptr;
+  wl_shm* shm_ = nullptr;
+  zxdg_output_manager_v1* xdgOutputs_ = nullptr;
+  zwlr_screencopy_manager_v1* screencopy_ = nullptr;
+  std::vector<TWaylandOutput> outputs_;
+};
+
+}  // namespace kolbrix::screen

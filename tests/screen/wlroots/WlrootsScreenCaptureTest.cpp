@@ -1,0 +1,132 @@
+#include "screen/wlroots/WlrootsScreenCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "support/SwaySession.h"
+#include "support/TestSupport.h"
+#include "support/WaylandTestPixels.h"
+#include "support/WaylandTestWindow.h"
+
+namespace kolbrix::test {
+namespace {
+
+using formats::Bounds;
+using formats::TRect;
+using screen::TWlrootsScreenCapture;
+
+TRgbImage Grim(const TSwaySession& session, const std::string& options) {
+  const std::string picture = TempPath("grim.png");
+  if (session.Run("grim " + options + " " + picture) != 0) return {};
+  return DecodeWithImageMagick(picture);
+}
+
+TRgbImage Grab(TWlrootsScreenCapture& capture, const TRect& rect, bool cursor = false) {
+  formats::TBitmap bitmap;
+  capture.SetCursorInGrab(cursor);
+  capture.Grab(rect, bitmap);
+  return ToRgb(bitmap);
+}
+
+// Every second pixel of every second row: an output of scale 1 in a picture of scale 2.
+TRgbImage HalfSize(const TRgbImage& image) {
+  TRgbImage half{image.Width / 2, image.Height / 2, {}};
+  for (int y = 0; y < half.Height; ++y)
+    for (int x = 0; x < half.Width; ++x) {
+      const std::vector<uint8_t> pixel = RgbAt(image, x * 2, y * 2);
+      half.Rgb.insert(half.Rgb.end(), pixel.begin(), pixel.end());
+    }
+  return half;
+}
+
+TEST(WlrootsScreenCaptureTest, ComposesOutputsOfOneScaleAtTheirPlacesAsGrimDoesWithBlackBetween) {
+  TSwaySession session("HEADLESS-1:640x480+0+0@1 HEADLESS-2:320x240+700+100@1");
+  ASSERT_TRUE(session.Started());
+  session.Enter();
+  TWaylandTestWindow window(session);
+  ASSERT_TRUE(window.Shown());
+  TWlrootsScreenCapture capture;
+  ASSERT_EQ(capture.Unavailable(), "");
+  EXPECT_EQ(capture.ScreenRect(), Bounds(0, 0, 1020, 480));
+  const TRgbImage desktop = Grab(capture, capture.ScreenRect());
+  EXPECT_EQ(FirstDifference(Grim(session, ""), desktop), "");
+  EXPECT_EQ(RgbAt(desktop, 660, 50), (std::vector<uint8_t>{0, 0, 0})) << "between the outputs";
+  EXPECT_EQ(RgbAt(desktop, 1000, 400), (std::vector<uint8_t>{0, 0, 0})) << "below the second output";
+}
+
+class WlrootsScaledDesktopTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    session_ = new TSwaySession();
+    session_->Enter();
+    window_ = new TWaylandTestWindow(*session_);
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    delete session_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(session_->Started());
+    ASSERT_TRUE(window_->Shown());
+  }
+
+  static TSwaySession* session_;
+  static TWaylandTestWindow* window_;
+};
+
+TSwaySession* WlrootsScaledDesktopTest::session_ = nullptr;
+TWaylandTestWindow* WlrootsScaledDesktopTest::window_ = nullptr;
+
+TEST_F(WlrootsScaledDesktopTest, GivesTheDesktopInTheRealPixelsOfItsDensestOutput) {
+  TWlrootsScreenCapture capture;
+  const TRect desktop = capture.ScreenRect();
+  EXPECT_EQ(desktop, Bounds(0, 0, 1424, 768)) << "logical coordinates";
+  const TRgbImage picture = Grab(capture, desktop);
+  const TRgbImage grim = Grim(*session_, "");
+  ASSERT_EQ(picture.Width, grim.Width);
+  ASSERT_EQ(picture.Height, grim.Height);
+  // grim smooths the enlarged output; each output's own pixels are the same.
+  EXPECT_EQ(FirstDifference(Grim(*session_, "-o HEADLESS-2"), CropPixels(picture, 2048, 0, 800, 600)), "");
+  EXPECT_EQ(FirstDifference(Grim(*session_, "-o HEADLESS-1"), HalfSize(CropPixels(picture, 0, 0, 2048, 1536))), "");
+  EXPECT_EQ(RgbAt(picture, 2500, 1000), (std::vector<uint8_t>{0, 0, 0})) << "below the small output";
+}
+
+TEST_F(WlrootsScaledDesktopTest, FindsTheFocusedWindowAndItsContentWhereSwaySays) {
+  TWlrootsScreenCapture capture;
+  const auto rects = session_->FocusedWindow();
+  ASSERT_TRUE(rects);
+  EXPECT_EQ(capture.ForegroundWindow(screen::waFrame), rects->Frame);
+  EXPECT_EQ(capture.ForegroundWindow(screen::waClient), rects->Client);
+
+  const TRgbImage client = Grab(capture, rects->Client);
+  ASSERT_EQ(client.Width, 320) << "the window lies on the output of scale 1";
+  int wrong = 0;
+  for (int y = 0; y < client.Height; ++y)
+    for (int x = 0; x < client.Width; ++x) {
+      const uint32_t pixel = TestWindowPixel(x, y);
+      wrong += RgbAt(client, x, y) != std::vector<uint8_t>{uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)};
+    }
+  EXPECT_EQ(wrong, 0);
+  const TRect& frame = rects->Frame;
+  const std::string geometry = std::to_string(frame.Left) + "," + std::to_string(frame.Top) + " " +
+                               std::to_string(frame.Width()) + "x" + std::to_string(frame.Height());
+  EXPECT_EQ(FirstDifference(Grim(*session_, "-g '" + geometry + "'"), Grab(capture, frame)), "");
+}
+
+TEST_F(WlrootsScaledDesktopTest, HasTheCompositorDrawTheCursorInWhenAsked) {
+  TWlrootsScreenCapture capture;
+  const TRect part = Bounds(0, 0, 1024, 768);
+  EXPECT_EQ(FirstDifference(Grim(*session_, "-c -o HEADLESS-1"), Grab(capture, part, true)), "");
+  EXPECT_EQ(FirstDifference(Grim(*session_, "-o HEADLESS-1"), Grab(capture, part, false)), "");
+}
+
+TEST(WlrootsUnavailableTest, SaysWhyWithoutACompositor) {
+  setenv("WAYLAND_DISPLAY", "/nonexistent/wayland-0", 1);
+  TWlrootsScreenCapture capture;
+  EXPECT_EQ(capture.Unavailable(), "aucun compositeur Wayland ne répond");
+  EXPECT_NE(ErrorOf([&] { capture.ScreenRect(); }), "no error");
+}
+
+}  // namespace
+}  // namespace kolbrix::test
