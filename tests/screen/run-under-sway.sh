@@ -83,7 +83,9 @@ for output in "${outputs[@]}"; do
 done
 
 if [ "${KOLBRIX_SWAY_PORTAL:-0}" = 1 ]; then
-  XDG_CURRENT_DESKTOP=sway dbus-run-session -- "$here/with-portal.sh" "$@"
+  # The bus and the services it starts write their chatter to standard error; the command keeps
+  # standard output (fd 3 on the way).
+  XDG_CURRENT_DESKTOP=sway dbus-run-session -- "$here/with-portal.sh" "$@" 3>&1 1>&2
 else
   "$@"
 fi

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Inside dbus-run-session: starts PipeWire, the wlroots and GTK portal backends and xdg-desktop-portal on this
 # session bus, runs the command once the portal answers, then stops them.
-# Usage: with-portal.sh COMMAND [ARGUMENTS...]
+# Usage: with-portal.sh COMMAND [ARGUMENTS...] 3>OUTPUT (the command's standard output)
 set -uo pipefail
 
 pids=()
@@ -41,7 +41,7 @@ wait_for_name() {
 # without which xdg-desktop-portal 1.16 offers no Screenshot interface at all.
 /usr/libexec/xdg-desktop-portal-wlr >"$logs/portal-wlr.log" 2>&1 &
 pids+=($!)
-/usr/libexec/xdg-desktop-portal-gtk >"$logs/portal-gtk.log" 2>&1 &
+NO_AT_BRIDGE=1 GTK_A11Y=none /usr/libexec/xdg-desktop-portal-gtk >"$logs/portal-gtk.log" 2>&1 &
 pids+=($!)
 wait_for_name org.freedesktop.impl.portal.desktop.wlr
 wait_for_name org.freedesktop.impl.portal.desktop.gtk
@@ -49,4 +49,5 @@ wait_for_name org.freedesktop.impl.portal.desktop.gtk
 pids+=($!)
 wait_for_name org.freedesktop.portal.Desktop
 
-"$@"
+# Standard output is on fd 3 (see run-under-sway.sh).
+"$@" 1>&3 3>&-

@@ -1,0 +1,85 @@
+#include "screen/portal/PortalScreenCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "screen/portal/PortalScreenshot.h"
+#include "support/SwaySession.h"
+#include "support/TestSupport.h"
+#include "support/WaylandTestWindow.h"
+
+namespace kolbrix::test {
+namespace {
+
+using formats::Bounds;
+using screen::TPortalScreenCapture;
+
+// Where Debian's xdg-desktop-portal-wlr always writes its picture.
+constexpr char kPortalPicture[] = "/tmp/out.png";
+
+class PortalScreenCaptureTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    session_ = new TSwaySession("", true);
+    session_->Enter();
+    window_ = new TWaylandTestWindow(*session_);
+  }
+  static void TearDownTestSuite() {
+    delete window_;
+    delete session_;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(session_->Started());
+    ASSERT_TRUE(window_->Shown());
+    ASSERT_FALSE(std::filesystem::exists(kPortalPicture)) << "left by an earlier run";
+  }
+
+  static TSwaySession* session_;
+  static TWaylandTestWindow* window_;
+};
+
+TSwaySession* PortalScreenCaptureTest::session_ = nullptr;
+TWaylandTestWindow* PortalScreenCaptureTest::window_ = nullptr;
+
+TEST_F(PortalScreenCaptureTest, GivesThePictureGrimGivesAndRemovesThePortalsFile) {
+  TPortalScreenCapture capture;
+  ASSERT_EQ(capture.Unavailable(), "");
+  const formats::TRect screen = capture.ScreenRect();
+  EXPECT_FALSE(std::filesystem::exists(kPortalPicture));
+  formats::TBitmap bitmap;
+  capture.Grab(screen, bitmap);
+  const std::string grim = TempPath("grim.png");
+  ASSERT_EQ(session_->Run("grim " + grim), 0);
+  EXPECT_EQ(FirstDifference(DecodeWithImageMagick(grim), ToRgb(bitmap)), "");
+
+  capture.Grab(Bounds(100, 50, 30, 20), bitmap);
+  EXPECT_EQ(FirstDifference(CropPixels(DecodeWithImageMagick(grim), 100, 50, 30, 20), ToRgb(bitmap)), "");
+}
+
+// The wlroots portal picks a window with slurp, which this session lacks: the desktop refuses.
+TEST_F(PortalScreenCaptureTest, ReportsARefusedPickAsACancelledCapture) {
+  TPortalScreenCapture capture;
+  EXPECT_EQ(ErrorOf([&] { capture.ForegroundWindow(screen::waFrame); }), "le bureau a refusé la capture");
+  EXPECT_THROW(capture.ForegroundWindow(screen::waClient), screen::ECaptureCancelled);
+  EXPECT_FALSE(std::filesystem::exists(kPortalPicture));
+}
+
+TEST(PortalUnavailableTest, SaysWhyWithoutASessionBusOrAPortal) {
+  setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
+  EXPECT_EQ(screen::PortalUnavailable(), "aucun bus de session D-Bus ne répond");
+  TPortalScreenCapture capture;
+  EXPECT_EQ(ErrorOf([&] { capture.ScreenRect(); }), "aucun bus de session D-Bus ne répond");
+  // A bus on which no portal runs.
+  const std::string address =
+      Output("dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile 2>/dev/null");
+  const size_t newline = address.find('\n');
+  ASSERT_NE(newline, std::string::npos);
+  setenv("DBUS_SESSION_BUS_ADDRESS", address.substr(0, newline).c_str(), 1);
+  EXPECT_EQ(screen::PortalUnavailable().substr(0, 24), "aucun portail de bureau ");
+  test::Run("kill " + address.substr(newline + 1));
+}
+
+}  // namespace
+}  // namespace kolbrix::test
