@@ -22,4 +22,14 @@ class TWaylandTestWindow {
   bool shown_ = false;
 };
 
+// A sway session with the test window in it, which this process has entered (for a suite's
+// tests to share).
+struct TSwayDesktop {
+  TSwayDesktop(const std::string& outputs, bool portal) : Session(outputs, portal), Window(Session) { Session.Enter(); }
+  bool Ready() const { return Session.Started() && Window.Shown(); }
+
+  TSwaySession Session;
+  TWaylandTestWindow Window;
+};
+
 }  // namespace kolbrix::test

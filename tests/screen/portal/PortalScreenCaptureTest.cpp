@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "screen/portal/PortalScreenshot.h"
 #include "support/SwaySession.h"
@@ -21,27 +22,17 @@ constexpr char kPortalPicture[] = "/tmp/out.png";
 
 class PortalScreenCaptureTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    session_ = new TSwaySession("", true);
-    session_->Enter();
-    window_ = new TWaylandTestWindow(*session_);
-  }
-  static void TearDownTestSuite() {
-    delete window_;
-    delete session_;
-  }
+  static void SetUpTestSuite() { desktop_ = std::make_unique<TSwayDesktop>("", true); }
+  static void TearDownTestSuite() { desktop_.reset(); }
   void SetUp() override {
-    ASSERT_TRUE(session_->Started());
-    ASSERT_TRUE(window_->Shown());
+    ASSERT_TRUE(desktop_->Ready());
     ASSERT_FALSE(std::filesystem::exists(kPortalPicture)) << "left by an earlier run";
   }
 
-  static TSwaySession* session_;
-  static TWaylandTestWindow* window_;
+  static std::unique_ptr<TSwayDesktop> desktop_;
 };
 
-TSwaySession* PortalScreenCaptureTest::session_ = nullptr;
-TWaylandTestWindow* PortalScreenCaptureTest::window_ = nullptr;
+std::unique_ptr<TSwayDesktop> PortalScreenCaptureTest::desktop_;
 
 TEST_F(PortalScreenCaptureTest, GivesThePictureGrimGivesAndRemovesThePortalsFile) {
   TPortalScreenCapture capture;
@@ -51,7 +42,7 @@ TEST_F(PortalScreenCaptureTest, GivesThePictureGrimGivesAndRemovesThePortalsFile
   formats::TBitmap bitmap;
   capture.Grab(screen, bitmap);
   const std::string grim = TempPath("grim.png");
-  ASSERT_EQ(session_->Run("grim " + grim), 0);
+  ASSERT_EQ(desktop_->Session.Run("grim " + grim), 0);
   EXPECT_EQ(FirstDifference(DecodeWithImageMagick(grim), ToRgb(bitmap)), "");
 
   capture.Grab(Bounds(100, 50, 30, 20), bitmap);

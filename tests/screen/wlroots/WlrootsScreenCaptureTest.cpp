@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 
 #include "support/SwaySession.h"
 #include "support/TestSupport.h"
@@ -57,44 +58,33 @@ TEST(WlrootsScreenCaptureTest, ComposesOutputsOfOneScaleAtTheirPlacesAsGrimDoesW
 
 class WlrootsScaledDesktopTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    session_ = new TSwaySession();
-    session_->Enter();
-    window_ = new TWaylandTestWindow(*session_);
-  }
-  static void TearDownTestSuite() {
-    delete window_;
-    delete session_;
-  }
-  void SetUp() override {
-    ASSERT_TRUE(session_->Started());
-    ASSERT_TRUE(window_->Shown());
-  }
+  static void SetUpTestSuite() { desktop_ = std::make_unique<TSwayDesktop>("", false); }
+  static void TearDownTestSuite() { desktop_.reset(); }
+  void SetUp() override { ASSERT_TRUE(desktop_->Ready()); }
 
-  static TSwaySession* session_;
-  static TWaylandTestWindow* window_;
+  static std::unique_ptr<TSwayDesktop> desktop_;
 };
 
-TSwaySession* WlrootsScaledDesktopTest::session_ = nullptr;
-TWaylandTestWindow* WlrootsScaledDesktopTest::window_ = nullptr;
+std::unique_ptr<TSwayDesktop> WlrootsScaledDesktopTest::desktop_;
 
 TEST_F(WlrootsScaledDesktopTest, GivesTheDesktopInTheRealPixelsOfItsDensestOutput) {
   TWlrootsScreenCapture capture;
   const TRect desktop = capture.ScreenRect();
   EXPECT_EQ(desktop, Bounds(0, 0, 1424, 768)) << "logical coordinates";
   const TRgbImage picture = Grab(capture, desktop);
-  const TRgbImage grim = Grim(*session_, "");
+  const TRgbImage grim = Grim(desktop_->Session, "");
   ASSERT_EQ(picture.Width, grim.Width);
   ASSERT_EQ(picture.Height, grim.Height);
   // grim smooths the enlarged output; each output's own pixels are the same.
-  EXPECT_EQ(FirstDifference(Grim(*session_, "-o HEADLESS-2"), CropPixels(picture, 2048, 0, 800, 600)), "");
-  EXPECT_EQ(FirstDifference(Grim(*session_, "-o HEADLESS-1"), HalfSize(CropPixels(picture, 0, 0, 2048, 1536))), "");
+  EXPECT_EQ(FirstDifference(Grim(desktop_->Session, "-o HEADLESS-2"), CropPixels(picture, 2048, 0, 800, 600)), "");
+  EXPECT_EQ(FirstDifference(Grim(desktop_->Session, "-o HEADLESS-1"), HalfSize(CropPixels(picture, 0, 0, 2048, 1536))),
+            "");
   EXPECT_EQ(RgbAt(picture, 2500, 1000), (std::vector<uint8_t>{0, 0, 0})) << "below the small output";
 }
 
 TEST_F(WlrootsScaledDesktopTest, FindsTheFocusedWindowAndItsContentWhereSwaySays) {
   TWlrootsScreenCapture capture;
-  const auto rects = session_->FocusedWindow();
+  const auto rects = desktop_->Session.FocusedWindow();
   ASSERT_TRUE(rects);
   EXPECT_EQ(capture.ForegroundWindow(screen::waFrame), rects->Frame);
   EXPECT_EQ(capture.ForegroundWindow(screen::waClient), rects->Client);
@@ -111,14 +101,14 @@ TEST_F(WlrootsScaledDesktopTest, FindsTheFocusedWindowAndItsContentWhereSwaySays
   const TRect& frame = rects->Frame;
   const std::string geometry = std::to_string(frame.Left) + "," + std::to_string(frame.Top) + " " +
                                std::to_string(frame.Width()) + "x" + std::to_string(frame.Height());
-  EXPECT_EQ(FirstDifference(Grim(*session_, "-g '" + geometry + "'"), Grab(capture, frame)), "");
+  EXPECT_EQ(FirstDifference(Grim(desktop_->Session, "-g '" + geometry + "'"), Grab(capture, frame)), "");
 }
 
 TEST_F(WlrootsScaledDesktopTest, HasTheCompositorDrawTheCursorInWhenAsked) {
   TWlrootsScreenCapture capture;
   const TRect part = Bounds(0, 0, 1024, 768);
-  EXPECT_EQ(FirstDifference(Grim(*session_, "-c -o HEADLESS-1"), Grab(capture, part, true)), "");
-  EXPECT_EQ(FirstDifference(Grim(*session_, "-o HEADLESS-1"), Grab(capture, part, false)), "");
+  EXPECT_EQ(FirstDifference(Grim(desktop_->Session, "-c -o HEADLESS-1"), Grab(capture, part, true)), "");
+  EXPECT_EQ(FirstDifference(Grim(desktop_->Session, "-o HEADLESS-1"), Grab(capture, part, false)), "");
 }
 
 TEST(WlrootsUnavailableTest, SaysWhyWithoutACompositor) {
