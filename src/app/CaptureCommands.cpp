@@ -9,7 +9,8 @@
 #include "formats/core/Picture.h"
 #include "platform/MessageDialogs.h"
 #include "platform/WindowSystem.h"
-#include "screen/x11/DesktopDisplay.h"
+#include "screen/Capture.h"
+#include "screen/SessionBackend.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/ImageColorizer.h"
 
@@ -35,9 +36,9 @@ class TShowAgain {
 
 }  // namespace
 
-void TPrincipalForm::CaptureCommand(capture::TCaptureMode mode) {
-  screen::TScreenCapture& screen = screen::x11::DesktopScreen();
-  const std::string unavailable = screen.Unavailable();
+void TPrincipalForm::CaptureCommand(screen::TCaptureMode mode) {
+  screen::TScreenCapture& backend = screen::SessionCapture();
+  const std::string unavailable = backend.Unavailable();
   if (!unavailable.empty()) {
     platform::ShowMessage(unavailable);
     return;
@@ -48,17 +49,18 @@ void TPrincipalForm::CaptureCommand(capture::TCaptureMode mode) {
     hide();
     platform::FlushWindowSystem();
     std::this_thread::sleep_for(kHiddenWait);
-    capture::CaptureToBitmap(screen, ImageCible->Picture().Bitmap(), mode, CheckBoxAvecSouris);
+    // Without a window in the foreground the picture stays as it was.
+    screen::Capture(backend, {mode, std::nullopt, CheckBoxAvecSouris}, ImageCible->Picture().Bitmap());
   }
   UpdateSizeStatus(GPanel1);
   ImageCible->PictureOriginal().Assign(ImageCible->Picture());
 }
 
-void TPrincipalForm::Zonecliente1Click() { CaptureCommand(capture::cmClientArea); }
+void TPrincipalForm::Zonecliente1Click() { CaptureCommand(screen::cmClientArea); }
 
-void TPrincipalForm::Fentreactive1Click() { CaptureCommand(capture::cmActiveWindow); }
+void TPrincipalForm::Fentreactive1Click() { CaptureCommand(screen::cmActiveWindow); }
 
-void TPrincipalForm::Ecran1Click() { CaptureCommand(capture::cmScreen); }
+void TPrincipalForm::Ecran1Click() { CaptureCommand(screen::cmScreen); }
 
 void TPrincipalForm::Souris1Click() { CheckBoxAvecSouris = !CheckBoxAvecSouris; }
 
@@ -72,9 +74,9 @@ void TPrincipalForm::tiaonImageButton7Click() {
   CaptureForm->exec();
 }
 
-void TPrincipalForm::Icnes2Click() { capture::ToggleDesktopWindows(capture::kDesktopIcons); }
+void TPrincipalForm::Icnes2Click() { capture::ToggleDesktopWindows(screen::dwDesktopIcons); }
 
-void TPrincipalForm::Barredetches1Click() { capture::ToggleDesktopWindows(capture::kTaskbar); }
+void TPrincipalForm::Barredetches1Click() { capture::ToggleDesktopWindows(screen::dwTaskbar); }
 
 void TPrincipalForm::Papierpeint1Click() { capture::ToggleWallpaper(EditWallpaper); }
 

@@ -5,7 +5,6 @@
 
 #include <QMainWindow>
 
-#include "capture/CaptureToBitmap.h"
 #include "formats/core/Bitmap.h"
 #include "platform/CurrentPrinter.h"
 #include "platform/FileDialogs.h"
@@ -17,6 +16,10 @@ class QAction;
 
 namespace kolbrix::capture {
 class TCaptureForm;
+}
+
+namespace kolbrix::screen {
+enum TCaptureMode : int;
 }
 
 namespace kolbrix::info {
@@ -157,7 +160,7 @@ class TPrincipalForm : public QMainWindow {
   void SetUpSaveDialogs();
   // The screen, the active window or its client area, copied into the document while the main
   // window is hidden.
-  void CaptureCommand(capture::TCaptureMode mode);
+  void CaptureCommand(screen::TCaptureMode mode);
   void MirrorWorkingPicture(view::TMirrorKind kind);
   void CreateMenus();
   void CreateClient();

@@ -9,7 +9,8 @@
 #include "capture/DesktopPicture.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
-#include "screen/x11/DesktopDisplay.h"
+#include "screen/Capture.h"
+#include "screen/SessionBackend.h"
 #include "widgets/ImageColorizer.h"
 
 namespace kolbrix::capture {
@@ -31,11 +32,11 @@ TCaptureForm::TCaptureForm(widgets::TImageColorizer& imageCible, std::function<v
 }
 
 void TCaptureForm::GrabDesktop() {
-  screen::TScreenCapture& screen = screen::x11::DesktopScreen();
-  grabError_ = screen.Unavailable();
+  screen::TScreenCapture& backend = screen::SessionCapture();
+  grabError_ = backend.Unavailable();
   if (!grabError_.empty()) return;
   try {
-    screen.Grab(screen.ScreenRect(), ImageToutBureau->Picture().Bitmap());
+    screen::Capture(backend, {screen::cmScreen, std::nullopt, false}, ImageToutBureau->Picture().Bitmap());
   } catch (const std::exception& error) {
     // At start-up: the program starts all the same, and the command says what went wrong.
     grabError_ = error.what();
@@ -90,9 +91,7 @@ void TCaptureForm::ImageToutBureauMouseUp(QPoint) {
 }
 
 void TCaptureForm::CopySelectedZone() {
-  const formats::TRect zone =
-      formats::Rect(std::min(ZoneRect.Left, ZoneRect.Right), std::min(ZoneRect.Top, ZoneRect.Bottom),
-                    std::max(ZoneRect.Left, ZoneRect.Right), std::max(ZoneRect.Top, ZoneRect.Bottom));
+  const formats::TRect zone = formats::Normalized(ZoneRect);
   TBitmap copy(zone.Width(), zone.Height(), formats::pf24bit);
   copy.Canvas().CopyRect(formats::Rect(0, 0, zone.Width(), zone.Height()), ImageToutBureau->Picture().Bitmap().Canvas(),
                          zone);

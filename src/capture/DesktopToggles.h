@@ -2,15 +2,14 @@
 
 #include <string>
 
+#include "screen/core/DesktopShell.h"
+
 namespace kolbrix::capture {
 
-// The kinds of desktop windows the toggles hide and show again.
-extern const char* const kDesktopIcons;  // the window that shows the desktop's icons
-extern const char* const kTaskbar;       // docks and panels
-
-// Hides the desktop's windows of the kind when one of them shows, else shows them all again.
-// Without an X11 desktop, or without such windows, nothing happens.
-void ToggleDesktopWindows(const char* kind);
+// Hides the desktop's windows of the kind (its icons, its docks and panels) when one of them
+// shows, else shows them all again. Without a desktop shell, or without such windows, nothing
+// happens.
+void ToggleDesktopWindows(screen::TDesktopWindows kind);
 
 // The path of the wallpaper the desktop's settings name; empty when they name none.
 std::string ReadWallpaper();

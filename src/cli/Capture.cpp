@@ -1,5 +1,7 @@
 // kolbrix-capture: the program's screen capture for scripts and key bindings.
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -9,7 +11,9 @@
 #include "cli/CommandLine.h"
 #include "cli/OutputWriters.h"
 #include "formats/core/Bitmap.h"
-#include "screen/x11/DesktopDisplay.h"
+#include "formats/core/Exceptions.h"
+#include "screen/Capture.h"
+#include "screen/SessionBackend.h"
 
 namespace kolbrix::cli {
 
@@ -23,12 +27,10 @@ constexpr int kMaxDelay = 3600000;
 // level 7, in half the time.
 constexpr int kCapturePngLevel = 4;
 
-struct TCaptureRequest {
-  std::string Mode;
+struct TCaptureRun {
+  screen::TCaptureRequest Request;
   std::string Output;
-  bool Cursor = false;
   int Delay = 0;
-  std::optional<TRect> Geometry;  // within the captured area
 };
 
 void PrintUsage(FILE* out) {
@@ -59,45 +61,38 @@ std::optional<TRect> ParseGeometry(const std::string& text) {
       length != static_cast<int>(text.size()) || width <= 0 || height <= 0 || x < 0 || y < 0 || text[0] == '+' ||
       text[0] == '-')
     return std::nullopt;
-  return formats::Bounds(x, y, width, height);
+  // Reaching at most to the end of the numbers: no screen is that large.
+  return formats::Rect(x, y, x + std::min(width, INT_MAX - x), y + std::min(height, INT_MAX - y));
 }
 
-// The rectangle of the screen the mode names, narrowed to the geometry.
-TRect CaptureArea(TScreenCapture& screen, const TCaptureRequest& request) {
-  std::optional<TRect> area;
-  if (request.Mode == "screen") {
-    area = screen.ScreenRect();
-  } else {
-    area = screen.ForegroundWindow(request.Mode == "window" ? screen::waFrame : screen::waClient);
-    if (!area) throw formats::Exception("no window is in the foreground");
-    if (area->IsEmpty()) throw formats::Exception("the window in the foreground lies off the screen");
-  }
-  if (!request.Geometry) return *area;
-  const TRect& part = *request.Geometry;
-  const TRect wanted =
-      formats::Rect(std::min(area->Right, area->Left + part.Left), std::min(area->Bottom, area->Top + part.Top),
-                    std::min(area->Right, area->Left + part.Right), std::min(area->Bottom, area->Top + part.Bottom));
-  if (wanted.IsEmpty()) throw formats::Exception("--geometry lies outside the captured area");
-  return wanted;
+std::optional<screen::TCaptureMode> ParseMode(const std::string& word) {
+  if (word == "screen") return screen::cmScreen;
+  if (word == "window") return screen::cmActiveWindow;
+  if (word == "client") return screen::cmClientArea;
+  return std::nullopt;
 }
 
-int Capture(const TCaptureRequest& request) {
-  const formats::TFormatDescriptor* writer = FindOutputWriter(request.Output);
-  if (!writer) return UsageError("no writer for " + request.Output + " (writable: " + WritableExtensions() + ")");
+// The capture the run asks for; raises an Exception when it has nothing to take.
+void TakeCapture(const screen::TCaptureRequest& request, formats::TBitmap& capture) {
+  const std::optional<screen::TCaptured> captured = screen::Capture(screen::SessionCapture(), request, capture);
+  if (!captured) throw formats::Exception("no window is in the foreground");
+  if (captured->Source.IsEmpty()) throw formats::Exception("the window in the foreground lies off the screen");
+  if (captured->Area.IsEmpty()) throw formats::Exception("--geometry lies outside the captured area");
+}
+
+int Capture(const TCaptureRun& run) {
+  const formats::TFormatDescriptor* writer = FindOutputWriter(run.Output);
+  if (!writer) return UsageError("no writer for " + run.Output + " (writable: " + WritableExtensions() + ")");
   SetUpWriters();
-  std::this_thread::sleep_for(std::chrono::milliseconds(request.Delay));
+  std::this_thread::sleep_for(std::chrono::milliseconds(run.Delay));
   try {
-    TScreenCapture& screen = screen::x11::DesktopScreen();
-    const TRect area = CaptureArea(screen, request);
     formats::TBitmap capture;
-    screen.Grab(area, capture);
-    if (request.Cursor)
-      if (const auto cursor = screen.Cursor()) screen::DrawCursorImage(capture, *cursor, {area.Left, area.Top});
+    TakeCapture(run.Request, capture);
     formats::TWriteOptions options;
     options.PngDeflateLevel = kCapturePngLevel;
-    writer->Write(capture, request.Output, options);
+    writer->Write(capture, run.Output, options);
   } catch (const std::exception& e) {
-    return FileFailed(request.Output, e.what());
+    return FileFailed(run.Output, e.what());
   }
   return kExitOk;
 }
@@ -108,16 +103,16 @@ int Main(int argc, char** argv) {
     PrintUsage(stdout);
     return kExitOk;
   }
-  TCaptureRequest request;
+  TCaptureRun run;
   std::vector<std::string> words;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--cursor") {
-      request.Cursor = true;
+      run.Request.WithCursor = true;
     } else if (args[i] == "--delay") {
-      if (!ReadIntOption(args, i, 0, kMaxDelay, request.Delay))
+      if (!ReadIntOption(args, i, 0, kMaxDelay, run.Delay))
         return UsageError("--delay must be 0 to " + std::to_string(kMaxDelay) + " milliseconds");
     } else if (args[i] == "--geometry") {
-      if (i + 1 >= args.size() || !(request.Geometry = ParseGeometry(args[++i])))
+      if (i + 1 >= args.size() || !(run.Request.Geometry = ParseGeometry(args[++i])))
         return UsageError("--geometry must be WxH+X+Y");
     } else if (args[i].size() > 1 && args[i][0] == '-') {
       return UsageError("unknown option " + args[i]);
@@ -126,11 +121,11 @@ int Main(int argc, char** argv) {
     }
   }
   if (words.size() != 2) return UsageError("expected a mode and OUTPUT");
-  request.Mode = words[0];
-  request.Output = words[1];
-  if (request.Mode != "screen" && request.Mode != "window" && request.Mode != "client")
-    return UsageError("the mode is screen, window or client, not " + request.Mode);
-  return Capture(request);
+  const std::optional<screen::TCaptureMode> mode = ParseMode(words[0]);
+  if (!mode) return UsageError("the mode is screen, window or client, not " + words[0]);
+  run.Request.Mode = *mode;
+  run.Output = words[1];
+  return Capture(run);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include "formats/core/Bitmap.h"
 #include "formats/core/Picture.h"
 #include "platform/BitmapImage.h"
-#include "screen/x11/DesktopDisplay.h"
+#include "screen/SessionBackend.h"
 #include "screen/x11/RootBackground.h"
 #include "support/SettingsKeys.h"
 #include "support/XTestWindow.h"
@@ -21,7 +21,7 @@ class DesktopTogglesTest : public MainWindowTest {
   // pixmap is announced.
   std::pair<formats::TColor, bool> RootState() {
     formats::TBitmap corner;
-    screen::x11::DesktopScreen().Grab(Bounds(60, 60, 4, 4), corner);
+    screen::SessionCapture().Grab(Bounds(60, 60, 4, 4), corner);
     const bool announced =
         !connection_.Property32(connection_.Root(), connection_.Atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP).empty();
     return {corner.GetPixelColor(2, 2), announced};

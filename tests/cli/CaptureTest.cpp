@@ -86,6 +86,9 @@ TEST(CaptureTest, WritesTheScreenTheActiveWindowOrItsClientAreaWithOrWithoutTheC
       "");
   ASSERT_EQ(Capture(environment, "screen --geometry 100x100+750+580 " + part).Status, 0);
   EXPECT_EQ(FirstDifference(CropPixels(root, formats::Rect(750, 580, 800, 600)), DecodeWithImageMagick(part)), "");
+  // As wide as an int reaches, through the backend KOLBRIX_CAPTURE names.
+  ASSERT_EQ(Capture("KOLBRIX_CAPTURE=x11 " + environment, "screen --geometry 2147483647x10+790+0 " + part).Status, 0);
+  EXPECT_EQ(FirstDifference(CropPixels(root, formats::Rect(790, 0, 800, 10)), DecodeWithImageMagick(part)), "");
   xcb_free_cursor(connection.Get(), red);
 }
 
@@ -105,6 +108,8 @@ TEST(CaptureTest, FailuresExitWithOneAndSayWhy) {
        output + ": La capture d'écran demande une session X11 : l'affichage X11 « :4095 » ne répond pas.\n"},
       {display, "window " + output, output + ": no window is in the foreground\n"},
       {display, "screen --geometry 10x10+320+0 " + output, output + ": --geometry lies outside the captured area\n"},
+      {"KOLBRIX_CAPTURE=gdi " + display, "screen " + output,
+       output + ": KOLBRIX_CAPTURE nomme une capture d'écran inconnue : « gdi » (connues : x11).\n"},
   };
   for (const TFailure& failure : failures) {
     const TCaptureRun run = Capture(failure.Environment, failure.Arguments);

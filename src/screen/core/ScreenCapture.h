@@ -23,13 +23,15 @@ struct TCursorImage {
 // around it, or the client's own window inside.
 enum TWindowArea { waFrame, waClient };
 
-// The screen's pixels, its windows and its cursor.
+// The screen's pixels, its windows and its cursor, as one kind of desktop session gives them. A
+// backend that cannot do what it is asked raises an Exception that says why; it never hands
+// back a black picture as a capture.
 class TScreenCapture {
  public:
   virtual ~TScreenCapture() = default;
 
-  // Why there is no screen to capture (then the other operations raise ENoX11Session); empty
-  // when there is one.
+  // Why there is no screen to capture (then the other operations raise ENoDesktopToCapture);
+  // empty when there is one.
   virtual std::string Unavailable() const = 0;
   // The whole screen, every monitor included, in screen coordinates.
   virtual formats::TRect ScreenRect() = 0;
@@ -37,7 +39,7 @@ class TScreenCapture {
   // it lies wholly outside); none when no window is in the foreground.
   virtual std::optional<formats::TRect> ForegroundWindow(TWindowArea area) = 0;
   // The pixels of a rectangle of the screen; the bitmap takes its size, 24 bits per pixel.
-  // The rectangle must lie within the screen.
+  // The rectangle must not be empty and must lie within the screen.
   virtual void Grab(const formats::TRect& rect, formats::TBitmap& bitmap) = 0;
   // The cursor, when it is showing on this screen.
   virtual std::optional<TCursorImage> Cursor() = 0;

@@ -45,9 +45,7 @@ std::optional<TRect> TX11ScreenCapture::ForegroundWindow(TWindowArea area) {
   connection_.Check();
   if (!client) return std::nullopt;
   const TRect window = area == waFrame ? windows_.FrameRect(*client) : windows_.ClientRect(*client);
-  const TRect screen = ScreenRect();
-  TRect clipped = formats::Rect(std::max(window.Left, screen.Left), std::max(window.Top, screen.Top),
-                                std::min(window.Right, screen.Right), std::min(window.Bottom, screen.Bottom));
+  const TRect clipped = formats::Intersect(window, ScreenRect());
   return clipped.IsEmpty() ? TRect{} : clipped;
 }
 

@@ -11,12 +11,12 @@ const char* const kNeedsX11 = "La capture d'écran demande une session X11";
 TXcbConnection::TXcbConnection(const char* displayName) {
   const char* display = displayName ? displayName : std::getenv("DISPLAY");
   if (!display || !*display)
-    throw ENoX11Session(std::string(kNeedsX11) + " : aucun affichage X11 n'est défini (DISPLAY).");
+    throw ENoDesktopToCapture(std::string(kNeedsX11) + " : aucun affichage X11 n'est défini (DISPLAY).");
   int screenNumber = 0;
   connection_ = xcb_connect(display, &screenNumber);
   if (xcb_connection_has_error(connection_)) {
     xcb_disconnect(connection_);
-    throw ENoX11Session(std::string(kNeedsX11) + " : l'affichage X11 « " + display + " » ne répond pas.");
+    throw ENoDesktopToCapture(std::string(kNeedsX11) + " : l'affichage X11 « " + display + " » ne répond pas.");
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
   for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);

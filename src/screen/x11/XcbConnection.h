@@ -9,6 +9,7 @@
 #include <xcb/xcb.h>
 
 #include "formats/core/Exceptions.h"
+#include "screen/core/CaptureErrors.h"
 
 namespace kolbrix::screen::x11 {
 
@@ -16,12 +17,6 @@ namespace kolbrix::screen::x11 {
 class EX11Error : public formats::Exception {
  public:
   using Exception::Exception;
-};
-
-// No X11 display can be reached: capture needs an X11 session.
-class ENoX11Session : public EX11Error {
- public:
-  using EX11Error::EX11Error;
 };
 
 // A reply of the X server, freed with the C library as xcb asks.
@@ -34,7 +29,8 @@ using TReply = std::unique_ptr<T, TFreeReply>;
 // One connection to an X11 display and its first screen, with the atoms it has asked for.
 class TXcbConnection {
  public:
-  // Connects to the display named, or to the one DISPLAY names; ENoX11Session when none answers.
+  // Connects to the display named, or to the one DISPLAY names; ENoDesktopToCapture when none
+  // answers.
   explicit TXcbConnection(const char* displayName = nullptr);
   ~TXcbConnection();
   TXcbConnection(const TXcbConnection&) = delete;

@@ -98,7 +98,7 @@ TEST(X11ScreenCaptureTest, SaysClearlyWhenThereIsNoDisplay) {
   EXPECT_EQ(unset, "La capture d'écran demande une session X11 : aucun affichage X11 n'est défini (DISPLAY).");
   const std::string absent = ErrorOf([] { TXcbConnection connection(":4095"); });
   EXPECT_EQ(absent, "La capture d'écran demande une session X11 : l'affichage X11 « :4095 » ne répond pas.");
-  EXPECT_THROW(TXcbConnection(":4095"), screen::x11::ENoX11Session);
+  EXPECT_THROW(TXcbConnection(":4095"), screen::ENoDesktopToCapture);
 }
 
 // One server with openbox for the tests of windows and cursors.
