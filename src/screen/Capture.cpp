@@ -34,6 +34,7 @@ std::optional<TCaptured> Capture(TScreenCapture& backend, const TCaptureRequest&
     bitmap.Assign(formats::TBitmap(0, 0, formats::pf24bit));
     return captured;
   }
+  backend.SetCursorInGrab(request.WithCursor);
   backend.Grab(captured.Area, bitmap);
   if (request.WithCursor)
     if (const std::optional<TCursorImage> cursor = backend.Cursor())

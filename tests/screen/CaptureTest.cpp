@@ -42,6 +42,7 @@ class TFakeScreen : public screen::TScreenCapture {
       for (int x = 0; x < rect.Width(); ++x) grabbed.SetPixelColor(x, y, ScreenColour(rect.Left + x, rect.Top + y));
     bitmap.Assign(grabbed);
   }
+  void SetCursorInGrab(bool cursor) override { CursorInGrab = cursor; }
   std::optional<screen::TCursorImage> Cursor() override {
     if (!CursorShows) return std::nullopt;
     screen::TCursorImage cursor;
@@ -58,6 +59,7 @@ class TFakeScreen : public screen::TScreenCapture {
   bool CursorShows = true;
   formats::TPoint Pointer{20, 14};
   std::vector<TRect> Grabs;
+  std::optional<bool> CursorInGrab;
 };
 
 // Whether the bitmap shows the screen at area, with the cursor where the pointer is when drawn.
@@ -116,6 +118,7 @@ TEST(CaptureTest, TakesTheModesRectangleNarrowedToTheGeometryWithTheCursorOnTop)
     EXPECT_EQ(captured->Source, test.Source);
     EXPECT_EQ(captured->Area, test.Area);
     EXPECT_EQ(fake.Grabs, std::vector<TRect>{test.Area}) << "only the part kept is grabbed";
+    EXPECT_EQ(fake.CursorInGrab, test.Request.WithCursor) << "the backend is told whether its grab shows the cursor";
     EXPECT_EQ(bitmap.PixelFormat(), formats::pf24bit);
     EXPECT_EQ(Mismatch(bitmap, test.Area, fake, test.Request.WithCursor), "");
   }

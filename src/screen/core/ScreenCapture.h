@@ -41,6 +41,9 @@ class TScreenCapture {
   // The pixels of a rectangle of the screen; the bitmap takes its size, 24 bits per pixel.
   // The rectangle must not be empty and must lie within the screen.
   virtual void Grab(const formats::TRect& rect, formats::TBitmap& bitmap) = 0;
+  // Whether the next grabs have the cursor drawn in, for a backend whose desktop draws it into
+  // the pixels itself (its Cursor() gives none); the others draw it from Cursor() and ignore it.
+  virtual void SetCursorInGrab(bool /*cursor*/) {}
   // The cursor, when it is showing on this screen.
   virtual std::optional<TCursorImage> Cursor() = 0;
 };
