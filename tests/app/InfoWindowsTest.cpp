@@ -171,7 +171,9 @@ TEST_F(InfoWindowsTest, MachineWindowHasItsCaptionsInTheirRows) {
   };
   EXPECT_EQ(captions, expected);
   for (auto* label : configureForm_->findChildren<QLabel*>())
-    if (label->x() == 64) EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), 128) << "not cut";
+    if (label->x() == 64) {
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), 128) << "not cut";
+    }
   EXPECT_EQ(configureForm_->LabelBorder3->geometry(), QRect(168, 236, 209, 13));
   EXPECT_EQ(configureForm_->Panel16->geometry(), QRect(206, 254, 171, 13));
   EXPECT_EQ(configureForm_->QProgressBar2->geometry(), QRect(410, 48, 63, 297));

@@ -111,7 +111,9 @@ TEST_F(MainWindowTest, MenusCarryTheExactCaptionsAndShortcuts) {
                                   "-", "Transparent", "Niveaux de gris", "Négatif", "-", "Réinitialiser l' image"}));
   // Every command of the menus is there.
   for (const app::TMenuCommand& command : app::MenuCommands())
-    if (command.Name) EXPECT_TRUE(form_->MenuItem(command.Name)->isEnabled()) << command.Name;
+    if (command.Name) {
+      EXPECT_TRUE(form_->MenuItem(command.Name)->isEnabled()) << command.Name;
+    }
 }
 
 TEST_F(MainWindowTest, ShortcutsReachTheirHandlers) {

@@ -155,8 +155,9 @@ TEST(LayerRule, NoTwoLayersMayUseEachOther) {
   const TLayerRule rule;
   for (const TLayer& a : Layers())
     for (const TLayer& b : Layers())
-      if (a.Folder != b.Folder)
+      if (a.Folder != b.Folder) {
         EXPECT_FALSE(rule.MayUse(a.Folder, b.Folder) && rule.MayUse(b.Folder, a.Folder)) << a.Folder << " " << b.Folder;
+      }
 }
 
 // A small tree with one fault of each kind: each is named by its include.

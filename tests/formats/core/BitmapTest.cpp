@@ -42,7 +42,9 @@ TEST(BitmapTest, ConversionsKeepTheColoursAFormatHolds) {
     const auto bitmap = Strip(c.Colours);
     bitmap->SetPixelFormat(c.Format);
     ASSERT_EQ(bitmap->PixelFormat(), c.Format);
-    if (c.Palette) EXPECT_EQ(bitmap->GetPalette(), *c.Palette) << c.Format;
+    if (c.Palette) {
+      EXPECT_EQ(bitmap->GetPalette(), *c.Palette) << c.Format;
+    }
     bitmap->SetPixelFormat(pf24bit);
     for (size_t x = 0; x < c.Colours.size(); ++x)
       EXPECT_EQ(bitmap->GetPixelColor(static_cast<int>(x), 0), c.Colours[x]) << "format " << c.Format << " x " << x;

@@ -103,7 +103,9 @@ TEST(GifWriter, WrittenFilesDecodeToTheChosenIndicesAndPaletteEverywhere) {
   const TRgbImage expected = FrameRgb(frame);
 
   EXPECT_EQ(test::Run("giftext '" + path + "' >/dev/null"), 0);
-  if (HaveCommand("gifsicle")) EXPECT_EQ(test::Run("gifsicle --info '" + path + "' >/dev/null"), 0);
+  if (HaveCommand("gifsicle")) {
+    EXPECT_EQ(test::Run("gifsicle --info '" + path + "' >/dev/null"), 0);
+  }
   EXPECT_EQ(FirstDifference(expected, DecodeWithImageMagick(path)), "");
   EXPECT_EQ(FirstDifference(expected, DecodeWithGiflib(path, 173, 89)), "");
   const TPilIndexed pil = DecodeIndicesWithPil(path);

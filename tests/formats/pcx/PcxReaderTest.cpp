@@ -72,9 +72,15 @@ TEST_P(PcxOracleTest, DecodesLikeImageMagickAndPil) {
   EXPECT_EQ(pcx.PixelFormat(), c.Format);
   const TRgbImage actual = test::ToRgb(pcx);
   auto uses = [&](char oracle) { return c.Oracles.find(oracle) != std::string::npos; };
-  if (uses('I')) EXPECT_EQ(test::FirstDifference(test::DecodeWithImageMagick(file), actual), "");
-  if (uses('P')) EXPECT_EQ(test::FirstDifference(test::DecodeWithPil(file), actual), "");
-  if (uses('N')) EXPECT_EQ(test::FirstDifference(DecodeWithNetpbm(file), actual), "");
+  if (uses('I')) {
+    EXPECT_EQ(test::FirstDifference(test::DecodeWithImageMagick(file), actual), "");
+  }
+  if (uses('P')) {
+    EXPECT_EQ(test::FirstDifference(test::DecodeWithPil(file), actual), "");
+  }
+  if (uses('N')) {
+    EXPECT_EQ(test::FirstDifference(DecodeWithNetpbm(file), actual), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

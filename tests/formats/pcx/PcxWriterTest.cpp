@@ -116,9 +116,13 @@ TEST(PcxWriter, FilesReadBackByImageMagickAndPilToTheSamePixels) {
     EXPECT_EQ(bytes[65], c.Format == pf1bit || c.Format == pf8bit ? 1 : 3);
     EXPECT_EQ(bytes[3], c.Format == pf1bit ? 1 : 8);
     EXPECT_EQ(bytes[66] | bytes[67] << 8, c.Format == pf1bit ? (c.Width + 7) / 8 : c.Width);
-    if (c.Format == pf1bit || c.Format == pf8bit) EXPECT_EQ(bytes[bytes.size() - 769], 12);
+    if (c.Format == pf1bit || c.Format == pf8bit) {
+      EXPECT_EQ(bytes[bytes.size() - 769], 12);
+    }
     const TRgbImage expected = test::ToRgb(bitmap);
-    if (c.ImageMagick) EXPECT_EQ(test::FirstDifference(expected, test::DecodeWithImageMagick(file)), "");
+    if (c.ImageMagick) {
+      EXPECT_EQ(test::FirstDifference(expected, test::DecodeWithImageMagick(file)), "");
+    }
     EXPECT_EQ(test::FirstDifference(expected, test::DecodeWithPil(file)), "");
   }
 }

@@ -73,9 +73,12 @@ TEST_P(PsdOracleTest, DecodesLikeImageMagickAndPil) {
   TPSDGraphic psd;
   psd.LoadFromFile(file);
   const TRgbImage actual = test::ToRgb(psd);
-  if (c.Oracles.find('I') != std::string::npos)
+  if (c.Oracles.find('I') != std::string::npos) {
     EXPECT_LE(test::MaxChannelDifference(test::DecodeWithImageMagick(file), actual), c.Tolerance);
-  if (c.Oracles.find('P') != std::string::npos) EXPECT_EQ(test::FirstDifference(test::DecodeWithPil(file), actual), "");
+  }
+  if (c.Oracles.find('P') != std::string::npos) {
+    EXPECT_EQ(test::FirstDifference(test::DecodeWithPil(file), actual), "");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

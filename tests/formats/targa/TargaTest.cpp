@@ -162,7 +162,9 @@ TEST(TargaReader, FifteenAndSixteenBitFilesReadTwoBytesPerPixelLikeTheOracles) {
       const TRgbImage actual = test::ToRgb(targa);
       // 5-bit channels widen to 8 bits by slightly different rules in each tool.
       EXPECT_LE(test::MaxChannelDifference(DecodeWithImageMagick(file), actual), 8);
-      if (depth == 16) EXPECT_LE(test::MaxChannelDifference(test::DecodeWithPil(file), actual), 8);
+      if (depth == 16) {
+        EXPECT_LE(test::MaxChannelDifference(test::DecodeWithPil(file), actual), 8);
+      }
     }
 }
 
