@@ -10,8 +10,8 @@ constexpr double kKilo = 1024;
 
 // Kilobytes of a byte count; the -1 of an unreachable file system stays -1.
 std::string KilobytesText(int64_t bytes) {
-  const int64_t kilobytes = bytes < 0 ? -1 : bytes / 1024;
-  return " " + std::to_string(kilobytes) + " kilooctets";
+  const std::string kilobytes = std::to_string(bytes < 0 ? -1 : bytes / 1024);
+  return " " + kilobytes + " kilooctets";
 }
 
 int Share(double part, double whole) {
@@ -36,18 +36,22 @@ TDiskFigures DiskFigures(const platform::TDiskSpace& disk) {
 }
 
 std::string SpeedText(const platform::TClockCount& count, const platform::TNumberSeparators& separators) {
-  return " " + platform::TwoDecimals(platform::SpeedMHz(count), separators) + " MHz";
+  const std::string megahertz = platform::TwoDecimals(platform::SpeedMHz(count), separators);
+  return " " + megahertz + " MHz";
 }
 
 TMemoryTexts MemoryTexts(const platform::TMemoryStatus& status, const platform::TNumberSeparators& separators) {
   const auto megabytes = [&](uint64_t bytes) {
-    return " " + platform::GroupedInteger(static_cast<double>(bytes) / kKilo / kKilo, separators) + " mégaoctets";
+    const std::string megabytes = platform::GroupedInteger(static_cast<double>(bytes) / kKilo / kKilo, separators);
+    return " " + megabytes + " mégaoctets";
   };
   TMemoryTexts texts;
   texts.TotalPhysical = megabytes(status.TotalPhysical);
-  texts.AvailablePhysical =
-      " " + platform::GroupedInteger(static_cast<double>(status.AvailablePhysical) / kKilo, separators) + " kilooctets";
-  texts.Load = " " + std::to_string(status.Load) + " %";
+  const std::string availableKilobytes =
+      platform::GroupedInteger(static_cast<double>(status.AvailablePhysical) / kKilo, separators);
+  texts.AvailablePhysical = " " + availableKilobytes + " kilooctets";
+  const std::string load = std::to_string(status.Load);
+  texts.Load = " " + load + " %";
   texts.TotalVirtual = megabytes(status.TotalVirtual);
   return texts;
 }

@@ -183,8 +183,9 @@ TEST_F(InfoWindowsTest, MachineWindowHasItsCaptionsInTheirRows) {
 TEST_F(InfoWindowsTest, MachineWindowShowsThisMachinesFacts) {
   OpenFromMenu("Windows1", [&](QDialog*) {
     sysinfo::TConfigureForm& facts = *configureForm_;
-    EXPECT_EQ(facts.Panel2->text().toStdString(), " " + Output("id -un | tr -d '\\n'"));
-    EXPECT_EQ(facts.Panel3->text().toStdString(), " " + Output("uname -n | tr -d '\\n'"));
+    const std::string user = Output("id -un | tr -d '\\n'"), host = Output("uname -n | tr -d '\\n'");
+    EXPECT_EQ(facts.Panel2->text().toStdString(), " " + user);
+    EXPECT_EQ(facts.Panel3->text().toStdString(), " " + host);
     EXPECT_EQ(facts.Panel4->text(), " Linux");
     EXPECT_EQ(facts.Panel10->text().toStdString(), " Version n° " + Output("uname -r | cut -d. -f1,2 | tr -d '\\n'"));
     EXPECT_EQ(facts.Panel9->text(), " /usr");

@@ -65,12 +65,14 @@ TEST_P(ConfigureTextsInLocale, MemoryFiguresAreGroupedWithTheLocalesSeparator) {
   status.Load = 37;
   const TMemoryTexts texts = MemoryTexts(status, separators_);
   EXPECT_EQ(texts.TotalPhysical, " 512 mégaoctets");
-  EXPECT_EQ(texts.TotalVirtual, " " + Grouped("4096") + " mégaoctets");
-  EXPECT_EQ(texts.AvailablePhysical, " " + Grouped("120563") + " kilooctets");
+  const std::string totalVirtual = Grouped("4096"), available = Grouped("120563");
+  EXPECT_EQ(texts.TotalVirtual, " " + totalVirtual + " mégaoctets");
+  EXPECT_EQ(texts.AvailablePhysical, " " + available + " kilooctets");
   EXPECT_EQ(texts.Load, " 37 %");
   // A machine with 64 GiB.
   status.TotalPhysical = 64 * kGiB;
-  EXPECT_EQ(MemoryTexts(status, separators_).TotalPhysical, " " + Grouped("65536") + " mégaoctets");
+  const std::string largeTotal = Grouped("65536");
+  EXPECT_EQ(MemoryTexts(status, separators_).TotalPhysical, " " + largeTotal + " mégaoctets");
 }
 
 TEST_P(ConfigureTextsInLocale, SpeedHasTwoDecimalsWithTheLocalesSeparator) {

@@ -67,7 +67,8 @@ void TSafeFileWriter::Fail(int error) const {
 // already there (a link planted under the name, another save) is followed or overwritten.
 void TSafeFileWriter::CreateBesideTarget(const struct stat* replaced) {
   const std::filesystem::path target(targetName_);
-  const std::string stem = (target.parent_path() / ("." + target.filename().string() + ".kolbrix-")).string();
+  const std::string name = target.filename().string();
+  const std::string stem = (target.parent_path() / ("." + name + ".kolbrix-")).string();
   int handle = -1;
   for (int attempt = 0; handle < 0; ++attempt) {
     tempName_ = stem + std::to_string(getpid()) + "-" + std::to_string(attempt);

@@ -31,10 +31,8 @@ void ReadAndCheckPngCrc(TStream& stream, uint32_t crc) {
 }
 
 void WritePngChunk(TStream& stream, const TChunkName& name, const uint8_t* data, uint32_t length) {
-  std::vector<uint8_t> head;
-  PutBE32(head, length);
-  head.insert(head.end(), name.begin(), name.end());
-  stream.WriteBuffer(head.data(), 8);
+  stream.WriteUInt32BE(length);
+  stream.WriteBuffer(name.data(), 4);
   stream.WriteBuffer(data, length);
   stream.WriteUInt32BE(ChunkCrc(name, data, length));
 }
