@@ -55,6 +55,7 @@ std::vector<uint8_t> MakeBmp(int width, int height, int bitCount, uint32_t compr
                              const std::vector<uint8_t>& table, const std::vector<uint8_t>& pixels,
                              uint32_t colorsUsed = 0) {
   std::vector<uint8_t> bytes(54);
+  bytes.reserve(54 + table.size() + pixels.size());
   bytes[0] = 'B';
   bytes[1] = 'M';
   PutLe32(bytes, 2, static_cast<uint32_t>(54 + table.size() + pixels.size()));

@@ -70,6 +70,7 @@ std::vector<uint8_t> OnePixelGif(std::vector<uint8_t> data, int width = 1, int h
                                0,
                                2,
                                static_cast<uint8_t>(data.size())};
+  file.reserve(file.size() + data.size() + 2);
   file.insert(file.end(), data.begin(), data.end());
   file.insert(file.end(), {0, ';'});
   return file;

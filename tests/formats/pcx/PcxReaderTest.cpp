@@ -156,6 +156,7 @@ TEST(PcxReader, SixteenGreyLevelsAreStepsOfSixteen) {
 // A 2 × 2 24-bit file: header, then encoded planes.
 std::vector<uint8_t> SmallTrueColourFile(const std::vector<uint8_t>& data, uint8_t encoding = 1) {
   std::vector<uint8_t> bytes(128);
+  bytes.reserve(128 + data.size());
   bytes[0] = 10;
   bytes[1] = 5;
   bytes[2] = encoding;

@@ -44,6 +44,7 @@ void FillPicture(TBitmap& bitmap, int width, int height) {
 TEST(PcxWriter, LinesAreEncodedByTheRunRules) {
   auto repeated = [](int count, uint8_t value, std::vector<uint8_t> tail = {}) {
     std::vector<uint8_t> line(count, value);
+    line.reserve(line.size() + tail.size());
     line.insert(line.end(), tail.begin(), tail.end());
     return line;
   };

@@ -32,6 +32,7 @@ std::unique_ptr<TPNGObject> Image(uint8_t colorType, uint8_t depth, const std::v
 
 TRawChunk Palette(int entries) {
   TRawChunk chunk{"PLTE", {}};
+  chunk.Data.reserve(3 * entries);
   for (int i = 0; i < entries; ++i)
     chunk.Data.insert(chunk.Data.end(), {uint8_t(i * 60), uint8_t(200 - i * 40), uint8_t(i * 25 + 5)});
   return chunk;
