@@ -12,6 +12,7 @@
 #include "sysinfo/ConfigureTexts.h"
 #include "widgets/Artwork.h"
 #include "widgets/BarGauge.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/ThemePictures.h"
 #include "widgets/ToolPicture.h"
 
@@ -73,9 +74,13 @@ TConfigureForm::~TConfigureForm() {
   if (speedThread_) speedThread_->wait();
 }
 
-QLabel* TConfigureForm::AddRow(int y, const char* caption, int valueLeft, int valueWidth) {
+widgets::TElidedLabel* TConfigureForm::AddRow(int y, const char* caption, int valueLeft, int valueWidth) {
   AddLabel(QString::fromUtf8(caption), QRect(kCaptionLeft, y, kCaptionWidth, kRowHeight));
-  return AddLabel(QString(), QRect(valueLeft, y, valueWidth, kRowHeight), Qt::AlignRight);
+  // A long processor, computer or folder name keeps its start and its end in its place.
+  auto* value = new widgets::TElidedLabel(this);
+  value->setGeometry(valueLeft, y, valueWidth, kRowHeight);
+  value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  return value;
 }
 
 void TConfigureForm::CreateDiskGauges() {

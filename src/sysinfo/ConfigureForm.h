@@ -7,9 +7,9 @@
 #include "platform/ProcessorFacts.h"
 #include "platform/SystemFacts.h"
 #include "sysinfo/MachineFacts.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/InfoWindow.h"
 
-class QLabel;
 class QThread;
 
 namespace kolbrix::widgets {
@@ -42,24 +42,24 @@ class TConfigureForm : public widgets::TInfoWindow {
   // Whether the processor's speed is being measured.
   bool MeasuringSpeed() const { return speedThread_ != nullptr; }
 
-  QLabel* Panel2 = nullptr;                         // user
-  QLabel* Panel3 = nullptr;                         // computer
-  QLabel* Panel4 = nullptr;                         // platform
-  QLabel* Panel10 = nullptr;                        // version
-  QLabel* Panel9 = nullptr;                         // system folder
-  QLabel* Panel11 = nullptr;                        // library folder
-  QLabel* LabelBorder1 = nullptr;                   // horizontal resolution
-  QLabel* LabelBorder2 = nullptr;                   // vertical resolution
-  QLabel* Panel5 = nullptr;                         // colours
-  QLabel* Panel13 = nullptr;                        // free space
-  QLabel* Panel12 = nullptr;                        // total space
-  QLabel* LabelBorder3 = nullptr;                   // processor
-  QLabel* Panel16 = nullptr;                        // speed
-  QLabel* LabelBorder4 = nullptr;                   // MMX
-  QLabel* Panel14 = nullptr;                        // virtual memory
-  QLabel* Panel6 = nullptr;                         // physical memory
-  QLabel* Panel7 = nullptr;                         // available memory
-  QLabel* Panel8 = nullptr;                         // memory load
+  widgets::TElidedLabel* Panel2 = nullptr;          // user
+  widgets::TElidedLabel* Panel3 = nullptr;          // computer
+  widgets::TElidedLabel* Panel4 = nullptr;          // platform
+  widgets::TElidedLabel* Panel10 = nullptr;         // version
+  widgets::TElidedLabel* Panel9 = nullptr;          // system folder
+  widgets::TElidedLabel* Panel11 = nullptr;         // library folder
+  widgets::TElidedLabel* LabelBorder1 = nullptr;    // horizontal resolution
+  widgets::TElidedLabel* LabelBorder2 = nullptr;    // vertical resolution
+  widgets::TElidedLabel* Panel5 = nullptr;          // colours
+  widgets::TElidedLabel* Panel13 = nullptr;         // free space
+  widgets::TElidedLabel* Panel12 = nullptr;         // total space
+  widgets::TElidedLabel* LabelBorder3 = nullptr;    // processor
+  widgets::TElidedLabel* Panel16 = nullptr;         // speed
+  widgets::TElidedLabel* LabelBorder4 = nullptr;    // MMX
+  widgets::TElidedLabel* Panel14 = nullptr;         // virtual memory
+  widgets::TElidedLabel* Panel6 = nullptr;          // physical memory
+  widgets::TElidedLabel* Panel7 = nullptr;          // available memory
+  widgets::TElidedLabel* Panel8 = nullptr;          // memory load
   widgets::TQProgressBar* QProgressBar1 = nullptr;  // free share
   widgets::TQProgressBar* QProgressBar2 = nullptr;  // used share
   widgets::TToolPicture* Image1 = nullptr;
@@ -69,7 +69,7 @@ class TConfigureForm : public widgets::TInfoWindow {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QLabel* AddRow(int y, const char* caption, int valueLeft = kValueLeft, int valueWidth = kValueWidth);
+  widgets::TElidedLabel* AddRow(int y, const char* caption, int valueLeft = kValueLeft, int valueWidth = kValueWidth);
   void CreateDiskGauges();
   void FormActivate();
   void StartSpeedMeasurement();

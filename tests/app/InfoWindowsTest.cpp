@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QScrollArea>
 #include <QTest>
+#include <QToolTip>
 
 #include <cstdlib>
 #include <memory>
@@ -211,6 +212,48 @@ TEST_F(InfoWindowsTest, MachineWindowShowsThisMachinesFacts) {
     const std::string megabytes = Output("free -b | awk '/^Mem:/ {printf \"%.0f\", $2 / 1048576}'");
     EXPECT_EQ(facts.Panel6->text().remove(QChar(0x202f)).remove(',').toStdString(), " " + megabytes + " mégaoctets");
     EXPECT_TRUE(QRegularExpression("^ [0-9]+ %$").match(facts.Panel8->text()).hasMatch());
+  });
+}
+
+constexpr const char* kLongProcessor = "Intel(R) Core(TM) i7-10510U CPU @ 1.80GHz";
+constexpr const char* kLongComputer = "poste-de-travail-du-service-comptabilite-batiment-nord";
+
+// A processor and a computer whose names are wider than their places keep their start and their
+// end there, the whole name in the tooltip. The test runs itself again in private namespaces of
+// its own: a cpuinfo bound over /proc/cpuinfo, and a host name of its own.
+TEST_F(InfoWindowsTest, LongProcessorAndComputerNamesKeepTheirStartAndEnd) {
+  if (!std::getenv("KOLBRIX_TEST_LONG_NAMES")) {
+    if (test::Run("unshare --mount --uts true 2>/dev/null") != 0) GTEST_SKIP() << "no private namespaces here";
+    const std::string cpuinfo = TempPath("cpuinfo");
+    WriteFile(cpuinfo, {});
+    ASSERT_EQ(test::Run("printf 'processor\t: 0\nmodel name\t: %s\nflags\t\t: fpu mmx\n' '" +
+                        std::string(kLongProcessor) + "' >'" + cpuinfo + "'"),
+              0);
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    EXPECT_EQ(test::Run("unshare --mount --uts sh -c 'mount --bind " + cpuinfo + " /proc/cpuinfo && hostname " +
+                        kLongComputer + " && KOLBRIX_TEST_LONG_NAMES=1 exec " + self +
+                        " --gtest_filter=InfoWindowsTest.LongProcessorAndComputerNamesKeepTheirStartAndEnd'"),
+              0);
+    return;
+  }
+  OpenFromMenu("Windows1", [&](QDialog*) {
+    const sysinfo::TConfigureForm& facts = *configureForm_;
+    EXPECT_EQ(facts.LabelBorder3->geometry(), QRect(168, 236, 209, 13)) << "the label keeps its place";
+    for (const auto& [label, whole] : {std::pair{facts.LabelBorder3, QString(kLongProcessor)},
+                                       std::pair{facts.Panel3, QStringLiteral(" ") + kLongComputer}}) {
+      EXPECT_EQ(label->text(), whole);
+      const QString shown = label->ShownText();
+      EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->width()) << shown.toStdString();
+      EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+      EXPECT_TRUE(shown.startsWith(whole.left(6))) << shown.toStdString();
+      EXPECT_TRUE(shown.endsWith(whole.right(6))) << shown.toStdString();
+      QHelpEvent hover(QEvent::ToolTip, label->rect().center(), label->mapToGlobal(label->rect().center()));
+      QCoreApplication::sendEvent(label, &hover);
+      EXPECT_TRUE(WaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == whole; }, 3000))
+          << "the whole name is the tooltip";
+      QToolTip::hideText();
+    }
+    EXPECT_EQ(facts.LabelBorder4->ShownText(), QStringLiteral("Oui")) << "a short value is shown whole";
   });
 }
 
