@@ -69,6 +69,9 @@ void TPrincipalForm::SetUpSaveDialogs() {
   SaveDialog1.Title = "Enregistrer la capture";
   SaveDialog1.InitialDir = "C:\\Kolbrix";
   SaveDialog2.Title = "Enregistrer l' image sous";
+  SaveDialog2.TargetOf = [this](const std::string& chosenName, int filterIndex) {
+    return TargetName(FileEdit, chosenName, SaveFormat(filterIndex));
+  };
   for (platform::TPictureFileDialog* dialog : {&SaveDialog1, &SaveDialog2}) {
     dialog->DefaultExt = "*.bmp";
     dialog->Filters = SaveFilters();

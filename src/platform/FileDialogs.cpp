@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <regex>
 
 #include "formats/core/Exceptions.h"
@@ -15,6 +16,7 @@
 #include "platform/Application.h"
 #include "platform/BitmapImage.h"
 #include "platform/FrenchFileList.h"
+#include "platform/MessageDialogs.h"
 #include "platform/WindowPlacement.h"
 
 namespace kolbrix::platform {
@@ -82,6 +84,10 @@ class TPreviewPane : public QWidget {
 
 class TPreviewFileDialog : public QFileDialog {
  public:
+  // Asked before a chosen file is taken, with the chosen name and filter; false keeps the
+  // dialog open.
+  std::function<bool(const QString& chosen, const QString& filter)> MayTake;
+
   TPreviewFileDialog() {
     setOption(QFileDialog::DontUseNativeDialog);
     setOption(QFileDialog::HideNameFilterDetails);
@@ -98,7 +104,26 @@ class TPreviewFileDialog : public QFileDialog {
       return mainForm->frameGeometry().topLeft() + QPoint(TPictureFileDialog::kOffsetX, TPictureFileDialog::kOffsetY);
     });
   }
+
+  void accept() override {
+    // A folder typed or chosen is entered by the dialog itself.
+    const QStringList chosen = selectedFiles();
+    if (MayTake && !chosen.isEmpty() && !QFileInfo(chosen.front()).isDir() &&
+        !MayTake(chosen.front(), selectedNameFilter()))
+      return;
+    QFileDialog::accept();
+  }
 };
+
+// Whether an existing file may be replaced: the user is asked, and "Non", also the default
+// answer of Return, keeps it.
+bool MayReplace(const std::string& target) {
+  std::error_code error;
+  if (!std::filesystem::exists(target, error)) return true;
+  const std::string name = std::filesystem::path(target).filename().string();
+  return MessageDlgCentre("Le fichier " + name + " existe déjà. Voulez-vous le remplacer ?", mtConfirmation,
+                          {mbNo, mbYes}) == mrYes;
+}
 
 // The extension of a setting such as ".bmp", "*.bmp" or "*.bmp;*.dib" (the first one).
 QString Suffix(const std::string& extension) {
@@ -144,9 +169,14 @@ bool TPictureFileDialog::Execute() {
   for (const TFileFilter& filter : Filters) filters << NameFilter(filter);
   dialog.setNameFilters(filters);
   if (kind_ == fdSave) {
-    // The chosen filter decides the format, and replacing a file asks nothing; a name typed
-    // without an extension gets the chosen filter's.
+    // The chosen filter decides the format, and a name typed without an extension gets the
+    // chosen filter's. Replacing a file asks first, about the file the command will write.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.MayTake = [this](const QString& chosen, const QString& filter) {
+      const int index = FilterNumber(filter);
+      return MayReplace(TargetOf ? TargetOf(chosen.toStdString(), index > 0 ? index : FilterIndex)
+                                 : chosen.toStdString());
+    };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString& chosen) {
       if (const int index = FilterNumber(chosen); index > 0) dialog.setDefaultSuffix(Suffix(Filters[index - 1].Masks));
     });

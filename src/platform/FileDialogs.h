@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ TFileFilter AllFilesFilter(const std::string& description, std::span<const TFile
 enum TFileDialogKind { fdOpen, fdSave };
 
 // A picture file dialog with a preview pane. On showing it moves to the main window's top-left
-// corner plus (170, 230).
+// corner plus (170, 230). A save dialog asks "Le fichier ... existe déjà. Voulez-vous le
+// remplacer ?" before it takes the name of a file that exists; "Non" leaves the dialog open.
 class TPictureFileDialog {
  public:
   explicit TPictureFileDialog(TFileDialogKind kind) : kind_(kind) {}
@@ -38,6 +40,9 @@ class TPictureFileDialog {
   std::vector<TFileFilter> Filters;
   int FilterIndex = 1;  // 1-based, as chosen when the dialog closes
   std::string FileName;
+  // A save dialog asks before an existing file is replaced: the file the command writes for a
+  // chosen name and filter, when it is not the chosen name itself.
+  std::function<std::string(const std::string& chosenName, int filterIndex)> TargetOf;
 
   // Shows the dialog modally; true when a file was chosen.
   bool Execute();

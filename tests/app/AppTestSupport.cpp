@@ -25,11 +25,15 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
   return true;
 }
 
-TWhenModal::TWhenModal(std::function<void(QWidget*)> answer, const QMetaObject* kind) : answer_(std::move(answer)) {
+TWhenModal::TWhenModal(std::function<void(QWidget*)> answer, const QMetaObject* kind)
+    : TWhenModal(std::move(answer), [kind](QWidget* dialog) { return !kind || kind->cast(dialog); }) {}
+
+TWhenModal::TWhenModal(std::function<void(QWidget*)> answer, std::function<bool(QWidget*)> which)
+    : answer_(std::move(answer)) {
   poll_.setInterval(10);
-  QObject::connect(&poll_, &QTimer::timeout, [this, kind] {
+  QObject::connect(&poll_, &QTimer::timeout, [this, which = std::move(which)] {
     QWidget* dialog = QApplication::activeModalWidget();
-    if (!dialog || !dialog->isVisible() || (kind && !kind->cast(dialog))) return;
+    if (!dialog || !dialog->isVisible() || !which(dialog)) return;
     poll_.stop();
     answered_ = true;
     answer_(dialog);

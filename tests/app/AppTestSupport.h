@@ -23,6 +23,8 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 class TWhenModal {
  public:
   explicit TWhenModal(std::function<void(QWidget* dialog)> answer, const QMetaObject* kind = nullptr);
+  // Answers the next modal dialog for which which is true.
+  TWhenModal(std::function<void(QWidget* dialog)> answer, std::function<bool(QWidget* dialog)> which);
   bool Answered() const { return answered_; }
 
  private:

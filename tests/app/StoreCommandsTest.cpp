@@ -35,6 +35,11 @@ struct TDialogSeen {
   QStringList Filters;
 };
 
+// The question a save dialog asks before it replaces a file.
+bool IsQuestion(QWidget* dialog) {
+  return qobject_cast<QMessageBox*>(dialog) && dialog->windowTitle() == "Confirmation";
+}
+
 // Chooses a filter (1-based) and a file name in the modal save dialog and accepts it.
 TDialogSeen SaveAs(QWidget* dialog, int filterIndex, const std::string& fileName) {
   auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
@@ -51,6 +56,8 @@ TDialogSeen SaveAs(QWidget* dialog, int filterIndex, const std::string& fileName
   if (!fileDialog->selectedFiles().isEmpty()) seen.FileName = fileDialog->selectedFiles().front();
   fileDialog->selectNameFilter(fileDialog->nameFilters()[filterIndex - 1]);
   fileDialog->selectFile(QString::fromStdString(fileName));
+  // A file that exists is replaced.
+  TWhenModal replace([](QWidget* box) { ClickButton(box, "&Oui"); }, IsQuestion);
   static_cast<QDialog*>(fileDialog)->accept();
   return seen;
 }
@@ -109,7 +116,7 @@ class StoreCommandsTest : public MainWindowTest {
           message = {true, shown->windowTitle(), qobject_cast<QMessageBox*>(shown)->text()};
           ClickButton(shown, "OK");
         },
-        &QMessageBox::staticMetaObject);
+        [](QWidget* shown) { return qobject_cast<QMessageBox*>(shown) && !IsQuestion(shown); });
     command();
     QTest::qWait(20);
     EXPECT_TRUE(dialog.Answered());
@@ -180,7 +187,6 @@ TEST_F(StoreCommandsTest, TheSaveDialogStartsInTheKolbrixFolderOfThePicturesFold
 TEST_F(StoreCommandsTest, EnregistrerSousWritesTheOpenedNameWithTheFiltersExtensionInTheChosenFolder) {
   const std::string opened = Picture("plage.bmp");
   OpenThroughDialog(opened);
-  const TRgbImage expected = DecodeWithImageMagick(opened);
   const std::string status = form_->StatusText();
   const std::string folder = Folder("export");
   for (int filter = 1; filter <= 7; ++filter) {
@@ -196,12 +202,76 @@ TEST_F(StoreCommandsTest, EnregistrerSousWritesTheOpenedNameWithTheFiltersExtens
   EXPECT_FALSE(fs::exists(folder + "/x.png")) << "the name typed is not used";
   EXPECT_EQ(form_->FileEdit, opened);
   EXPECT_EQ(form_->StatusText(), status);
+}
 
-  // The BMP filter in the file's own folder writes over the file itself.
+// What a save dialog asked before it took a file, answered with answer; the dialog is cancelled
+// when it stays open.
+struct TReplaceSeen {
+  QString Question;
+  bool DialogStayedOpen = false;
+};
+
+TReplaceSeen SaveAsAnsweringReplace(QWidget* dialog, int filterIndex, const std::string& fileName,
+                                    const QString& answer) {
+  TReplaceSeen seen;
+  auto* fileDialog = qobject_cast<QFileDialog*>(dialog);
+  if (!fileDialog) {
+    ADD_FAILURE() << "not a file dialog";
+    return seen;
+  }
+  fileDialog->selectNameFilter(fileDialog->nameFilters()[filterIndex - 1]);
+  fileDialog->selectFile(QString::fromStdString(fileName));
+  TWhenModal question(
+      [&](QWidget* box) {
+        seen.Question = qobject_cast<QMessageBox*>(box)->text();
+        ClickButton(box, answer);
+      },
+      IsQuestion);
+  static_cast<QDialog*>(fileDialog)->accept();
+  seen.DialogStayedOpen = fileDialog->isVisible();
+  if (seen.DialogStayedOpen) static_cast<QDialog*>(fileDialog)->reject();
+  return seen;
+}
+
+// Both save commands ask before they replace a file, about the file they would write: "Non"
+// writes nothing and leaves the dialog open, "Oui" replaces the file.
+TEST_F(StoreCommandsTest, ReplacingAFileAsksFirstAndNonWritesNothing) {
+  const std::string opened = Picture("photo.bmp");
+  const std::vector<uint8_t> original = ReadFile(opened);
+  OpenThroughDialog(opened);
   form_->ImageCible->SetPicInvert(true);
-  Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); }, [&](QWidget* dialog) { SaveAs(dialog, 1, opened); });
-  EXPECT_EQ(DecodeWithImageMagick(opened), WorkingPixels());
-  EXPECT_NE(DecodeWithImageMagick(opened), expected);
+  const QString question = "Le fichier photo.bmp existe déjà. Voulez-vous le remplacer ?";
+  TReplaceSeen seen;
+  // The BMP filter preselected in the file's own folder, as Return would take it.
+  Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); },
+            [&](QWidget* dialog) { seen = SaveAsAnsweringReplace(dialog, 1, opened, "&Non"); });
+  EXPECT_EQ(seen.Question, question);
+  EXPECT_TRUE(seen.DialogStayedOpen);
+  EXPECT_EQ(ReadFile(opened), original) << "Non writes nothing";
+  // The name typed is not what is written, so it is not what is asked about.
+  const std::string typed = fs::path(opened).parent_path() / "autre.bmp";
+  WriteFile(typed, {1, 2, 3});
+  Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); },
+            [&](QWidget* dialog) { seen = SaveAsAnsweringReplace(dialog, 1, typed, "&Non"); });
+  EXPECT_EQ(seen.Question, question);
+  EXPECT_EQ(ReadFile(typed), std::vector<uint8_t>({1, 2, 3}));
+  Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); },
+            [&](QWidget* dialog) { seen = SaveAsAnsweringReplace(dialog, 1, opened, "&Oui"); });
+  EXPECT_FALSE(seen.DialogStayedOpen);
+  EXPECT_EQ(DecodeWithImageMagick(opened), WorkingPixels()) << "Oui replaces the file";
+
+  // A new file is written without a question.
+  Paste(opened);
+  const std::string capture = Folder("remplacer") + "/capture.png";
+  Answering([&] { Press(Qt::Key_E, Qt::ControlModifier); },
+            [&](QWidget* dialog) { seen = SaveAsAnsweringReplace(dialog, 5, capture, "&Non"); });
+  EXPECT_EQ(seen.Question, "");
+  const std::vector<uint8_t> first = ReadFile(capture);
+  form_->ImageCible->SetPicInvert(false);
+  Answering([&] { Press(Qt::Key_E, Qt::ControlModifier); },
+            [&](QWidget* dialog) { seen = SaveAsAnsweringReplace(dialog, 5, capture, "&Non"); });
+  EXPECT_EQ(seen.Question, "Le fichier capture.png existe déjà. Voulez-vous le remplacer ?");
+  EXPECT_EQ(ReadFile(capture), first);
 }
 
 TEST_F(StoreCommandsTest, TheTiffBranchTakesOnlyBitmaps) {
