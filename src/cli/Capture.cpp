@@ -12,6 +12,7 @@
 #include "cli/OutputWriters.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
+#include "formats/png/PngFormat.h"
 #include "screen/Capture.h"
 #include "screen/SessionBackend.h"
 
@@ -24,7 +25,7 @@ using screen::TScreenCapture;
 
 constexpr int kMaxDelay = 3600000;
 // As screenshot tools write them: a PNG file a few percent larger than at the save commands'
-// level 7, in half the time.
+// level, in half the time.
 constexpr int kCapturePngLevel = 4;
 
 struct TCaptureRun {
@@ -89,7 +90,7 @@ int Capture(const TCaptureRun& run) {
     formats::TBitmap capture;
     TakeCapture(run.Request, capture);
     formats::TWriteOptions options;
-    options.PngDeflateLevel = kCapturePngLevel;
+    options.Set(formats::PngDeflateLevel().Name, kCapturePngLevel);
     writer->Write(capture, run.Output, options);
   } catch (const std::exception& e) {
     return FileFailed(run.Output, e.what());

@@ -10,6 +10,7 @@
 #include "cli/FileConversion.h"
 #include "cli/ImageFiles.h"
 #include "cli/OutputWriters.h"
+#include "cli/WriterSettings.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/Exceptions.h"
 
@@ -30,16 +31,18 @@ const char* PixelFormatName(TPixelFormat format) {
 void PrintUsage(FILE* out) {
   std::fprintf(out,
                "Usage:\n"
-               "  kolbrix-convert [--quality N] [--gif-reduction N] [--gif-dither N] [--set NAME=VALUE]...\n"
-               "                  [--apply METHOD[=ARGS]] [--rotate 90|-90] [--mirror lr|tb]... INPUT OUTPUT\n"
+               "  kolbrix-convert %s [--set NAME=VALUE]...\n"
+               "                  [--apply METHOD[=ARGS] | --rotate 90|-90 | --mirror lr|tb]... INPUT OUTPUT\n"
                "  kolbrix-convert [options] --to EXT [--out DIR] [-j N] FILE...\n"
                "  kolbrix-convert --info FILE...\n"
                "\n"
                "Converts INPUT to OUTPUT: the extension of INPUT chooses the reader, that of OUTPUT\n"
-               "the writer (%s). JPEG files are written at quality 80 unless --quality\n"
-               "(1 to 100) says otherwise. GIF files are reduced to 256 colours with an octree palette\n"
-               "that keeps the 20 system colours (--gif-reduction 8, 0 to 9) and Floyd-Steinberg\n"
-               "dithering (--gif-dither 1, 0 to 6). --info prints FILE: CLASS WIDTHxHEIGHT PIXELFORMAT.\n"
+               "the writer (%s).\n"
+               "\n"
+               "Writer settings, each for the files of its format:\n"
+               "%s"
+               "\n"
+               "--info prints FILE: CLASS WIDTHxHEIGHT PIXELFORMAT.\n"
                "--set gives one of the view's effect settings (PicBrightness ... PicTile, booleans as 0\n"
                "or 1) in the order given; the output is the derived picture. --apply then runs one\n"
                "effect method on it (Effect_Invert, Effect_Sharpen=2, Effect_SpotLight=60,10,10,90,70);\n"
@@ -49,7 +52,7 @@ void PrintUsage(FILE* out) {
                "on N threads (default: one per processor); an output that would overwrite an input or\n"
                "that another FILE already writes is refused. Exit status: 0 when all went well, 1 when\n"
                "a file failed (FILE: message on standard error), 2 for a usage error.\n",
-               WritableExtensions().c_str());
+               WriterSettingsSynopsis().c_str(), WritableExtensions().c_str(), WriterSettingsHelp().c_str());
 }
 
 int UsageError(const std::string& message) {
@@ -108,17 +111,13 @@ int Main(int argc, char** argv) {
     return Info({args.begin() + 1, args.end()});
   }
   TConversionRequest request;
-  TWriteOptions& options = request.Options;
   TBatchRequest batch;
   bool many = false, threadsGiven = false;
   std::vector<std::string> files;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--quality") {
-      if (!ReadIntOption(args, i, 1, 100, options.JpegQuality)) return UsageError("--quality must be 1 to 100");
-    } else if (args[i] == "--gif-reduction") {
-      if (!ReadIntOption(args, i, 0, 9, options.GifReduction)) return UsageError("--gif-reduction must be 0 to 9");
-    } else if (args[i] == "--gif-dither") {
-      if (!ReadIntOption(args, i, 0, 6, options.GifDither)) return UsageError("--gif-dither must be 0 to 6");
+    if (IsWriterSetting(args[i])) {
+      const std::string error = ReadWriterSetting(args, i, request.Options);
+      if (!error.empty()) return UsageError(error);
     } else if (args[i] == "--set" || args[i] == "--apply") {
       if (i + 1 >= args.size()) return UsageError(args[i] + " needs a value");
       const std::string error =

@@ -277,5 +277,67 @@ TEST(ConvertTest, HelpListsExactlyTheWritableExtensions) {
   EXPECT_NE(help.Out.find("the writer (" + writable + ")."), std::string::npos) << help.Out;
 }
 
+// Each writer setting changes its own format's files, as decoded by PIL; --quality is JPEG's and
+// WebP's.
+TEST(ConvertTest, WriterSettingsReachTheirWriters) {
+  const std::string bmp = RoseBmp();
+  auto written = [&](const std::string& settings, const std::string& name) {
+    const std::string file = TempPath(name);
+    EXPECT_EQ(Convert(settings + " " + bmp + " " + file).Status, 0) << settings;
+    return file;
+  };
+  const std::string stored = written("--png-level 0", "stored.png"), packed = written("", "packed.png");
+  EXPECT_GT(std::filesystem::file_size(stored), std::filesystem::file_size(packed));
+  EXPECT_EQ(FirstDifference(DecodeWithPil(packed), DecodeWithPil(stored)), "");
+
+  const TRgbImage blackAndWhite = DecodeWithPil(written("--gif-reduction 4 --gif-dither 0", "bw.gif"));
+  for (size_t i = 0; i < blackAndWhite.Rgb.size(); ++i)
+    ASSERT_TRUE(blackAndWhite.Rgb[i] == 0 || blackAndWhite.Rgb[i] == 255) << i;
+  EXPECT_NE(FirstDifference(blackAndWhite, DecodeWithPil(written("--gif-reduction 4", "dithered.gif"))), "");
+
+  for (const char* extension : {"jpg", "webp"})
+    EXPECT_LT(std::filesystem::file_size(written("--quality 5", std::string("coarse.") + extension)),
+              std::filesystem::file_size(written("", std::string("fine.") + extension)))
+        << extension;
+}
+
+TEST(ConvertTest, WriterSettingsOutsideTheirRangeAreUsageErrors) {
+  const std::string bmp = RoseBmp();
+  const std::pair<const char*, const char*> kCases[] = {
+      {"--png-level 10", "--png-level must be 0 to 9"},   {"--gif-reduction 9", "--gif-reduction must be 0 to 8"},
+      {"--gif-dither -1", "--gif-dither must be 0 to 6"}, {"--quality 101", "--quality must be 1 to 100"},
+      {"--png-level", "--png-level must be 0 to 9"},
+  };
+  for (const auto& [settings, message] : kCases) {
+    const TRunResult usage = Convert(std::string(settings) + " " + bmp + " " + TempPath("refused.png"));
+    EXPECT_EQ(usage.Status, 2) << settings;
+    EXPECT_EQ(usage.Err.rfind("kolbrix-convert: " + std::string(message) + "\n", 0), 0u) << usage.Err;
+  }
+}
+
+// The lines of a text from the one starting with first up to the next empty line, without it.
+std::vector<std::string> LinesFrom(const std::string& text, const std::string& first, size_t indent) {
+  std::vector<std::string> lines;
+  size_t at = text.find("\n" + first);
+  if (at == std::string::npos) return lines;
+  for (++at; at < text.size() && text[at] != '\n';) {
+    const size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at + std::min(indent, end - at), end - at - std::min(indent, end - at)));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The README shows the synopsis and the writer settings exactly as --help prints them.
+TEST(ConvertTest, ReadmeShowsTheSynopsisAndSettingsOfTheHelp) {
+  const std::vector<uint8_t> bytes = ReadFile(std::string(KOLBRIX_SOURCE_DIR) + "/README.md");
+  const std::string readme(bytes.begin(), bytes.end()), help = "\n" + Convert("--help").Out;
+  for (const char* first : {"kolbrix-convert [", "--gif-reduction N"}) {
+    const std::vector<std::string> shown = LinesFrom(help, std::string("  ") + first, 2);
+    ASSERT_GE(shown.size(), 3u) << first;
+    EXPECT_EQ(LinesFrom(readme, std::string("    ") + first, 4), shown) << first;
+  }
+}
+
 }  // namespace
 }  // namespace kolbrix::test

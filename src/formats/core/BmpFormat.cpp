@@ -25,7 +25,7 @@ const TFormatDescriptor& BmpFormat() {
       .Name = "BMP",
       .Extensions = kExtensions,
       .GraphicClass = TBitmap::ClassInfo,
-      .Write = WriteBmp,
+      .Writer = WriteBmp,
       .DialogCaption = " Images Bitmaps (*.BMP)",
   };
   return format;

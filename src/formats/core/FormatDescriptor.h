@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -8,13 +9,27 @@
 
 namespace kolbrix::formats {
 
-// How the program's save commands write: JPEG quality, the GIF colour reduction and dithering
-// (octree with the system colours, Floyd-Steinberg), and the PNG deflate level (0 to 9).
-struct TWriteOptions {
-  int JpegQuality = 80;
-  int GifReduction = 8;
-  int GifDither = 1;
-  int PngDeflateLevel = 7;
+// One setting of a format's writer, an integer in a range. The converter offers it as the
+// option --NAME VALUE; settings of the same name in several formats are one option.
+struct TWriterSetting {
+  std::string_view Name = {};
+  int Minimum = 0;
+  int Maximum = 0;
+  int Default = 0;
+  std::string_view Description = {};  // one line, for --help
+
+  bool Accepts(int value) const { return value >= Minimum && value <= Maximum; }
+};
+
+// The values chosen for the writers' settings, by name; a setting not chosen has its default,
+// which is how the program's save commands write.
+class TWriteOptions {
+ public:
+  int Value(const TWriterSetting& setting) const;
+  void Set(std::string_view name, int value);
+
+ private:
+  std::map<std::string, int, std::less<>> chosen_;
 };
 
 // Writes a graphic into a file of one format.
@@ -37,7 +52,8 @@ struct TFormatDescriptor {
   std::span<const TFormatExtension> Extensions = {};
   const TGraphicClass& (*GraphicClass)() = nullptr;
   // None for a format that is only read.
-  TFormatWriter Write = nullptr;
+  TFormatWriter Writer = nullptr;
+  std::span<const TWriterSetting> Settings = {};
   // The class that writes, where it is not the one that opens; the registry lists it under the
   // first extension with its own description.
   const TGraphicClass& (*WriterClass)() = nullptr;
@@ -45,7 +61,9 @@ struct TFormatDescriptor {
   // How the program's file dialogs name the format; empty for a format they do not offer.
   std::string_view DialogCaption = {};
 
-  bool CanWrite() const { return Write != nullptr; }
+  bool CanWrite() const { return Writer != nullptr; }
+  // Every file the program writes is written here.
+  void Write(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) const;
   std::string_view MainExtension() const { return Extensions.front().Extension; }
   // The entry of an extension (any case, without the dot), or none.
   const TFormatExtension* FindExtension(std::string_view extension) const;

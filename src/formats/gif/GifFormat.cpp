@@ -9,10 +9,21 @@ namespace {
 
 constexpr TFormatExtension kExtensions[] = {{"gif", "CompuServe images", true}};
 
+enum TSetting { kReduction, kDither };
+// A custom palette is left out: it needs colours that a setting cannot give.
+constexpr TWriterSetting kSettings[] = {
+    {"gif-reduction", prNone, prOctreeSystem, prOctreeSystem,
+     "GIF palette: 0 own colours, 1 system, 2 halftone, 3 four greys, 4 black and white, 5 greys, 6 cube, "
+     "7 octree, 8 octree and system"},
+    {"gif-dither", dkNearest, dkBurkes, dkFloydSteinberg,
+     "GIF dithering: 0 none, 1 Floyd-Steinberg, 2 Stucki, 3 Sierra, 4 Jarvis-Judice-Ninke, 5 Stevenson-Arce, "
+     "6 Burkes"},
+};
+
 void WriteGif(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
   TGIFImage gif;
-  gif.SetPaletteReduction(static_cast<TPaletteReduction>(options.GifReduction));
-  gif.SetDitherKind(static_cast<TDitherKind>(options.GifDither));
+  gif.SetPaletteReduction(static_cast<TPaletteReduction>(options.Value(kSettings[kReduction])));
+  gif.SetDitherKind(static_cast<TDitherKind>(options.Value(kSettings[kDither])));
   gif.Assign(image);
   gif.SaveToFile(fileName);
 }
@@ -24,7 +35,8 @@ const TFormatDescriptor& GifFormat() {
       .Name = "GIF",
       .Extensions = kExtensions,
       .GraphicClass = TGIFGraphic::ClassInfo,
-      .Write = WriteGif,
+      .Writer = WriteGif,
+      .Settings = kSettings,
       .WriterClass = TGIFImage::ClassInfo,
       .WriterDescription = "GIF Image",
       .DialogCaption = " Images Compuserve Graphical (*.GIF)",

@@ -11,11 +11,13 @@ constexpr TFormatExtension kExtensions[] = {
     {.Extension = "jpeg", .Description = "Fichier image JPEG", .Written = true, .FirstRound = true},
 };
 
+constexpr TWriterSetting kSettings[] = {{"quality", 1, 100, 80, "JPEG quality"}};
+
 // A colour JPEG of the chosen quality.
 void WriteJpeg(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
   TJPEGImage jpeg;
   jpeg.Assign(image);
-  jpeg.SetCompressionQuality(options.JpegQuality);
+  jpeg.SetCompressionQuality(options.Value(kSettings[0]));
   jpeg.SetGrayscale(false);
   jpeg.SaveToFile(fileName);
 }
@@ -27,7 +29,8 @@ const TFormatDescriptor& JpegFormat() {
       .Name = "JPEG",
       .Extensions = kExtensions,
       .GraphicClass = TJPEGImage::ClassInfo,
-      .Write = WriteJpeg,
+      .Writer = WriteJpeg,
+      .Settings = kSettings,
       .DialogCaption = " Images File Interchange Format (*.JPG)",
   };
   return format;

@@ -26,7 +26,7 @@ const TFormatDescriptor& PcxFormat() {
       .Name = "PCX",
       .Extensions = kExtensions,
       .GraphicClass = TPCXGraphic::ClassInfo,
-      .Write = WritePcx,
+      .Writer = WritePcx,
       .WriterClass = TPCXImage::ClassInfo,
       .WriterDescription = "PCX V3.0+ image",
       .DialogCaption = " Images Paintbrush (*.PCX)",

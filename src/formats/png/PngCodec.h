@@ -30,6 +30,9 @@ constexpr int kMinIdatDataLimit = 65535;
 // header that holds the decoded pixel planes.
 class TPNGObject : public TGraphic {
  public:
+  // The zlib level a new object writes with, the one the program's saves use.
+  static constexpr int kDefaultDeflateLevel = 7;
+
   TPNGObject();
   ~TPNGObject() override;
 
@@ -101,7 +104,7 @@ class TPNGObject : public TGraphic {
 
   std::vector<std::unique_ptr<TChunk>> chunks_;
   TFilters rowFilters_{TFilter::Sub};
-  int deflateLevel_ = 7;
+  int deflateLevel_ = kDefaultDeflateLevel;
   TInterlaceMethod interlaceKind_ = imNone;
   int idatDataLimit_ = kMinIdatDataLimit;
   TGammaTable gamma_;

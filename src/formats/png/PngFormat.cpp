@@ -10,24 +10,30 @@ namespace {
 constexpr TFormatExtension kExtensions[] = {
     {.Extension = "png", .Description = "Portable Network Graphics", .Written = true, .FirstRound = true}};
 
+constexpr TWriterSetting kSettings[] = {
+    {"png-level", 0, 9, TPNGObject::kDefaultDeflateLevel, "PNG deflate level, from none to the smallest file"}};
+
 // The PNG image is built from a bitmap of the graphic.
 void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
   TBitmap bitmap;
   bitmap.Assign(image);
   TPNGObject png;
-  png.SetDeflateLevel(options.PngDeflateLevel);
+  png.SetDeflateLevel(options.Value(kSettings[0]));
   png.Assign(bitmap);
   png.SaveToFile(fileName);
 }
 
 }  // namespace
 
+const TWriterSetting& PngDeflateLevel() { return kSettings[0]; }
+
 const TFormatDescriptor& PngFormat() {
   static const TFormatDescriptor format{
       .Name = "PNG",
       .Extensions = kExtensions,
       .GraphicClass = TPNGObject::ClassInfo,
-      .Write = WritePng,
+      .Writer = WritePng,
+      .Settings = kSettings,
       .DialogCaption = " Images Portable Network Graphic (*.PNG)",
   };
   return format;

@@ -5,5 +5,7 @@
 namespace kolbrix::formats {
 
 const TFormatDescriptor& PngFormat();
+// The writer's deflate level.
+const TWriterSetting& PngDeflateLevel();
 
 }  // namespace kolbrix::formats

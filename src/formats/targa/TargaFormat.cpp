@@ -24,7 +24,7 @@ const TFormatDescriptor& TargaFormat() {
       .Name = "Targa",
       .Extensions = kExtensions,
       .GraphicClass = TTargaGraphic::ClassInfo,
-      .Write = WriteTarga,
+      .Writer = WriteTarga,
       .DialogCaption = " Images Truevision (*.TGA)",
   };
   return format;

@@ -23,7 +23,7 @@ const TFormatDescriptor& TiffFormat() {
       .Name = "TIFF",
       .Extensions = kExtensions,
       .GraphicClass = TTIFFGraphic::ClassInfo,
-      .Write = WriteTiff,
+      .Writer = WriteTiff,
       .DialogCaption = " Images Tagged Image Files (*.TIF)",
   };
   return format;

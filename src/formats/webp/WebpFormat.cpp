@@ -8,10 +8,12 @@ namespace {
 
 constexpr TFormatExtension kExtensions[] = {{"webp", "WebP images", true}};
 
+constexpr TWriterSetting kSettings[] = {{"quality", 1, 100, TWebPWriteSettings{}.Quality, "WebP quality"}};
+
 void WriteWebp(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
   TWebPGraphic webp;
   webp.Assign(image);
-  webp.SetWriteSettings({.Quality = options.JpegQuality});
+  webp.SetWriteSettings({.Quality = options.Value(kSettings[0])});
   webp.SaveToFile(fileName);
 }
 
@@ -22,7 +24,8 @@ const TFormatDescriptor& WebpFormat() {
       .Name = "WebP",
       .Extensions = kExtensions,
       .GraphicClass = TWebPGraphic::ClassInfo,
-      .Write = WriteWebp,
+      .Writer = WriteWebp,
+      .Settings = kSettings,
   };
   return format;
 }
