@@ -1,7 +1,6 @@
 #include "formats/FormatRegistration.h"
 
 #include <algorithm>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -38,9 +37,9 @@ std::span<const TFormatDescriptor* const> RegistrationOrder() {
 // A format registers its extensions from the last to the first, so that the registry's filters,
 // read from the last entry, list them in the format's order.
 void RegisterExtensions(const TFormatDescriptor& format, bool firstRound) {
-  for (const TFormatExtension& entry : std::views::reverse(format.Extensions))
-    if (entry.FirstRound == firstRound)
-      RegisterFileFormat(std::string(entry.Extension), std::string(entry.Description), format.GraphicClass());
+  for (auto entry = format.Extensions.rbegin(); entry != format.Extensions.rend(); ++entry)
+    if (entry->FirstRound == firstRound)
+      RegisterFileFormat(std::string(entry->Extension), std::string(entry->Description), format.GraphicClass());
 }
 
 // Two rounds over the table. The first registers the classes that write a format of their own
