@@ -377,7 +377,7 @@ class TRowConverter {
   template <int kSampleBytes>
   void ConvertSamples(const uint8_t* source, uint8_t* target) const {
     const int high = kSampleBytes == 2 ? highByte_ : 0;
-    auto sample = [high](const uint8_t* pixel, int index) { return pixel[index * kSampleBytes + high]; };
+    auto sample = [=](const uint8_t* pixel, int index) { return pixel[index * kSampleBytes + high]; };
     switch (layout_.Kind) {
       case rkIndices: std::memcpy(target, source, layout_.RowSize); break;
       case rkGrey:

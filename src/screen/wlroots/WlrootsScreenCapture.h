@@ -26,7 +26,7 @@ class TWlrootsScreenCapture : public TScreenCapture {
   std::optional<TCursorImage> Cursor() override { return std::nullopt; }
 
   // Whether the next grabs have the cursor drawn in by the compositor.
-  void SetCursorInGrab(bool cursor) { cursor_ = cursor; }
+  void SetCursorInGrab(bool cursor) override { cursor_ = cursor; }
 
  private:
   TWaylandConnection& Connection();
