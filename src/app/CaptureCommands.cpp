@@ -78,6 +78,6 @@ void TPrincipalForm::Icnes2Click() { capture::ToggleDesktopWindows(screen::dwDes
 
 void TPrincipalForm::Barredetches1Click() { capture::ToggleDesktopWindows(screen::dwTaskbar); }
 
-void TPrincipalForm::Papierpeint1Click() { capture::ToggleWallpaper(EditWallpaper); }
+void TPrincipalForm::Papierpeint1Click() { capture::ToggleWallpaper(EditWallpaper, RemovedWallpaper); }
 
 }  // namespace kolbrix::app

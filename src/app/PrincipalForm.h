@@ -79,6 +79,8 @@ class TPrincipalForm : public QMainWindow {
   bool CheckBoxAvecSouris = false;
   // The wallpaper path the wallpaper toggle puts back; empty while it is removed.
   std::string EditWallpaper;
+  // What the desktop showed when the wallpaper toggle removed it; empty while it shows.
+  formats::TBitmap RemovedWallpaper;
 
   // The secondary windows, made at start-up after the main window; a command whose window is
   // missing does nothing.

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "formats/core/Bitmap.h"
 #include "screen/core/DesktopShell.h"
 
 namespace kolbrix::capture {
@@ -16,8 +17,10 @@ std::string ReadWallpaper();
 
 // Removes the running desktop's wallpaper, or puts the one the settings name back: the first use
 // removes it, the next shows it again, and so on; the settings are never written. editWallpaper
-// holds the path put back last, empty while the wallpaper is removed. Failures change nothing
-// and say nothing.
-void ToggleWallpaper(std::string& editWallpaper);
+// holds the path put back last, empty while the wallpaper is removed. Removing it keeps in
+// removedWallpaper what the desktop showed, whoever had set it; that picture comes back when the
+// settings name no picture that can be read, and removedWallpaper is empty again. Failures change
+// nothing and say nothing.
+void ToggleWallpaper(std::string& editWallpaper, formats::TBitmap& removedWallpaper);
 
 }  // namespace kolbrix::capture

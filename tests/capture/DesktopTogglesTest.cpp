@@ -81,12 +81,35 @@ TEST_F(DesktopTogglesTest, TheWallpaperGoesAndComesBackFromTheSettingsWhichStayA
   EXPECT_EQ(RootState(), removed);
   EXPECT_EQ(SettingText(kBackground, "picture-uri"), "file://" + second) << "the settings are never written";
 
-  // Without a wallpaper in the settings nothing shows, however often.
+  // Without a wallpaper in the settings the toggle brings back what it removed.
   SetSettingText(kBackground, "picture-uri", "");
-  for (int use = 0; use < 2; ++use) {
+  form_->MenuItem("Papierpeint1")->trigger();
+  EXPECT_EQ(form_->EditWallpaper, "");
+  EXPECT_EQ(RootState(), std::make_pair(formats::RGB(0x30, 0xc0, 0x30), true));
+  form_->MenuItem("Papierpeint1")->trigger();
+  EXPECT_EQ(RootState(), removed);
+}
+
+// With the desktop's default settings, which name a picture that is not here, the background
+// another program set (a plain colour, a tiled picture) goes and comes back exactly.
+TEST_F(DesktopTogglesTest, ABackgroundSetByAnotherProgramComesBackExactly) {
+  const std::string tile = MakePicture("carreau.png", "-size 96x64 gradient:'#e02020'-'#2020e0' -depth 8");
+  for (const std::string& setter :
+       {std::string("xsetroot -solid '#5a3f1c'"), "display -window root '" + tile + "' 2>/dev/null"}) {
+    SCOPED_TRACE(setter);
+    test::Run(setter);
+    ResetSetting(kBackground, "picture-uri");
+    form_->EditWallpaper = app::TPrincipalForm().EditWallpaper;
+    ASSERT_FALSE(form_->EditWallpaper.empty()) << "the default names a picture";
+    formats::TBitmap before;
+    screen::x11::ReadRootBackground(before);
     form_->MenuItem("Papierpeint1")->trigger();
-    EXPECT_EQ(form_->EditWallpaper, "");
-    EXPECT_EQ(RootState(), removed);
+    EXPECT_EQ(RootState(), std::make_pair(formats::clBlack, false)) << "removed";
+    form_->MenuItem("Papierpeint1")->trigger();
+    formats::TBitmap after;
+    screen::x11::ReadRootBackground(after);
+    EXPECT_EQ(FirstDifference(ToRgb(before), ToRgb(after)), "") << "back as it was";
+    EXPECT_NE(RootState().first, formats::clBlack);
   }
 }
 

@@ -164,6 +164,7 @@ TEST(CaptureTest, AnInstalledBackendStandsInForTheSessionsWhileItLives) {
   struct TFakeShell : screen::TDesktopShell {
     void ToggleWindows(screen::TDesktopWindows) override {}
     void SetWallpaper(const TBitmap*) override {}
+    void ShownWallpaper(TBitmap&) override {}
   } shell;
   TFakeScreen outer, inner;
   const screen::TInstalledBackend outerInstalled(outer, &shell);

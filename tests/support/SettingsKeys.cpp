@@ -32,4 +32,11 @@ std::string SettingText(const std::string& schema, const std::string& key) {
   return text;
 }
 
+void ResetSetting(const std::string& schema, const std::string& key) {
+  GSettings* settings = g_settings_new(schema.c_str());
+  g_settings_reset(settings, key.c_str());
+  g_settings_sync();
+  g_object_unref(settings);
+}
+
 }  // namespace kolbrix::test

@@ -10,5 +10,7 @@ void UsePrivateSettings();
 // Writes and reads a text setting there.
 void SetSettingText(const std::string& schema, const std::string& key, const std::string& value);
 std::string SettingText(const std::string& schema, const std::string& key);
+// Gives a setting back its default value, as a fresh desktop has it.
+void ResetSetting(const std::string& schema, const std::string& key);
 
 }  // namespace kolbrix::test

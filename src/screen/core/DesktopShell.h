@@ -18,6 +18,8 @@ class TDesktopShell {
   virtual void ToggleWindows(TDesktopWindows kind) = 0;
   // Makes the picture, scaled to cover the screen, the wallpaper; none removes the wallpaper.
   virtual void SetWallpaper(const formats::TBitmap* picture) = 0;
+  // What the desktop's background shows now, wallpaper or plain colour, as large as the screen.
+  virtual void ShownWallpaper(formats::TBitmap& picture) = 0;
 };
 
 }  // namespace kolbrix::screen

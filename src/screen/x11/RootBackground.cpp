@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formats/core/Canvas.h"
+#include "screen/x11/DrawableImage.h"
 #include "screen/x11/ServerPixelFormat.h"
 #include "screen/x11/XcbConnection.h"
 
@@ -58,6 +59,31 @@ void FreeSetterPixmap(TXcbConnection& connection) {
 }
 
 }  // namespace
+
+void ReadRootBackground(TBitmap& picture) {
+  TXcbConnection connection;
+  xcb_connection_t* c = connection.Get();
+  TReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, connection.Root()), nullptr));
+  if (!geometry) throw EX11Error("L'écran X11 ne donne pas sa taille");
+  const TServerPixelFormat format = RootPixelFormat(connection);
+  // The window manager leaves an override-redirect window alone: it shows at once, unframed.
+  const xcb_window_t window = xcb_generate_id(c);
+  const uint32_t values[] = {XCB_BACK_PIXMAP_PARENT_RELATIVE, 1};
+  xcb_create_window(c, XCB_COPY_FROM_PARENT, window, connection.Root(), 0, 0, geometry->width, geometry->height, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP | XCB_CW_OVERRIDE_REDIRECT,
+                    values);
+  xcb_map_window(c, window);
+  TBitmap shown(geometry->width, geometry->height, formats::pf24bit);
+  try {
+    ReadDrawable(connection, format, window, formats::Bounds(0, 0, shown.Width(), shown.Height()), shown);
+  } catch (...) {
+    xcb_destroy_window(c, window);
+    throw;
+  }
+  xcb_destroy_window(c, window);
+  connection.Sync();
+  picture.Assign(shown);
+}
 
 void SetRootBackground(const TBitmap* picture) {
   // A connection of its own, whose pixmap stays when it closes.

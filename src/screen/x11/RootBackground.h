@@ -11,4 +11,9 @@ namespace kolbrix::screen::x11 {
 // announcements go. The pixmap a setter left before is freed. Raises EX11Error on failure.
 void SetRootBackground(const formats::TBitmap* picture);
 
+// What the root window's background shows, whoever set it (a pixmap, a plain colour), as large
+// as the screen: seen through a window of the screen's size whose background is the root's,
+// put above every other for the moment of the copy. Raises EX11Error on failure.
+void ReadRootBackground(formats::TBitmap& picture);
+
 }  // namespace kolbrix::screen::x11

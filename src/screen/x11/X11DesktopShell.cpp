@@ -18,4 +18,6 @@ void TX11DesktopShell::ToggleWindows(TDesktopWindows kind) {
 
 void TX11DesktopShell::SetWallpaper(const formats::TBitmap* picture) { SetRootBackground(picture); }
 
+void TX11DesktopShell::ShownWallpaper(formats::TBitmap& picture) { ReadRootBackground(picture); }
+
 }  // namespace kolbrix::screen::x11

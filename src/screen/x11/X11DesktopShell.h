@@ -15,6 +15,7 @@ class TX11DesktopShell : public TDesktopShell {
 
   void ToggleWindows(TDesktopWindows kind) override;
   void SetWallpaper(const formats::TBitmap* picture) override;
+  void ShownWallpaper(formats::TBitmap& picture) override;
 
  private:
   TXcbConnection& connection_;
