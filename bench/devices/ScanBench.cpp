@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/SaneLibrary.h"
+#include "scan/SaneLibrary.h"
 #include "scan/ScanPicture.h"
 #include "scan/ScanTransfer.h"
 
@@ -27,7 +27,7 @@ const std::string& TestDeviceConfig() {
 void BM_ScanColourPageAt300Dpi(benchmark::State& state) {
   TestDeviceConfig();
   for (auto _ : state) {
-    auto library = kolbrix::platform::TSaneLibrary::Load("libsane.so.1");
+    auto library = kolbrix::scan::TSaneLibrary::Load("libsane.so.1");
     if (!library || !library->Initialise()) return state.SkipWithError("no SANE");
     auto device = library->Open("test:0");
     if (!device) return state.SkipWithError("no test device");
@@ -38,7 +38,7 @@ void BM_ScanColourPageAt300Dpi(benchmark::State& state) {
                                       {"test-picture", "Color pattern"}})
       device->SetOption(name, value);
     kolbrix::scan::TScanPicture picture;
-    kolbrix::platform::TProgress progress;
+    kolbrix::scan::TProgress progress;
     if (kolbrix::scan::TransferPicture(*device, picture, progress) != kolbrix::scan::TTransferResult::Picture)
       return state.SkipWithError("scan failed");
     const auto bitmap = picture.Finish();

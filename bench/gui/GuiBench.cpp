@@ -20,6 +20,7 @@
 #include "app/PrincipalForm.h"
 #include "formats/FormatRegistration.h"
 #include "platform/Application.h"
+#include "platform/ProgramWindow.h"
 #include "widgets/ImageColorizer.h"
 
 namespace {
@@ -54,11 +55,11 @@ BENCHMARK(BM_EmptyQtWindowToFirstPaint)->Unit(benchmark::kMillisecond);
 void BM_MainWindowToFirstPaint(benchmark::State& state) {
   for (auto _ : state) {
     kolbrix::app::TPrincipalForm form;
-    kolbrix::platform::TApplication::Instance()->SetMainForm(&form);
+    kolbrix::platform::SetMainForm(&form);
     TFirstPaint paint(form.ImageCible);
     form.show();
     paint.Wait();
-    kolbrix::platform::TApplication::Instance()->SetMainForm(nullptr);
+    kolbrix::platform::SetMainForm(nullptr);
   }
 }
 BENCHMARK(BM_MainWindowToFirstPaint)->Unit(benchmark::kMillisecond);
@@ -120,7 +121,7 @@ BENCHMARK(BM_LibjpegDecode24Mp)->Unit(benchmark::kMillisecond);
 void BM_OpenJpeg24MpToFirstPaint(benchmark::State& state) {
   const std::string& file = LargeJpeg();
   kolbrix::app::TPrincipalForm form;
-  kolbrix::platform::TApplication::Instance()->SetMainForm(&form);
+  kolbrix::platform::SetMainForm(&form);
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) state.SkipWithError("the window was not shown");
   for (auto _ : state) {
@@ -133,7 +134,7 @@ void BM_OpenJpeg24MpToFirstPaint(benchmark::State& state) {
     QCoreApplication::processEvents();
     state.ResumeTiming();
   }
-  kolbrix::platform::TApplication::Instance()->SetMainForm(nullptr);
+  kolbrix::platform::SetMainForm(nullptr);
 }
 BENCHMARK(BM_OpenJpeg24MpToFirstPaint)->Unit(benchmark::kMillisecond);
 
@@ -145,7 +146,7 @@ constexpr const char* kOpenPeakOption = "--open-peak";
 int MeasureOpenPeak() {
   const std::string& file = LargeJpeg();
   kolbrix::app::TPrincipalForm form;
-  kolbrix::platform::TApplication::Instance()->SetMainForm(&form);
+  kolbrix::platform::SetMainForm(&form);
   form.show();
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
   const long before = ResidentBytes();
@@ -153,7 +154,7 @@ int MeasureOpenPeak() {
   form.OpenDocument(file);
   paint.Wait();
   std::printf("%f\n", static_cast<double>(PeakMemoryBytes() - before) / (6000.0 * 4000.0 * 3.0));
-  kolbrix::platform::TApplication::Instance()->SetMainForm(nullptr);
+  kolbrix::platform::SetMainForm(nullptr);
   return 0;
 }
 

@@ -16,6 +16,7 @@
 #include "info/ProposForm.h"
 #include "platform/Application.h"
 #include "platform/MessageDialogs.h"
+#include "platform/ProgramWindow.h"
 #include "print/QuickReportImage.h"
 #include "selection/SelectForm.h"
 #include "sysinfo/ConfigureForm.h"
@@ -65,7 +66,7 @@ int RunKolbrix(int argc, char** argv) {
   application.setWindowIcon(platform::ProgramIcon());
   ConnectFormatHost();
   TPrincipalForm principalForm;
-  application.SetMainForm(&principalForm);
+  platform::SetMainForm(&principalForm);
   // The secondary windows, in their order; each lives as long as the main window.
   info::TCommandForm commandForm;
   principalForm.CommandForm = &commandForm;
@@ -88,7 +89,7 @@ int RunKolbrix(int argc, char** argv) {
   principalForm.show();
   if (!command.File.empty()) QTimer::singleShot(0, &principalForm, [&] { principalForm.OpenHandedFile(command.File); });
   const int result = application.exec();
-  application.SetMainForm(nullptr);
+  platform::SetMainForm(nullptr);
   return result;
 }
 

@@ -4,14 +4,14 @@
 #include <exception>
 #include <filesystem>
 
+#include "app/FileCopy.h"
+#include "app/FolderBrowser.h"
 #include "app/PrincipalForm.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
 #include "formats/tiff/TiffFormat.h"
-#include "platform/FileCopy.h"
-#include "platform/FolderBrowser.h"
 #include "platform/MessageDialogs.h"
 #include "widgets/ImageColorizer.h"
 
@@ -112,12 +112,12 @@ void TPrincipalForm::Sauvegarderlimage1Click() {
   if (!ImageCible->Picture().Graphic()) return;
   const QRect frame = frameGeometry();
   std::string folder;
-  if (!platform::BrowseForFolderCentred(
+  if (!BrowseForFolderCentred(
           kCopyFolderTitle, Rect(frame.x(), frame.y(), frame.x() + frame.width(), frame.y() + frame.height()), folder))
     return;
   const std::string name = std::filesystem::path(FileEdit).filename().string();
   try {
-    platform::CopyFileReplacing(FileEdit, (std::filesystem::path(folder) / name).string());
+    CopyFileReplacing(FileEdit, (std::filesystem::path(folder) / name).string());
   } catch (const std::exception&) {
     return;  // a copy that fails says nothing
   }

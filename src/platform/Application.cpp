@@ -7,6 +7,7 @@
 #include <QLocale>
 
 #include "platform/MessageDialogs.h"
+#include "platform/ProgramWindow.h"
 
 namespace kolbrix::platform {
 
@@ -30,7 +31,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 TApplication* TApplication::Instance() { return static_cast<TApplication*>(QCoreApplication::instance()); }
 
 void TApplication::SetTitle(const QString& title) {
-  title_ = title;
+  SetProgramTitle(title);
   // Not the display name: the toolkit would append that to every window caption.
   setApplicationName(title);
 }

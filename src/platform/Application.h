@@ -18,21 +18,14 @@ class TApplication : public QApplication {
 
   static TApplication* Instance();
 
-  // The caption of the simple message boxes.
-  const QString& Title() const { return title_; }
+  // The program's title, the caption of the simple message boxes (see ProgramWindow.h).
   void SetTitle(const QString& title);
-
-  // The window dialogs are placed against; none until the main window exists.
-  QWidget* MainForm() const { return mainForm_; }
-  void SetMainForm(QWidget* form) { mainForm_ = form; }
 
   bool notify(QObject* receiver, QEvent* event) override;
 
  private:
   void LoadFrenchDialogTexts();
 
-  QString title_;
-  QWidget* mainForm_ = nullptr;
   QTranslator qtTranslator_;
 };
 

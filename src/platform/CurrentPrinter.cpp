@@ -8,8 +8,8 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 
-#include "platform/Application.h"
 #include "platform/MessageDialogs.h"
+#include "platform/ProgramWindow.h"
 
 namespace kolbrix::platform {
 
@@ -18,7 +18,7 @@ namespace {
 const char* const kNothingToSetUp =
     "Aucune imprimante à configurer : la page est imprimée en A4 portrait, aux marges de 10 mm.";
 
-QWidget* DialogOwner() { return TApplication::Instance()->MainForm(); }
+QWidget* DialogOwner() { return MainForm(); }
 
 // A button of the standard preview window, found by the toolkit's own text for it.
 QAction* PreviewButton(QPrintPreviewDialog& preview, const char* name) {

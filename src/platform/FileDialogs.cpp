@@ -13,10 +13,10 @@
 
 #include "formats/core/Exceptions.h"
 #include "formats/core/Picture.h"
-#include "platform/Application.h"
 #include "platform/BitmapImage.h"
 #include "platform/FrenchFileList.h"
 #include "platform/MessageDialogs.h"
+#include "platform/ProgramWindow.h"
 #include "platform/WindowPlacement.h"
 
 namespace kolbrix::platform {
@@ -99,7 +99,7 @@ class TPreviewFileDialog : public QFileDialog {
     resize(kDialogWidth, kDialogHeight);
     connect(this, &QFileDialog::currentChanged, preview, [preview](const QString& path) { preview->Show(path); });
     PlaceOnShow(*this, [this](const QRect& frame) {
-      const QWidget* mainForm = TApplication::Instance()->MainForm();
+      const QWidget* mainForm = MainForm();
       if (!mainForm) return frame.topLeft();
       return mainForm->frameGeometry().topLeft() + QPoint(TPictureFileDialog::kOffsetX, TPictureFileDialog::kOffsetY);
     });

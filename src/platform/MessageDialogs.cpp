@@ -6,7 +6,7 @@
 #include <QScreen>
 
 #include "formats/core/Exceptions.h"
-#include "platform/Application.h"
+#include "platform/ProgramWindow.h"
 #include "platform/WindowPlacement.h"
 
 namespace kolbrix::platform {
@@ -71,7 +71,7 @@ QString MessageText(std::exception_ptr error) {
 
 void ShowSimpleBox(const QString& text, QMessageBox::Icon icon) {
   TPlacedMessageBox box(nullptr);
-  box.setWindowTitle(TApplication::Instance()->Title());
+  box.setWindowTitle(ProgramTitle());
   box.setIcon(icon);
   box.setText(text);
   box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
@@ -81,7 +81,7 @@ void ShowSimpleBox(const QString& text, QMessageBox::Icon icon) {
 }  // namespace
 
 TModalResult MessageDlgCentre(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) {
-  QWidget* mainForm = TApplication::Instance()->MainForm();
+  QWidget* mainForm = MainForm();
   TPlacedMessageBox box(mainForm);
   box.setWindowTitle(DialogCaption(type));
   box.setIcon(DialogIcon(type));

@@ -4,7 +4,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#include "platform/Application.h"
+#include "platform/ProgramWindow.h"
 
 namespace kolbrix::platform {
 
@@ -75,7 +75,7 @@ void PlaceOnShow(QWidget& window, TFramePlacement placement, bool everyShowing) 
 
 QRect FrameOf(const QWidget& window) {
   const QRect frame = window.frameGeometry();
-  const QWidget* mainForm = TApplication::Instance()->MainForm();
+  const QWidget* mainForm = MainForm();
   if (frame != window.geometry() || !mainForm || mainForm == &window) return frame;
   const QRect mainFrame = mainForm->frameGeometry();
   const QRect mainClient = mainForm->geometry();

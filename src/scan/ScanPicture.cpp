@@ -9,8 +9,8 @@ namespace kolbrix::scan {
 
 using formats::EInvalidGraphic;
 using formats::TBitmap;
-using platform::TSaneFrameFormat;
-using platform::TSaneFrameKind;
+using scan::TSaneFrameFormat;
+using scan::TSaneFrameKind;
 
 namespace {
 

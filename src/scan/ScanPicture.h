@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "formats/core/Bitmap.h"
-#include "platform/SaneLibrary.h"
+#include "scan/SaneLibrary.h"
 
 namespace kolbrix::scan {
 
@@ -19,7 +19,7 @@ namespace kolbrix::scan {
 // raise EInvalidGraphic, and a bitmap above the pixel-buffer limit the limit's error.
 class TScanPicture {
  public:
-  void BeginFrame(const platform::TSaneFrameFormat& format);
+  void BeginFrame(const scan::TSaneFrameFormat& format);
   // The next bytes of the frame begun last.
   void Append(const uint8_t* data, std::size_t count);
   void EndFrame();
@@ -29,12 +29,12 @@ class TScanPicture {
  private:
   using TRowSpreader = void (*)(const uint8_t* source, uint8_t* target, int width);
 
-  void CheckFrame(const platform::TSaneFrameFormat& format) const;
-  void CreateBitmap(const platform::TSaneFrameFormat& format);
+  void CheckFrame(const scan::TSaneFrameFormat& format) const;
+  void CreateBitmap(const scan::TSaneFrameFormat& format);
   void AddRow(const uint8_t* row);
 
-  std::vector<platform::TSaneFrameKind> kinds_;  // of the frames begun
-  platform::TSaneFrameFormat format_;            // of the frame under way
+  std::vector<scan::TSaneFrameKind> kinds_;  // of the frames begun
+  scan::TSaneFrameFormat format_;            // of the frame under way
   TRowSpreader spreadRow_ = nullptr;
   std::unique_ptr<formats::TBitmap> bitmap_;
   std::vector<uint8_t> partialRow_;

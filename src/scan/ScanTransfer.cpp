@@ -7,12 +7,12 @@
 
 namespace kolbrix::scan {
 
-using platform::TProgress;
-using platform::TSaneDevice;
-using platform::TSaneFrameFormat;
-using platform::TSaneFrameKind;
-using platform::TSaneRead;
-using platform::TSaneStart;
+using scan::TProgress;
+using scan::TSaneDevice;
+using scan::TSaneFrameFormat;
+using scan::TSaneFrameKind;
+using scan::TSaneRead;
+using scan::TSaneStart;
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ProgressDialog.h"
-#include "platform/SaneLibrary.h"
+#include "scan/ProgressDialog.h"
+#include "scan/SaneLibrary.h"
 #include "scan/ScanPicture.h"
 
 namespace kolbrix::scan {
@@ -12,6 +12,6 @@ enum class TTransferResult { Picture, NoDocument, Failed, Cancelled };
 // picture's frames and reads every frame to its end, telling progress how far it is and
 // stopping when the user cancels. A failed or cancelled transfer cancels the device. Runs on a
 // thread of its own; the device must not be used elsewhere meanwhile.
-TTransferResult TransferPicture(platform::TSaneDevice& device, TScanPicture& picture, platform::TProgress& progress);
+TTransferResult TransferPicture(scan::TSaneDevice& device, TScanPicture& picture, scan::TProgress& progress);
 
 }  // namespace kolbrix::scan

@@ -1,14 +1,14 @@
 #include "scan/Twain.h"
 
 #include "formats/core/Exceptions.h"
-#include "platform/ProgressDialog.h"
+#include "scan/ProgressDialog.h"
 #include "scan/ScanPicture.h"
 #include "scan/ScanTransfer.h"
 
 namespace kolbrix::scan {
 
-using platform::TSaneDevice;
-using platform::TSourceSettings;
+using scan::TSaneDevice;
+using scan::TSourceSettings;
 
 namespace {
 
@@ -24,7 +24,7 @@ bool TTwainSource::Load() {
 }
 
 bool TTwain::LoadLibrary() {
-  if (!library_) library_ = platform::TSaneLibrary::Load(libraryFileName_);
+  if (!library_) library_ = scan::TSaneLibrary::Load(libraryFileName_);
   return library_ != nullptr;
 }
 
@@ -43,7 +43,7 @@ int TTwain::SelectSource() {
   if (!SourceManagerLoaded()) return -1;
   // A source already open stays open, under the same index when the device is still there.
   std::vector<std::unique_ptr<TTwainSource>> sources;
-  for (platform::TSaneDeviceInfo& info : library_->Devices()) {
+  for (scan::TSaneDeviceInfo& info : library_->Devices()) {
     std::unique_ptr<TTwainSource> known;
     for (auto& source : sources_)
       if (source && source->Info().Name == info.Name) known = std::move(source);
@@ -51,10 +51,10 @@ int TTwain::SelectSource() {
   }
   sources_ = std::move(sources);
 
-  std::vector<platform::TSaneDeviceInfo> devices;
+  std::vector<scan::TSaneDeviceInfo> devices;
   for (const auto& source : sources_) devices.push_back(source->Info());
   TSourceSettings chosen;
-  const int index = platform::SelectSource(
+  const int index = scan::SelectSource(
       devices, [this](int i) { return SettingsOf(i); }, chosen);
   // Only the chosen source stays open.
   for (int i = 0; i < SourceCount(); ++i)
@@ -64,7 +64,7 @@ int TTwain::SelectSource() {
 }
 
 void TTwain::ApplyChosenSettings(TSaneDevice& device) {
-  for (const platform::TSourceSetting& setting : chosenSettings_)
+  for (const scan::TSourceSetting& setting : chosenSettings_)
     if (device.Option(setting.Option) != setting.Choices.Current)
       device.SetOption(setting.Option, setting.Choices.Current);
   chosenSettings_.clear();
@@ -73,8 +73,8 @@ void TTwain::ApplyChosenSettings(TSaneDevice& device) {
 std::unique_ptr<formats::TBitmap> TTwain::NextPicture(TSaneDevice& device) {
   TScanPicture picture;
   TTransferResult result = TTransferResult::Failed;
-  platform::RunWithProgress(
-      kScanningLabel, [&](platform::TProgress& progress) { result = TransferPicture(device, picture, progress); });
+  scan::RunWithProgress(kScanningLabel,
+                        [&](scan::TProgress& progress) { result = TransferPicture(device, picture, progress); });
   if (result != TTransferResult::Picture) return nullptr;
   try {
     return picture.Finish();

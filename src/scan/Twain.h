@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "formats/core/Bitmap.h"
-#include "platform/SaneLibrary.h"
-#include "platform/SourceDialog.h"
+#include "scan/SaneLibrary.h"
+#include "scan/SourceDialog.h"
 
 // Acquisition from scanners and cameras: the program's acquisition component over SANE, with
 // its library, its source manager, its sources and the event that hands over each picture.
@@ -19,22 +19,22 @@ class TTwain;
 // until the component ends.
 class TTwainSource {
  public:
-  TTwainSource(const platform::TSaneLibrary& library, platform::TSaneDeviceInfo info)
+  TTwainSource(const scan::TSaneLibrary& library, scan::TSaneDeviceInfo info)
       : library_(library), info_(std::move(info)) {}
 
-  const platform::TSaneDeviceInfo& Info() const { return info_; }
+  const scan::TSaneDeviceInfo& Info() const { return info_; }
   bool Loaded() const { return device_ != nullptr; }
   // Opens the device; opening an open device does nothing. False when it cannot be opened.
   bool Load();
   // Closes the device.
   void Unload() { device_.reset(); }
   // The open device and its settings; none while not loaded.
-  platform::TSaneDevice* Device() const { return device_.get(); }
+  scan::TSaneDevice* Device() const { return device_.get(); }
 
  private:
-  const platform::TSaneLibrary& library_;
-  platform::TSaneDeviceInfo info_;
-  std::unique_ptr<platform::TSaneDevice> device_;
+  const scan::TSaneLibrary& library_;
+  scan::TSaneDeviceInfo info_;
+  std::unique_ptr<scan::TSaneDevice> device_;
 };
 
 // The acquire event: the picture of one transfer, from the source of that index. Setting
@@ -73,16 +73,16 @@ class TTwain {
   TTwainAcquireEvent OnTwainAcquire;
 
  private:
-  platform::TSourceSettings SettingsOf(int index);
-  void ApplyChosenSettings(platform::TSaneDevice& device);
+  scan::TSourceSettings SettingsOf(int index);
+  void ApplyChosenSettings(scan::TSaneDevice& device);
   // The next picture of the device; none when the run ends.
-  std::unique_ptr<formats::TBitmap> NextPicture(platform::TSaneDevice& device);
+  std::unique_ptr<formats::TBitmap> NextPicture(scan::TSaneDevice& device);
 
   std::string libraryFileName_ = "libsane.so.1";
-  std::unique_ptr<platform::TSaneLibrary> library_;
+  std::unique_ptr<scan::TSaneLibrary> library_;
   // Declared after the library: the sources close their devices before it ends.
   std::vector<std::unique_ptr<TTwainSource>> sources_;
-  platform::TSourceSettings chosenSettings_;
+  scan::TSourceSettings chosenSettings_;
 };
 
 }  // namespace kolbrix::scan

@@ -6,8 +6,8 @@
 #include "formats/core/Canvas.h"
 #include "formats/core/Picture.h"
 #include "platform/Clipboard.h"
-#include "platform/CursorFiles.h"
 #include "platform/WindowPlacement.h"
+#include "selection/CursorFiles.h"
 #include "view/ZoneEffects.h"
 #include "widgets/ProEffectImage.h"
 
@@ -53,7 +53,8 @@ TSelectForm::TSelectForm() {
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
 
   backing_.Assign(Image1->Picture().Bitmap());
-  if (const std::optional<QCursor> cursor = platform::LoadCursorFile(QStringLiteral("move.cur"))) moveCursor_ = *cursor;
+  if (const std::optional<QCursor> cursor = selection::LoadCursorFile(QStringLiteral("move.cur")))
+    moveCursor_ = *cursor;
 }
 
 // Both controls act on Image1, each with its own coordinates.

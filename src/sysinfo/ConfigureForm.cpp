@@ -8,8 +8,8 @@
 #include <QScreen>
 #include <QThread>
 
-#include "platform/LocaleNumbers.h"
 #include "sysinfo/ConfigureTexts.h"
+#include "sysinfo/LocaleNumbers.h"
 #include "widgets/Artwork.h"
 #include "widgets/BarGauge.h"
 #include "widgets/ElidedLabel.h"
@@ -131,7 +131,7 @@ void TConfigureForm::ShowScreen(int width, int height, int bitsPerPixel) {
 // The half second of counting runs beside the window, which stays responsive meanwhile.
 void TConfigureForm::StartSpeedMeasurement() {
   if (speedThread_) return;
-  speedThread_ = QThread::create([this] { speedCount_ = platform::CountProcessorClock(kSpeedSpan); });
+  speedThread_ = QThread::create([this] { speedCount_ = sysinfo::CountProcessorClock(kSpeedSpan); });
   speedThread_->setParent(this);
   connect(speedThread_, &QThread::finished, this, [this] {
     speedThread_->deleteLater();
@@ -141,14 +141,14 @@ void TConfigureForm::StartSpeedMeasurement() {
   speedThread_->start();
 }
 
-void TConfigureForm::ShowSpeed(const platform::TClockCount& count) {
-  Panel16->setText(Text(SpeedText(count, platform::NumberSeparators())));
+void TConfigureForm::ShowSpeed(const sysinfo::TClockCount& count) {
+  Panel16->setText(Text(SpeedText(count, sysinfo::NumberSeparators())));
 }
 
-void TConfigureForm::Timer1Timer() { ShowMemory(platform::ReadMemoryStatus()); }
+void TConfigureForm::Timer1Timer() { ShowMemory(sysinfo::ReadMemoryStatus()); }
 
-void TConfigureForm::ShowMemory(const platform::TMemoryStatus& status) {
-  const TMemoryTexts texts = MemoryTexts(status, platform::NumberSeparators());
+void TConfigureForm::ShowMemory(const sysinfo::TMemoryStatus& status) {
+  const TMemoryTexts texts = MemoryTexts(status, sysinfo::NumberSeparators());
   Panel6->setText(Text(texts.TotalPhysical));
   Panel7->setText(Text(texts.AvailablePhysical));
   Panel8->setText(Text(texts.Load));

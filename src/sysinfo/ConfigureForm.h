@@ -4,9 +4,9 @@
 
 #include <QTimer>
 
-#include "platform/ProcessorFacts.h"
-#include "platform/SystemFacts.h"
 #include "sysinfo/MachineFacts.h"
+#include "sysinfo/ProcessorFacts.h"
+#include "sysinfo/SystemFacts.h"
 #include "widgets/ElidedLabel.h"
 #include "widgets/InfoWindow.h"
 
@@ -37,8 +37,8 @@ class TConfigureForm : public widgets::TInfoWindow {
   // What the window shows, each from its source.
   void ShowFacts(const TMachineFacts& facts);
   void ShowScreen(int width, int height, int bitsPerPixel);
-  void ShowSpeed(const platform::TClockCount& count);
-  void ShowMemory(const platform::TMemoryStatus& status);
+  void ShowSpeed(const sysinfo::TClockCount& count);
+  void ShowMemory(const sysinfo::TMemoryStatus& status);
   // Whether the processor's speed is being measured.
   bool MeasuringSpeed() const { return speedThread_ != nullptr; }
 
@@ -80,7 +80,7 @@ class TConfigureForm : public widgets::TInfoWindow {
 
   std::string folder_;
   QThread* speedThread_ = nullptr;
-  platform::TClockCount speedCount_;
+  sysinfo::TClockCount speedCount_;
 };
 
 }  // namespace kolbrix::sysinfo

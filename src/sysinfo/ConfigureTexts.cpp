@@ -21,11 +21,11 @@ int Share(double part, double whole) {
 
 }  // namespace
 
-std::string VersionText(const platform::TSystemVersion& version) {
+std::string VersionText(const sysinfo::TSystemVersion& version) {
   return " Version n° " + std::to_string(version.Major) + "." + std::to_string(version.Minor);
 }
 
-TDiskFigures DiskFigures(const platform::TDiskSpace& disk) {
+TDiskFigures DiskFigures(const sysinfo::TDiskSpace& disk) {
   TDiskFigures figures;
   figures.FreeText = KilobytesText(disk.FreeBytes);
   figures.TotalText = KilobytesText(disk.TotalBytes);
@@ -35,20 +35,20 @@ TDiskFigures DiskFigures(const platform::TDiskSpace& disk) {
   return figures;
 }
 
-std::string SpeedText(const platform::TClockCount& count, const platform::TNumberSeparators& separators) {
-  const std::string megahertz = platform::TwoDecimals(platform::SpeedMHz(count), separators);
+std::string SpeedText(const sysinfo::TClockCount& count, const sysinfo::TNumberSeparators& separators) {
+  const std::string megahertz = sysinfo::TwoDecimals(sysinfo::SpeedMHz(count), separators);
   return " " + megahertz + " MHz";
 }
 
-TMemoryTexts MemoryTexts(const platform::TMemoryStatus& status, const platform::TNumberSeparators& separators) {
+TMemoryTexts MemoryTexts(const sysinfo::TMemoryStatus& status, const sysinfo::TNumberSeparators& separators) {
   const auto megabytes = [&](uint64_t bytes) {
-    const std::string megabytes = platform::GroupedInteger(static_cast<double>(bytes) / kKilo / kKilo, separators);
+    const std::string megabytes = sysinfo::GroupedInteger(static_cast<double>(bytes) / kKilo / kKilo, separators);
     return " " + megabytes + " mégaoctets";
   };
   TMemoryTexts texts;
   texts.TotalPhysical = megabytes(status.TotalPhysical);
   const std::string availableKilobytes =
-      platform::GroupedInteger(static_cast<double>(status.AvailablePhysical) / kKilo, separators);
+      sysinfo::GroupedInteger(static_cast<double>(status.AvailablePhysical) / kKilo, separators);
   texts.AvailablePhysical = " " + availableKilobytes + " kilooctets";
   const std::string load = std::to_string(status.Load);
   texts.Load = " " + load + " %";

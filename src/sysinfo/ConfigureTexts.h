@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "platform/LocaleNumbers.h"
-#include "platform/ProcessorFacts.h"
-#include "platform/SystemFacts.h"
+#include "sysinfo/LocaleNumbers.h"
+#include "sysinfo/ProcessorFacts.h"
+#include "sysinfo/SystemFacts.h"
 
 // The texts and gauge positions of the machine window, from the facts.
 namespace kolbrix::sysinfo {
 
-std::string VersionText(const platform::TSystemVersion& version);
+std::string VersionText(const sysinfo::TSystemVersion& version);
 
 // The free and total kilobytes, not grouped, and the free and used shares in per cent.
 struct TDiskFigures {
@@ -18,9 +18,9 @@ struct TDiskFigures {
   int FreeShare = 0;
   int UsedShare = 0;
 };
-TDiskFigures DiskFigures(const platform::TDiskSpace& disk);
+TDiskFigures DiskFigures(const sysinfo::TDiskSpace& disk);
 
-std::string SpeedText(const platform::TClockCount& count, const platform::TNumberSeparators& separators);
+std::string SpeedText(const sysinfo::TClockCount& count, const sysinfo::TNumberSeparators& separators);
 
 struct TMemoryTexts {
   std::string TotalPhysical;
@@ -28,6 +28,6 @@ struct TMemoryTexts {
   std::string Load;
   std::string TotalVirtual;
 };
-TMemoryTexts MemoryTexts(const platform::TMemoryStatus& status, const platform::TNumberSeparators& separators);
+TMemoryTexts MemoryTexts(const sysinfo::TMemoryStatus& status, const sysinfo::TNumberSeparators& separators);
 
 }  // namespace kolbrix::sysinfo

@@ -1,6 +1,6 @@
 #include "sysinfo/MachineFacts.h"
 
-#include "platform/ProcessorFacts.h"
+#include "sysinfo/ProcessorFacts.h"
 
 namespace kolbrix::sysinfo {
 
@@ -13,16 +13,16 @@ const char* const kLibraryFolder = "/usr/lib";
 
 TMachineFacts CollectMachineFacts(const std::string& folder) {
   TMachineFacts facts;
-  facts.UserName = platform::LoggedOnUserName();
-  facts.ComputerName = platform::ComputerName();
-  const std::string system = platform::SystemName();
+  facts.UserName = sysinfo::LoggedOnUserName();
+  facts.ComputerName = sysinfo::ComputerName();
+  const std::string system = sysinfo::SystemName();
   facts.Platform = system.empty() ? std::string() : " " + system;
-  facts.Version = platform::KernelVersion();
+  facts.Version = sysinfo::KernelVersion();
   facts.SystemFolder = kSystemFolder;
   facts.LibraryFolder = kLibraryFolder;
-  facts.Disk = platform::DiskSpaceOf(folder);
-  facts.ProcessorName = platform::ProcessorName();
-  facts.Mmx = platform::HasMmx(platform::StandardFeatureFlags());
+  facts.Disk = sysinfo::DiskSpaceOf(folder);
+  facts.ProcessorName = sysinfo::ProcessorName();
+  facts.Mmx = sysinfo::HasMmx(sysinfo::StandardFeatureFlags());
   return facts;
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/SystemFacts.h"
+#include "sysinfo/SystemFacts.h"
 
 namespace kolbrix::sysinfo {
 
@@ -14,10 +14,10 @@ struct TMachineFacts {
   std::string UserName;
   std::string ComputerName;
   std::string Platform;  // with its leading blank, as shown
-  platform::TSystemVersion Version;
+  sysinfo::TSystemVersion Version;
   std::string SystemFolder;   // where the system's programs are
   std::string LibraryFolder;  // where its shared libraries are
-  platform::TDiskSpace Disk;
+  sysinfo::TDiskSpace Disk;
   std::string ProcessorName;
   bool Mmx = false;
 };

@@ -4,7 +4,7 @@
 #include <QMdiSubWindow>
 #include <QScreen>
 
-#include "platform/Application.h"
+#include "platform/ProgramWindow.h"
 
 namespace kolbrix::widgets {
 
@@ -20,7 +20,7 @@ QWidget* TssCentreControl::Container() const {
   // A child control lies in its parent; a window in the window that owns it, and the program's
   // own windows in the main window.
   if (QWidget* parent = control_->parentWidget()) return parent;
-  QWidget* mainForm = platform::TApplication::Instance()->MainForm();
+  QWidget* mainForm = platform::MainForm();
   return mainForm == control_ ? nullptr : mainForm;
 }
 

@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "platform/Application.h"
+#include "platform/ProgramWindow.h"
 #include "platform/WindowPlacement.h"
 #include "widgets/ToolPicture.h"
 
@@ -18,7 +18,7 @@ TInfoWindow::TInfoWindow(const QString& caption, QSize clientSize) {
   font.setPixelSize(11);
   setFont(font);
   platform::PlaceOnShow(*this, [this](const QRect& frame) {
-    const QWidget* mainForm = platform::TApplication::Instance()->MainForm();
+    const QWidget* mainForm = platform::MainForm();
     return platform::CentredOver(
         frame, mainForm && mainForm != this ? mainForm->frameGeometry() : screen()->availableGeometry());
   });

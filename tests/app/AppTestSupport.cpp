@@ -9,8 +9,8 @@
 
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
-#include "platform/Application.h"
 #include "platform/BitmapImage.h"
+#include "platform/ProgramWindow.h"
 #include "widgets/ImageColorizer.h"
 
 namespace kolbrix::test {
@@ -81,7 +81,7 @@ TRgbImage Crop(const QImage& image, const QRect& rect) {
 
 void MainWindowTest::SetUp() {
   form_ = std::make_unique<app::TPrincipalForm>();
-  platform::TApplication::Instance()->SetMainForm(form_.get());
+  platform::SetMainForm(form_.get());
   form_->show();
   form_->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
@@ -94,7 +94,7 @@ void MainWindowTest::SetUp() {
 }
 
 void MainWindowTest::TearDown() {
-  platform::TApplication::Instance()->SetMainForm(nullptr);
+  platform::SetMainForm(nullptr);
   form_.reset();
 }
 

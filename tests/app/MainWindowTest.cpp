@@ -19,7 +19,7 @@
 
 #include "AppTestSupport.h"
 #include "app/CommandTable.h"
-#include "platform/Application.h"
+#include "platform/ProgramWindow.h"
 #include "widgets/BorderLabel.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/ImageColorizer.h"
@@ -32,7 +32,7 @@ namespace {
 using app::TPrincipalForm;
 
 TEST_F(MainWindowTest, StartsWithItsTitleLayoutAndEmptyDocument) {
-  EXPECT_EQ(platform::TApplication::Instance()->Title(), QStringLiteral("KOLBRIX 1.1"));
+  EXPECT_EQ(platform::ProgramTitle(), QStringLiteral("KOLBRIX 1.1"));
   EXPECT_EQ(form_->windowTitle(), QStringLiteral("KOLBRIX (Version 1.1)"));
   EXPECT_EQ(form_->centralWidget()->size(), QSize(1008, 706));
   EXPECT_EQ(form_->minimumSize(), form_->maximumSize()) << "the window is not resizable";

@@ -13,8 +13,8 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "app/FolderBrowser.h"
 #include "formats/core/Bitmap.h"
-#include "platform/FolderBrowser.h"
 #include "widgets/ImageColorizer.h"
 #include "widgets/ToolPicture.h"
 
@@ -339,8 +339,8 @@ TEST_F(StoreCommandsTest, SauvegarderCopiesTheOpenedFileIntoTheChosenFolder) {
   // Centred over the main window, as the screen's work area allows.
   const QRect main = form_->frameGeometry();
   const QRect work = form_->screen()->availableGeometry();
-  const formats::TPoint expected = platform::BrowserPosition(
-      platform::PackedCentre({main.x(), main.y(), main.x() + main.width(), main.y() + main.height()}), browser.width(),
+  const formats::TPoint expected = app::BrowserPosition(
+      app::PackedCentre({main.x(), main.y(), main.x() + main.width(), main.y() + main.height()}), browser.width(),
       browser.height(), {work.x(), work.y(), work.x() + work.width(), work.y() + work.height()});
   EXPECT_EQ(browser.topLeft(), QPoint(expected.X, expected.Y));
 

@@ -6,7 +6,7 @@
 #include "AppTestSupport.h"
 #include "app/ViewForm.h"
 #include "formats/core/Bitmap.h"
-#include "platform/Application.h"
+#include "platform/ProgramWindow.h"
 #include "widgets/CentreControl.h"
 #include "widgets/ImageAdapter.h"
 #include "widgets/ImageColorizer.h"
@@ -94,7 +94,7 @@ TEST_F(ViewFormTest, ASmallPictureIsShownCentredAtItsNaturalSize) {
 }
 
 TEST(CentreControlTest, WithoutContainerAWindowIsCentredOnTheScreenAndKeptOnIt) {
-  platform::TApplication::Instance()->SetMainForm(nullptr);
+  platform::SetMainForm(nullptr);
   struct TCase {
     QSize Size;
     QPoint Expected;

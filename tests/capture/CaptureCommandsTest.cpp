@@ -8,7 +8,7 @@
 #include "app/AppTestSupport.h"
 #include "capture/CaptureForm.h"
 #include "formats/core/Bitmap.h"
-#include "platform/Application.h"
+#include "platform/ProgramWindow.h"
 #include "screen/x11/X11Windows.h"
 #include "support/XTestWindow.h"
 #include "widgets/GradientPanel.h"
@@ -140,7 +140,7 @@ TEST_F(CaptureCommandsTest, WithoutAWindowInTheFrontTheDocumentStaysAsItWas) {
 TEST(WithoutX11Test, CaptureCommandsSayTheyNeedAnX11SessionAndChangeNothing) {
   ASSERT_EQ(std::getenv("DISPLAY"), nullptr) << "run by the test without an X11 display";
   app::TPrincipalForm form;
-  platform::TApplication::Instance()->SetMainForm(&form);
+  platform::SetMainForm(&form);
   form.show();
   capture::TCaptureForm captureForm(*form.ImageCible, [&form] { form.UpdateSizeStatus(form.GPanel1); });
   form.CaptureForm = &captureForm;
@@ -168,7 +168,7 @@ TEST(WithoutX11Test, CaptureCommandsSayTheyNeedAnX11SessionAndChangeNothing) {
     form.MenuItem(command)->trigger();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << command;
   }
-  platform::TApplication::Instance()->SetMainForm(nullptr);
+  platform::SetMainForm(nullptr);
 }
 
 }  // namespace

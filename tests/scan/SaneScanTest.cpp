@@ -1,7 +1,7 @@
 // Scans from SANE's test device and compares with what scanimage gives for the same settings.
 #include <gtest/gtest.h>
 
-#include "platform/SaneLibrary.h"
+#include "scan/SaneLibrary.h"
 #include "scan/ScanPicture.h"
 #include "scan/ScanTransfer.h"
 #include "support/SaneTestDevice.h"
@@ -10,7 +10,7 @@
 namespace kolbrix::scan {
 namespace {
 
-using platform::TSaneLibrary;
+using scan::TSaneLibrary;
 
 class SaneScanTest : public testing::Test {
  protected:
@@ -42,7 +42,7 @@ TEST_P(SaneScanMatchesScanimage, SamePicture) {
     arguments += " --" + name + "='" + value + "'";
   }
   TScanPicture picture;
-  platform::TProgress progress;
+  scan::TProgress progress;
   ASSERT_EQ(TransferPicture(*device, picture, progress), TTransferResult::Picture);
   const auto bitmap = picture.Finish();
 
@@ -82,12 +82,12 @@ TEST_F(SaneScanTest, CancelStopsTheTransfer) {
   const auto device = library_->Open("test:0");
   ASSERT_NE(device, nullptr);
   TScanPicture cancelled;
-  platform::TProgress progress;
+  scan::TProgress progress;
   progress.Cancel();
   EXPECT_EQ(TransferPicture(*device, cancelled, progress), TTransferResult::Cancelled);
   // The device is ready for the next scan.
   TScanPicture next;
-  platform::TProgress going;
+  scan::TProgress going;
   EXPECT_EQ(TransferPicture(*device, next, going), TTransferResult::Picture);
 }
 
@@ -96,7 +96,7 @@ TEST_F(SaneScanTest, DeviceErrorsAreFailures) {
   ASSERT_NE(device, nullptr);
   ASSERT_TRUE(device->SetOption("read-return-value", "SANE_STATUS_IO_ERROR"));
   TScanPicture picture;
-  platform::TProgress progress;
+  scan::TProgress progress;
   EXPECT_EQ(TransferPicture(*device, picture, progress), TTransferResult::Failed);
 }
 

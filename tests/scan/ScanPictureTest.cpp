@@ -10,8 +10,8 @@
 namespace kolbrix::scan {
 namespace {
 
-using platform::TSaneFrameFormat;
-using platform::TSaneFrameKind;
+using scan::TSaneFrameFormat;
+using scan::TSaneFrameKind;
 using test::TRgbImage;
 
 // A frame as the device delivers it.

@@ -7,14 +7,14 @@
 namespace kolbrix::sysinfo {
 namespace {
 
-using platform::NumberSeparators;
-using platform::TNumberSeparators;
+using sysinfo::NumberSeparators;
+using sysinfo::TNumberSeparators;
 
 constexpr int64_t kGiB = 1024ll * 1024 * 1024;
 
 TEST(ConfigureTexts, DiskFiguresAreUngroupedKilobytesAndTruncatedShares) {
   struct TCase {
-    platform::TDiskSpace Disk;
+    sysinfo::TDiskSpace Disk;
     const char* Free;
     const char* Total;
     int FreeShare, UsedShare;
@@ -58,7 +58,7 @@ class ConfigureTextsInLocale : public testing::TestWithParam<TLocaleCase> {
 
 TEST_P(ConfigureTextsInLocale, MemoryFiguresAreGroupedWithTheLocalesSeparator) {
   ASSERT_EQ(separators_.Decimal, GetParam().Decimal) << "locale " << GetParam().Locale << " is missing";
-  platform::TMemoryStatus status;
+  sysinfo::TMemoryStatus status;
   status.TotalPhysical = 536870912;
   status.TotalVirtual = 4294967295u;
   status.AvailablePhysical = 123456789;  // 120563.27 kilobytes

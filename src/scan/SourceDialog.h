@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/SaneLibrary.h"
+#include "scan/SaneLibrary.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::scan {
 
 // A setting of a device the source dialog offers, by the device's own name for it
 // ("resolution", "mode"); Choices.Current is what the dialog shows selected.
@@ -23,4 +23,4 @@ using TSourceSettings = std::vector<TSourceSetting>;
 int SelectSource(const std::vector<TSaneDeviceInfo>& devices,
                  const std::function<TSourceSettings(int index)>& settingsOf, TSourceSettings& chosen);
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::scan

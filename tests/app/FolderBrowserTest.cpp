@@ -1,8 +1,8 @@
-#include "platform/FolderBrowser.h"
+#include "app/FolderBrowser.h"
 
 #include <gtest/gtest.h>
 
-namespace kolbrix::platform {
+namespace kolbrix::app {
 namespace {
 
 using formats::TPoint;
@@ -41,4 +41,4 @@ TEST(FolderBrowser, OpensCentredAndPushedInsideTheWorkArea) {
 }
 
 }  // namespace
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::app

@@ -1,10 +1,10 @@
-#include "platform/ProcessorFacts.h"
+#include "sysinfo/ProcessorFacts.h"
 
 #include <gtest/gtest.h>
 
 #include "support/TestSupport.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::sysinfo {
 namespace {
 
 TEST(ProcessorFacts, NameIsTheFirstModelNameOfCpuinfo) {
@@ -35,4 +35,4 @@ TEST(ProcessorFacts, ClockIsCountedOverTheMeasuredTime) {
 }
 
 }  // namespace
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::sysinfo

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 #include "formats/core/Bitmap.h"
 #include "widgets/ImageColorizer.h"
 

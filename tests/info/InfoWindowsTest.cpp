@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 #include "info/CommandForm.h"
 #include "info/InternetForm.h"
 #include "info/ProposForm.h"

@@ -9,7 +9,7 @@
 
 // The scanner service: the SANE library, loaded when it is first needed so that the program
 // runs where SANE is absent, its device list, and the devices it opens.
-namespace kolbrix::platform {
+namespace kolbrix::scan {
 
 struct TSaneDeviceInfo {
   std::string Name;  // what opens the device, for example "test:0"
@@ -98,4 +98,4 @@ class TSaneLibrary {
   bool initialised_ = false;
 };
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::scan

@@ -6,7 +6,7 @@
 
 // What the kernel and the C library tell about the user, the machine, its file systems and its
 // memory. Nothing here needs the toolkit.
-namespace kolbrix::platform {
+namespace kolbrix::sysinfo {
 
 // The name of the user the program runs as; empty when the user database has no entry.
 std::string LoggedOnUserName();
@@ -42,4 +42,4 @@ TMemoryStatus ReadMemoryStatus();
 // The status from /proc/meminfo's text; the figures it lacks come from the fallback (sysinfo's).
 TMemoryStatus MemoryStatusOf(std::string_view meminfo, const TMemoryStatus& fallback);
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::sysinfo

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace kolbrix::platform {
+namespace kolbrix::scan {
 
 // What long work and its progress dialog share: how far the work is, and whether the user
 // asked to stop it.
@@ -26,4 +26,4 @@ class TProgress {
 // ended; an error that left work is thrown again here.
 void RunWithProgress(const std::string& label, const std::function<void(TProgress&)>& work);
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::scan

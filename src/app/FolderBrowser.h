@@ -5,7 +5,7 @@
 
 #include "formats/core/Graphic.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::app {
 
 // The centre of a rectangle, halves truncated toward zero, packed as two 16-bit numbers: x in the
 // low half, y in the high half.
@@ -20,4 +20,4 @@ formats::TPoint BrowserPosition(uint32_t packedCentre, int width, int height, co
 // chosen folder, when the user chose one.
 bool BrowseForFolderCentred(const std::string& title, const formats::TRect& bounds, std::string& folder);
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::app

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Picture.h"
 #include "platform/BitmapImage.h"

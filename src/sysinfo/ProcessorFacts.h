@@ -8,7 +8,7 @@
 
 // What the processor tells about itself: its name, its identification flags and its clock.
 // Nothing here needs the toolkit.
-namespace kolbrix::platform {
+namespace kolbrix::sysinfo {
 
 // The name of the first processor in /proc/cpuinfo ("model name"); empty when there is none.
 std::string ProcessorName();
@@ -32,4 +32,4 @@ TClockCount CountProcessorClock(std::chrono::milliseconds span);
 // The clock frequency in MHz; 0 for no time.
 double SpeedMHz(const TClockCount& count);
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::sysinfo

@@ -5,10 +5,10 @@
 #include <QCursor>
 #include <QString>
 
-namespace kolbrix::platform {
+namespace kolbrix::selection {
 
 // The cursor of a Windows cursor file (.cur), with its hotspot; none when the file cannot be read
 // as one.
 std::optional<QCursor> LoadCursorFile(const QString& fileName);
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::selection

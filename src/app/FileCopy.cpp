@@ -1,9 +1,9 @@
-#include "platform/FileCopy.h"
+#include "app/FileCopy.h"
 
 #include "formats/core/SafeFileWriter.h"
 #include "formats/core/Streams.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::app {
 
 void CopyFileReplacing(const std::string& source, const std::string& target) {
   formats::TFileStream from(source, formats::fmOpenRead);
@@ -12,4 +12,4 @@ void CopyFileReplacing(const std::string& source, const std::string& target) {
   writer.Commit();
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::app

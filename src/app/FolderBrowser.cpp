@@ -1,15 +1,15 @@
-#include "platform/FolderBrowser.h"
+#include "app/FolderBrowser.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "platform/Application.h"
 #include "platform/FrenchFileList.h"
+#include "platform/ProgramWindow.h"
 #include "platform/WindowPlacement.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::app {
 
 using formats::TPoint;
 using formats::TRect;
@@ -46,15 +46,15 @@ TPoint BrowserPosition(uint32_t packedCentre, int width, int height, const TRect
 
 bool BrowseForFolderCentred(const std::string& title, const TRect& bounds, std::string& folder) {
   folder.clear();
-  QFileDialog browser(TApplication::Instance()->MainForm());
+  QFileDialog browser(platform::MainForm());
   browser.setWindowTitle(QString::fromStdString(title));
   browser.setOption(QFileDialog::DontUseNativeDialog);
   browser.setOption(QFileDialog::ShowDirsOnly);
   browser.setFileMode(QFileDialog::Directory);
   browser.setDirectory(QDir::home());
-  ListFilesInFrench(browser);
+  platform::ListFilesInFrench(browser);
   const uint32_t centre = PackedCentre(bounds);
-  PlaceOnShow(browser, [centre](const QRect& frame) {
+  platform::PlaceOnShow(browser, [centre](const QRect& frame) {
     const TPoint position = BrowserPosition(centre, frame.width(), frame.height(), WorkArea());
     return QPoint(position.X, position.Y);
   });
@@ -63,4 +63,4 @@ bool BrowseForFolderCentred(const std::string& title, const TRect& bounds, std::
   return !folder.empty();
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::app

@@ -1,4 +1,4 @@
-#include "platform/CursorFiles.h"
+#include "selection/CursorFiles.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 
 #include "formats/core/ByteOrder.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::selection {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::optional<QCursor> LoadCursorFile(const QString& fileName) {
   return QCursor(QPixmap::fromImage(image), std::min(hotX, image.width() - 1), std::min(hotY, image.height() - 1));
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::selection

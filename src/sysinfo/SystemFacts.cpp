@@ -1,4 +1,4 @@
-#include "platform/SystemFacts.h"
+#include "sysinfo/SystemFacts.h"
 
 #include <charconv>
 #include <optional>
@@ -10,9 +10,9 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include "platform/KernelTexts.h"
+#include "sysinfo/KernelTexts.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::sysinfo {
 
 namespace {
 
@@ -44,8 +44,8 @@ uint64_t Times(uint64_t count, uint64_t unit) {
 }
 
 TMemoryStatus SysinfoStatus() {
-  struct sysinfo info {};
-  if (sysinfo(&info) != 0) return {};
+  struct ::sysinfo info {};
+  if (::sysinfo(&info) != 0) return {};
   const uint64_t unit = info.mem_unit ? info.mem_unit : 1;
   TMemoryStatus status;
   status.TotalPhysical = Times(info.totalram, unit);
@@ -123,4 +123,4 @@ TMemoryStatus MemoryStatusOf(std::string_view meminfo, const TMemoryStatus& fall
   return status;
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::sysinfo

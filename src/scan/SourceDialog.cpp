@@ -1,4 +1,4 @@
-#include "platform/SourceDialog.h"
+#include "scan/SourceDialog.h"
 
 #include <map>
 
@@ -11,10 +11,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/Application.h"
+#include "platform/ProgramWindow.h"
 #include "platform/WindowPlacement.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::scan {
 
 namespace {
 
@@ -43,7 +43,7 @@ QString DeviceText(const TSaneDeviceInfo& device) {
 class TSourceDialog : public QDialog {
  public:
   TSourceDialog(const std::vector<TSaneDeviceInfo>& devices, const std::function<TSourceSettings(int)>& settingsOf)
-      : QDialog(TApplication::Instance()->MainForm()), settingsOf_(settingsOf) {
+      : QDialog(platform::MainForm()), settingsOf_(settingsOf) {
     setWindowTitle(QStringLiteral("Sélectionner la source"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
@@ -65,9 +65,9 @@ class TSourceDialog : public QDialog {
     connect(sources_, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     select_->setEnabled(false);
     if (!devices.empty()) sources_->setCurrentRow(0);
-    PlaceOnShow(*this, [](const QRect& frame) {
-      QWidget* main = TApplication::Instance()->MainForm();
-      return main ? CentredOver(frame, main->frameGeometry()) : frame.topLeft();
+    platform::PlaceOnShow(*this, [](const QRect& frame) {
+      QWidget* main = platform::MainForm();
+      return main ? platform::CentredOver(frame, main->frameGeometry()) : frame.topLeft();
     });
   }
 
@@ -116,4 +116,4 @@ int SelectSource(const std::vector<TSaneDeviceInfo>& devices, const std::functio
   return dialog.Chosen();
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::scan

@@ -1,4 +1,4 @@
-#include "platform/ProgressDialog.h"
+#include "scan/ProgressDialog.h"
 
 #include <exception>
 #include <thread>
@@ -7,9 +7,9 @@
 #include <QProgressDialog>
 #include <QTimer>
 
-#include "platform/Application.h"
+#include "platform/ProgramWindow.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::scan {
 
 namespace {
 
@@ -22,9 +22,8 @@ void RunWithProgress(const std::string& label, const std::function<void(TProgres
   std::atomic<bool> finished{false};
   std::exception_ptr error;
 
-  QProgressDialog dialog(QString::fromStdString(label), QStringLiteral("Annuler"), 0, 100,
-                         TApplication::Instance()->MainForm());
-  dialog.setWindowTitle(TApplication::Instance()->Title());
+  QProgressDialog dialog(QString::fromStdString(label), QStringLiteral("Annuler"), 0, 100, platform::MainForm());
+  dialog.setWindowTitle(platform::ProgramTitle());
   dialog.setWindowModality(Qt::ApplicationModal);
   dialog.setAutoClose(false);
   dialog.setAutoReset(false);
@@ -64,4 +63,4 @@ void RunWithProgress(const std::string& label, const std::function<void(TProgres
   if (error) std::rethrow_exception(error);
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::scan

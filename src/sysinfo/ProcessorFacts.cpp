@@ -1,4 +1,4 @@
-#include "platform/ProcessorFacts.h"
+#include "sysinfo/ProcessorFacts.h"
 
 #include <cstdlib>
 #include <thread>
@@ -12,9 +12,9 @@
 #define KOLBRIX_X86 1
 #endif
 
-#include "platform/KernelTexts.h"
+#include "sysinfo/KernelTexts.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::sysinfo {
 
 namespace {
 
@@ -94,4 +94,4 @@ double SpeedMHz(const TClockCount& count) {
   return static_cast<double>(count.Cycles) / static_cast<double>(count.Microseconds);
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::sysinfo

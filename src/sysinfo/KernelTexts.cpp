@@ -1,9 +1,9 @@
-#include "platform/KernelTexts.h"
+#include "sysinfo/KernelTexts.h"
 
 #include <fstream>
 #include <sstream>
 
-namespace kolbrix::platform {
+namespace kolbrix::sysinfo {
 
 namespace {
 
@@ -35,4 +35,4 @@ std::optional<std::string_view> FieldValue(std::string_view text, std::string_vi
   return std::nullopt;
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::sysinfo

@@ -3,7 +3,7 @@
 #include <string>
 
 // Numbers written the way the user's locale writes them.
-namespace kolbrix::platform {
+namespace kolbrix::sysinfo {
 
 struct TNumberSeparators {
   std::string Thousands;  // none in the C locale
@@ -19,4 +19,4 @@ std::string GroupedInteger(double value, const TNumberSeparators& separators);
 // A value with two decimals, not grouped.
 std::string TwoDecimals(double value, const TNumberSeparators& separators);
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::sysinfo

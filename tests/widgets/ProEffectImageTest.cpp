@@ -1,6 +1,6 @@
 #include <QTest>
 
-#include "AppTestSupport.h"
+#include "app/AppTestSupport.h"
 #include "formats/core/Bitmap.h"
 #include "platform/BitmapImage.h"
 #include "view/EffectErrors.h"

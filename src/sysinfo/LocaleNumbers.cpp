@@ -1,4 +1,4 @@
-#include "platform/LocaleNumbers.h"
+#include "sysinfo/LocaleNumbers.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <langinfo.h>
 #include <locale.h>
 
-namespace kolbrix::platform {
+namespace kolbrix::sysinfo {
 
 TNumberSeparators NumberSeparators(const char* localeName) {
   TNumberSeparators separators;
@@ -43,4 +43,4 @@ std::string TwoDecimals(double value, const TNumberSeparators& separators) {
   return text;
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::sysinfo

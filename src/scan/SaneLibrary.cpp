@@ -1,4 +1,4 @@
-#include "platform/SaneLibrary.h"
+#include "scan/SaneLibrary.h"
 
 #include <dlfcn.h>
 #include <sane/sane.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <set>
 
-namespace kolbrix::platform {
+namespace kolbrix::scan {
 
 struct TSaneEntryPoints {
   decltype(&::sane_init) Init = nullptr;
@@ -248,4 +248,4 @@ std::unique_ptr<TSaneDevice> TSaneLibrary::Open(const std::string& name) const {
   return std::make_unique<TSaneDevice>(sane_, handle, name);
 }
 
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::scan

@@ -1,4 +1,4 @@
-#include "platform/SystemFacts.h"
+#include "sysinfo/SystemFacts.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "support/TestSupport.h"
 
-namespace kolbrix::platform {
+namespace kolbrix::sysinfo {
 namespace {
 
 // The numbers of one line of a command's output, after its first words.
@@ -105,4 +105,4 @@ TEST(SystemFacts, KernelReleaseGivesMajorAndMinor) {
 }
 
 }  // namespace
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::sysinfo

@@ -1,8 +1,8 @@
-#include "platform/LocaleNumbers.h"
+#include "sysinfo/LocaleNumbers.h"
 
 #include <gtest/gtest.h>
 
-namespace kolbrix::platform {
+namespace kolbrix::sysinfo {
 namespace {
 
 const char* const kNarrowNoBreakSpace = "\u202f";
@@ -47,4 +47,4 @@ TEST(LocaleNumbers, GroupsWholeNumbersAndWritesTwoDecimals) {
 }
 
 }  // namespace
-}  // namespace kolbrix::platform
+}  // namespace kolbrix::sysinfo
