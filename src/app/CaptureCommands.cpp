@@ -34,33 +34,35 @@ class TShowAgain {
   QWidget& window_;
 };
 
-}  // namespace
-
-void TPrincipalForm::CaptureCommand(screen::TCaptureMode mode) {
+// The screen, the active window or its client area, copied into the document while the main
+// window is hidden.
+void CaptureCommand(TPrincipalForm& form, screen::TCaptureMode mode) {
   screen::TScreenCapture& backend = screen::SessionCapture();
   const std::string unavailable = backend.Unavailable();
   if (!unavailable.empty()) {
     platform::ShowMessage(unavailable);
     return;
   }
-  FileEdit.clear();
+  form.FileEdit.clear();
   {
-    TShowAgain showAgain(*this);
-    hide();
+    TShowAgain showAgain(form);
+    form.hide();
     platform::FlushWindowSystem();
     std::this_thread::sleep_for(kHiddenWait);
     // Without a window in the foreground the picture stays as it was.
-    screen::Capture(backend, {mode, std::nullopt, CheckBoxAvecSouris}, ImageCible->Picture().Bitmap());
+    screen::Capture(backend, {mode, std::nullopt, form.CheckBoxAvecSouris}, form.ImageCible->Picture().Bitmap());
   }
-  UpdateSizeStatus(GPanel1);
-  ImageCible->PictureOriginal().Assign(ImageCible->Picture());
+  form.UpdateSizeStatus(form.GPanel1);
+  form.ImageCible->PictureOriginal().Assign(form.ImageCible->Picture());
 }
 
-void TPrincipalForm::Zonecliente1Click() { CaptureCommand(screen::cmClientArea); }
+}  // namespace
 
-void TPrincipalForm::Fentreactive1Click() { CaptureCommand(screen::cmActiveWindow); }
+void TPrincipalForm::Zonecliente1Click() { CaptureCommand(*this, screen::cmClientArea); }
 
-void TPrincipalForm::Ecran1Click() { CaptureCommand(screen::cmScreen); }
+void TPrincipalForm::Fentreactive1Click() { CaptureCommand(*this, screen::cmActiveWindow); }
+
+void TPrincipalForm::Ecran1Click() { CaptureCommand(*this, screen::cmScreen); }
 
 void TPrincipalForm::Souris1Click() { CheckBoxAvecSouris = !CheckBoxAvecSouris; }
 

@@ -1,6 +1,13 @@
 #include "app/CommandTable.h"
 
+#include <QAction>
+#include <QMenuBar>
+
 #include "app/PrincipalForm.h"
+#include "platform/MessageDialogs.h"
+#include "widgets/GradientPanel.h"
+#include "widgets/ThemePictures.h"
+#include "widgets/ToolPicture.h"
 
 namespace kolbrix::app {
 
@@ -11,6 +18,12 @@ constexpr TCommandHandler kLater = nullptr;
 
 QKeySequence Ctrl(Qt::Key key) { return QKeySequence(Qt::CTRL | key); }
 QKeySequence Shift(Qt::Key key) { return QKeySequence(Qt::SHIFT | key); }
+
+constexpr int kToolSize = 22;
+constexpr int kToolTop = 4;
+constexpr int kHelpToolSize = 20;
+constexpr int kHelpToolTop = 5;
+constexpr int kMenuIconSize = 16;
 
 }  // namespace
 
@@ -104,6 +117,52 @@ const std::vector<TToolCommand>& ToolCommands() {
       {476, "Image8", &F::Quitter1Click, "application-exit"},
   };
   return commands;
+}
+// The main window's menus and toolbar, made from the tables.
+void TPrincipalForm::CreateMenus() {
+  QFont menuFont(QStringLiteral("Tahoma"));
+  menuFont.setPixelSize(11);
+  menuBar()->setFont(menuFont);
+  std::map<std::string, QMenu*> menus;
+  for (const TMenuCommand& command : MenuCommands()) {
+    QMenu*& menu = menus[command.Menu];
+    if (!menu) {
+      menu = menuBar()->addMenu(QString::fromUtf8(command.Menu));
+      menu->setFont(menuFont);
+    }
+    if (!command.Name) {
+      menu->addSeparator();
+      continue;
+    }
+    QAction* action = menu->addAction(QString::fromUtf8(command.Caption));
+    action->setObjectName(QString::fromUtf8(command.Name));
+    action->setShortcut(command.Shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    if (command.Icon) action->setIcon(widgets::ThemePicture(QString::fromUtf8(command.Icon), kMenuIconSize));
+    action->setEnabled(command.Handler != nullptr);
+    if (command.Handler)
+      connect(action, &QAction::triggered, this,
+              [this, handler = command.Handler] { platform::RunReportingErrors([&] { (this->*handler)(); }); });
+    addAction(action);  // shortcuts work while the menus are closed
+    menuItems_[command.Name] = action;
+  }
+}
+
+void TPrincipalForm::CreateToolbar() {
+  for (const TToolCommand& command : ToolCommands()) {
+    const bool help = command.Handler == &TPrincipalForm::Index1Click;
+    const int size = help ? kHelpToolSize : kToolSize;
+    auto* picture =
+        new widgets::TToolPicture(GPanel1, widgets::ThemePicture(QString::fromUtf8(command.Icon), size - 4));
+    picture->setObjectName(QString::fromUtf8(command.Name));
+    picture->setGeometry(command.X, help ? kHelpToolTop : kToolTop, size, size);
+    picture->setEnabled(command.Handler != nullptr);
+    if (command.Handler)
+      picture->OnClick = [this, handler = command.Handler] {
+        platform::RunReportingErrors([&] { (this->*handler)(); });
+      };
+    toolPictures_[command.Name] = picture;
+  }
 }
 
 }  // namespace kolbrix::app

@@ -30,6 +30,8 @@ struct TToolCommand {
   const char* Icon;
 };
 
+// The main window's menus and toolbar are made from these tables (CreateMenus and CreateToolbar
+// live beside them), so that the window itself needs no knowledge of them.
 const std::vector<TMenuCommand>& MenuCommands();
 const std::vector<TToolCommand>& ToolCommands();
 

@@ -6,23 +6,24 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLayout>
-#include <QMenuBar>
 #include <QScreen>
 #include <QShortcut>
 
-#include "app/CommandTable.h"
 #include "capture/DesktopToggles.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
 #include "platform/Clipboard.h"
+#include "platform/CurrentPrinter.h"
+#include "platform/FileDialogs.h"
+#include "platform/HelpViewer.h"
 #include "platform/MessageDialogs.h"
 #include "platform/WindowPlacement.h"
+#include "scan/Twain.h"
 #include "widgets/BorderLabel.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/ImageColorizer.h"
 #include "widgets/StatusBar.h"
-#include "widgets/ThemePictures.h"
 #include "widgets/ToolPicture.h"
 
 namespace kolbrix::app {
@@ -34,11 +35,6 @@ namespace {
 
 const char* const kQuitQuestion = "Voulez-vous vraiment quitter le programme ?          ";
 const QColor kBorderGrey(128, 128, 128);
-constexpr int kToolSize = 22;
-constexpr int kToolTop = 4;
-constexpr int kHelpToolSize = 20;
-constexpr int kHelpToolTop = 5;
-constexpr int kMenuIconSize = 16;
 
 // The formats the dialogs offer, by extension, after an entry for all of them. Paintshop files
 // are offered too, though no reader opens them.
@@ -64,7 +60,13 @@ std::string ReadWarningStatus(const TPicture& picture) {
 
 }  // namespace
 
-TPrincipalForm::TPrincipalForm() {
+TPrincipalForm::TPrincipalForm()
+    : OpenDialog1(std::make_unique<platform::TPictureFileDialog>(platform::fdOpen)),
+      SaveDialog1(std::make_unique<platform::TPictureFileDialog>(platform::fdSave)),
+      SaveDialog2(std::make_unique<platform::TPictureFileDialog>(platform::fdSave)),
+      HHComp1(std::make_unique<platform::THelpViewer>()),
+      Printer(std::make_unique<platform::TCurrentPrinter>()),
+      Twain(std::make_unique<scan::TTwain>()) {
   setWindowTitle(QStringLiteral("KOLBRIX (Version 1.1)"));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
@@ -72,76 +74,30 @@ TPrincipalForm::TPrincipalForm() {
   font.setPixelSize(11);
   setFont(font);
 
-  OpenDialog1.Title = " Ouvrir une image ";
-  OpenDialog1.InitialDir = "C:\\";
-  OpenDialog1.DefaultExt = ".bmp";
-  OpenDialog1.Filters = OpenFilters();
+  OpenDialog1->Title = " Ouvrir une image ";
+  OpenDialog1->InitialDir = "C:\\";
+  OpenDialog1->DefaultExt = ".bmp";
+  OpenDialog1->Filters = OpenFilters();
   SetUpSaveDialogs();
   EditWallpaper = capture::ReadWallpaper();
-  OpenDialog1.FilterIndex = 1;
+  OpenDialog1->FilterIndex = 1;
 
   CreateMenus();
   CreateClient();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
   // The help reacts to F1 alone; Shift+F1 belongs to the client-area capture.
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-  connect(help, &QShortcut::activated, this, [this] { HHComp1.ShowContext(0); });
+  connect(help, &QShortcut::activated, this, [this] { HHComp1->ShowContext(0); });
   qApp->installEventFilter(this);
   setAcceptDrops(true);
   platform::PlaceOnShow(
       *this, [this](const QRect& frame) { return platform::CentredOver(frame, screen()->availableGeometry()); }, false);
-  Twain.OnTwainAcquire = [this](scan::TTwain& sender, int index, const TBitmap& image, bool& cancel) {
+  Twain->OnTwainAcquire = [this](scan::TTwain& sender, int index, const TBitmap& image, bool& cancel) {
     TwainTwainAcquire(sender, index, image, cancel);
   };
 }
 
 TPrincipalForm::~TPrincipalForm() { qApp->removeEventFilter(this); }
-
-void TPrincipalForm::CreateMenus() {
-  QFont menuFont(QStringLiteral("Tahoma"));
-  menuFont.setPixelSize(11);
-  menuBar()->setFont(menuFont);
-  std::map<std::string, QMenu*> menus;
-  for (const TMenuCommand& command : MenuCommands()) {
-    QMenu*& menu = menus[command.Menu];
-    if (!menu) {
-      menu = menuBar()->addMenu(QString::fromUtf8(command.Menu));
-      menu->setFont(menuFont);
-    }
-    if (!command.Name) {
-      menu->addSeparator();
-      continue;
-    }
-    QAction* action = menu->addAction(QString::fromUtf8(command.Caption));
-    action->setObjectName(QString::fromUtf8(command.Name));
-    action->setShortcut(command.Shortcut);
-    action->setShortcutContext(Qt::WindowShortcut);
-    if (command.Icon) action->setIcon(widgets::ThemePicture(QString::fromUtf8(command.Icon), kMenuIconSize));
-    action->setEnabled(command.Handler != nullptr);
-    if (command.Handler)
-      connect(action, &QAction::triggered, this,
-              [this, handler = command.Handler] { platform::RunReportingErrors([&] { (this->*handler)(); }); });
-    addAction(action);  // shortcuts work while the menus are closed
-    menuItems_[command.Name] = action;
-  }
-}
-
-void TPrincipalForm::CreateToolbar() {
-  for (const TToolCommand& command : ToolCommands()) {
-    const bool help = command.Handler == &TPrincipalForm::Index1Click;
-    const int size = help ? kHelpToolSize : kToolSize;
-    auto* picture =
-        new widgets::TToolPicture(GPanel1, widgets::ThemePicture(QString::fromUtf8(command.Icon), size - 4));
-    picture->setObjectName(QString::fromUtf8(command.Name));
-    picture->setGeometry(command.X, help ? kHelpToolTop : kToolTop, size, size);
-    picture->setEnabled(command.Handler != nullptr);
-    if (command.Handler)
-      picture->OnClick = [this, handler = command.Handler] {
-        platform::RunReportingErrors([&] { (this->*handler)(); });
-      };
-    toolPictures_[command.Name] = picture;
-  }
-}
 
 void TPrincipalForm::CreateClient() {
   auto* client = new QWidget;
@@ -181,7 +137,7 @@ bool TPrincipalForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TPrincipalForm::closeEvent(QCloseEvent* event) {
-  HHComp1.CloseAll();
+  HHComp1->CloseAll();
   event->accept();
   qApp->quit();
 }
@@ -224,8 +180,8 @@ void TPrincipalForm::Nouveau1Click() {
 
 void TPrincipalForm::Image17Click() {
   FileEdit.clear();
-  if (!OpenDialog1.Execute()) return;
-  OpenDocument(OpenDialog1.FileName);
+  if (!OpenDialog1->Execute()) return;
+  OpenDocument(OpenDialog1->FileName);
 }
 
 void TPrincipalForm::OpenDocument(const std::string& fileName) {
@@ -316,6 +272,6 @@ void TPrincipalForm::Quitter1Click() {
     close();
 }
 
-void TPrincipalForm::Index1Click() { HHComp1.ShowIndex(); }
+void TPrincipalForm::Index1Click() { HHComp1->ShowIndex(); }
 
 }  // namespace kolbrix::app

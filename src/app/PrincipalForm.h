@@ -1,25 +1,29 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include <QMainWindow>
 
-#include "formats/core/Bitmap.h"
-#include "platform/CurrentPrinter.h"
-#include "platform/FileDialogs.h"
-#include "platform/HelpViewer.h"
-#include "scan/Twain.h"
-#include "view/PictureTurns.h"
-
 class QAction;
+
+namespace kolbrix::formats {
+class TBitmap;
+}
+
+namespace kolbrix::platform {
+class TCurrentPrinter;
+class THelpViewer;
+class TPictureFileDialog;
+}  // namespace kolbrix::platform
+
+namespace kolbrix::scan {
+class TTwain;
+}
 
 namespace kolbrix::capture {
 class TCaptureForm;
-}
-
-namespace kolbrix::screen {
-enum TCaptureMode : int;
 }
 
 namespace kolbrix::info {
@@ -68,13 +72,14 @@ class TPrincipalForm : public QMainWindow {
   widgets::TGPanel* GPanel1 = nullptr;
   widgets::TLabelBorder* LabelBorder1 = nullptr;
   widgets::TEStatusBar* EStatusBar1 = nullptr;
-  platform::TPictureFileDialog OpenDialog1{platform::fdOpen};
-  platform::TPictureFileDialog SaveDialog1{platform::fdSave};
-  platform::TPictureFileDialog SaveDialog2{platform::fdSave};
-  platform::THelpViewer HHComp1;
+  // The desktop's services the commands use, made with the window.
+  std::unique_ptr<platform::TPictureFileDialog> OpenDialog1;
+  std::unique_ptr<platform::TPictureFileDialog> SaveDialog1;
+  std::unique_ptr<platform::TPictureFileDialog> SaveDialog2;
+  std::unique_ptr<platform::THelpViewer> HHComp1;
   // The printer the print commands use and the scanner component.
-  platform::TCurrentPrinter Printer;
-  scan::TTwain Twain;
+  std::unique_ptr<platform::TCurrentPrinter> Printer;
+  std::unique_ptr<scan::TTwain> Twain;
   // Whether captures include the mouse cursor ("Curseur souris").
   bool CheckBoxAvecSouris = false;
   // The wallpaper path the wallpaper toggle puts back; empty while it is removed.
@@ -160,10 +165,6 @@ class TPrincipalForm : public QMainWindow {
 
  private:
   void SetUpSaveDialogs();
-  // The screen, the active window or its client area, copied into the document while the main
-  // window is hidden.
-  void CaptureCommand(screen::TCaptureMode mode);
-  void MirrorWorkingPicture(view::TMirrorKind kind);
   void CreateMenus();
   void CreateClient();
   void CreateToolbar();

@@ -1,5 +1,6 @@
 // The main window's print commands: preview, print, printer choice and page setup.
 #include "app/PrincipalForm.h"
+#include "platform/CurrentPrinter.h"
 #include "platform/MessageDialogs.h"
 #include "print/QuickReportImage.h"
 #include "widgets/ImageColorizer.h"
@@ -17,7 +18,7 @@ bool HoldsPicture(const formats::TPicture& picture) { return picture.Graphic() &
 void TPrincipalForm::N21Click() {
   if (!QuickReportImage || !HoldsPicture(ImageCible->Picture())) return;
   QuickReportImage->QRImage1.SetPicture(ImageCible->Picture());
-  QuickReportImage->Preview(Printer);
+  QuickReportImage->Preview(*Printer);
 }
 
 void TPrincipalForm::Imprimer1Click() {
@@ -26,11 +27,11 @@ void TPrincipalForm::Imprimer1Click() {
       platform::mrYes)
     return;
   QuickReportImage->QRImage1.SetPicture(ImageCible->Picture());
-  QuickReportImage->Print(Printer);
+  QuickReportImage->Print(*Printer);
 }
 
-void TPrincipalForm::Slectionnerlimprimante1Click() { Printer.Select(); }
+void TPrincipalForm::Slectionnerlimprimante1Click() { Printer->Select(); }
 
-void TPrincipalForm::Configurerlimpression1Click() { Printer.SetupPage(); }
+void TPrincipalForm::Configurerlimpression1Click() { Printer->SetupPage(); }
 
 }  // namespace kolbrix::app

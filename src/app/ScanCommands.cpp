@@ -1,6 +1,7 @@
 // The main window's acquisition command and the picture the scanner hands over.
 #include "app/PrincipalForm.h"
 #include "platform/MessageDialogs.h"
+#include "scan/Twain.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/ImageColorizer.h"
 
@@ -13,13 +14,13 @@ const char* const kNoScannerLibrary = "Le driver Twain n' est pas encore install
 }  // namespace
 
 void TPrincipalForm::Acquriruneimage1Click() {
-  if (!Twain.LoadLibrary() || !Twain.LoadSourceManager()) {
+  if (!Twain->LoadLibrary() || !Twain->LoadSourceManager()) {
     platform::ShowMessage(kNoScannerLibrary);
     return;
   }
-  const int index = Twain.SelectSource();
-  if (index < 0 || !Twain.Source(index).Load()) return;
-  Twain.Acquire(index);
+  const int index = Twain->SelectSource();
+  if (index < 0 || !Twain->Source(index).Load()) return;
+  Twain->Acquire(index);
 }
 
 void TPrincipalForm::TwainTwainAcquire(scan::TTwain&, int, const formats::TBitmap& image, bool& cancel) {

@@ -12,6 +12,7 @@
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
 #include "formats/tiff/TiffFormat.h"
+#include "platform/FileDialogs.h"
 #include "platform/MessageDialogs.h"
 #include "widgets/ImageColorizer.h"
 
@@ -66,13 +67,13 @@ void RequireBitmap(const TGraphic& graphic) {
 }  // namespace
 
 void TPrincipalForm::SetUpSaveDialogs() {
-  SaveDialog1.Title = "Enregistrer la capture";
-  SaveDialog1.InitialDir = "C:\\Kolbrix";
-  SaveDialog2.Title = "Enregistrer l' image sous";
-  SaveDialog2.TargetOf = [this](const std::string& chosenName, int filterIndex) {
+  SaveDialog1->Title = "Enregistrer la capture";
+  SaveDialog1->InitialDir = "C:\\Kolbrix";
+  SaveDialog2->Title = "Enregistrer l' image sous";
+  SaveDialog2->TargetOf = [this](const std::string& chosenName, int filterIndex) {
     return TargetName(FileEdit, chosenName, SaveFormat(filterIndex));
   };
-  for (platform::TPictureFileDialog* dialog : {&SaveDialog1, &SaveDialog2}) {
+  for (platform::TPictureFileDialog* dialog : {SaveDialog1.get(), SaveDialog2.get()}) {
     dialog->DefaultExt = "*.bmp";
     dialog->Filters = SaveFilters();
   }
@@ -80,29 +81,29 @@ void TPrincipalForm::SetUpSaveDialogs() {
 
 void TPrincipalForm::EnregistrerClick() {
   if (!ImageCible->Picture().Graphic() || !FileEdit.empty()) return;
-  SaveDialog1.FilterIndex = 1;
-  if (!SaveDialog1.Execute() || SaveDialog1.FileName.empty()) return;
+  SaveDialog1->FilterIndex = 1;
+  if (!SaveDialog1->Execute() || SaveDialog1->FileName.empty()) return;
   // Taken once the dialog has closed: while it showed, the program went on handling events.
   const TGraphic* graphic = ImageCible->Picture().Graphic();
   if (!graphic) return;
   // The export bitmap: the picture drawn onto a new 24-bit bitmap of its size.
   TBitmap exportBitmap;
   DrawOntoWhite(*graphic, exportBitmap);
-  SaveFormat(SaveDialog1.FilterIndex).Write(exportBitmap, SaveDialog1.FileName, TWriteOptions{});
+  SaveFormat(SaveDialog1->FilterIndex).Write(exportBitmap, SaveDialog1->FileName, TWriteOptions{});
 }
 
 void TPrincipalForm::EnregistrersousClick() {
   if (!ImageCible->Picture().Graphic() || FileEdit.empty()) return;
-  SaveDialog2.InitialDir = std::filesystem::path(FileEdit).parent_path().string();
-  SaveDialog2.FileName = FileEdit;
-  SaveDialog2.FilterIndex = 1;
-  if (!SaveDialog2.Execute() || SaveDialog2.FileName.empty()) return;
+  SaveDialog2->InitialDir = std::filesystem::path(FileEdit).parent_path().string();
+  SaveDialog2->FileName = FileEdit;
+  SaveDialog2->FilterIndex = 1;
+  if (!SaveDialog2->Execute() || SaveDialog2->FileName.empty()) return;
   const TGraphic* graphic = ImageCible->Picture().Graphic();
   if (!graphic) return;
   try {
-    const TFormatDescriptor& format = SaveFormat(SaveDialog2.FilterIndex);
+    const TFormatDescriptor& format = SaveFormat(SaveDialog2->FilterIndex);
     if (&format == &TiffFormat()) RequireBitmap(*graphic);
-    format.Write(*graphic, TargetName(FileEdit, SaveDialog2.FileName, format), TWriteOptions{});
+    format.Write(*graphic, TargetName(FileEdit, SaveDialog2->FileName, format), TWriteOptions{});
   } catch (...) {
     platform::ShowMessage(kConversionFailed);
   }

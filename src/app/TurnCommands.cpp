@@ -6,18 +6,22 @@
 
 namespace kolbrix::app {
 
-void TPrincipalForm::tiaonImageButton2Click() { MirrorWorkingPicture(view::mkLeftRight); }
+namespace {
 
-void TPrincipalForm::tiaonImageButton1Click() { MirrorWorkingPicture(view::mkTopBottom); }
+void MirrorWorkingPicture(widgets::TImageColorizer& image, view::TMirrorKind kind) {
+  view::MirrorPicture(image.Picture(), kind);
+  // Shown at once, not when the program is next idle.
+  image.repaint();
+}
+
+}  // namespace
+
+void TPrincipalForm::tiaonImageButton2Click() { MirrorWorkingPicture(*ImageCible, view::mkLeftRight); }
+
+void TPrincipalForm::tiaonImageButton1Click() { MirrorWorkingPicture(*ImageCible, view::mkTopBottom); }
 
 void TPrincipalForm::Image9Click() { view::RotateBitmap(-90, ImageCible->Picture(), ImageCible->Picture()); }
 
 void TPrincipalForm::Image10Click() { view::RotateBitmap(90, ImageCible->Picture(), ImageCible->Picture()); }
-
-void TPrincipalForm::MirrorWorkingPicture(view::TMirrorKind kind) {
-  view::MirrorPicture(ImageCible->Picture(), kind);
-  // Shown at once, not when the program is next idle.
-  ImageCible->repaint();
-}
 
 }  // namespace kolbrix::app

@@ -19,6 +19,8 @@
 
 #include "AppTestSupport.h"
 #include "app/CommandTable.h"
+#include "platform/FileDialogs.h"
+#include "platform/HelpViewer.h"
 #include "platform/ProgramWindow.h"
 #include "widgets/BorderLabel.h"
 #include "widgets/GradientPanel.h"
@@ -147,16 +149,16 @@ TEST_F(MainWindowTest, ShortcutsReachTheirHandlers) {
 
 TEST_F(MainWindowTest, F1AloneOpensTheHelpIndex) {
   Press(Qt::Key_F1, Qt::ShiftModifier);
-  EXPECT_EQ(form_->HHComp1.Window(), nullptr) << "Shift+F1 is the client-area capture";
+  EXPECT_EQ(form_->HHComp1->Window(), nullptr) << "Shift+F1 is the client-area capture";
   Press(Qt::Key_F1);
-  ASSERT_NE(form_->HHComp1.Window(), nullptr);
-  EXPECT_TRUE(form_->HHComp1.Window()->isVisible());
-  EXPECT_TRUE(form_->HHComp1.Window()->source().toString().endsWith("help/index.html"));
-  EXPECT_TRUE(form_->HHComp1.Window()->toPlainText().contains("KOLBRIX"));
-  form_->HHComp1.CloseAll();
+  ASSERT_NE(form_->HHComp1->Window(), nullptr);
+  EXPECT_TRUE(form_->HHComp1->Window()->isVisible());
+  EXPECT_TRUE(form_->HHComp1->Window()->source().toString().endsWith("help/index.html"));
+  EXPECT_TRUE(form_->HHComp1->Window()->toPlainText().contains("KOLBRIX"));
+  form_->HHComp1->CloseAll();
   form_->MenuItem("Index1")->trigger();
-  EXPECT_TRUE(form_->HHComp1.Window()->isVisible());
-  form_->HHComp1.CloseAll();
+  EXPECT_TRUE(form_->HHComp1->Window()->isVisible());
+  form_->HHComp1->CloseAll();
 }
 
 TEST_F(MainWindowTest, QuitQuestionAnsweredNonLeavesTheProgramAsItWas) {
@@ -269,7 +271,7 @@ TEST_F(MainWindowTest, OpenDialogListsItsElevenFilters) {
       {" Images Tagged Image Files (*.TIF)", "*.tif"},
   };
   std::vector<std::pair<std::string, std::string>> filters;
-  for (const platform::TFileFilter& filter : form_->OpenDialog1.Filters)
+  for (const platform::TFileFilter& filter : form_->OpenDialog1->Filters)
     filters.emplace_back(filter.Description, filter.Masks);
   EXPECT_EQ(filters, kFilters);
 }

@@ -15,6 +15,7 @@
 
 #include "AppTestSupport.h"
 #include "formats/core/Bitmap.h"
+#include "platform/CurrentPrinter.h"
 #include "print/QuickReportImage.h"
 #include "support/PrintedPage.h"
 #include "widgets/ImageColorizer.h"
@@ -93,8 +94,8 @@ class PrintCommandsTest : public MainWindowTest {
   // Prints to a PDF file the way a program can set it, without the dialog.
   std::string PrintToFile(const std::string& name) {
     const std::string pdf = TempPath(name);
-    form_->Printer.Printer().setOutputFormat(QPrinter::PdfFormat);
-    form_->Printer.Printer().setOutputFileName(QString::fromStdString(pdf));
+    form_->Printer->Printer().setOutputFormat(QPrinter::PdfFormat);
+    form_->Printer->Printer().setOutputFileName(QString::fromStdString(pdf));
     return pdf;
   }
 
@@ -268,7 +269,7 @@ TEST_F(PrintCommandsTest, PageSetupShowsTheStandardDialog) {
 TEST_F(PrintCommandsTest, JobArrivesAtTheCupsQueueAsThePage) {
   const char* jobs = std::getenv("KOLBRIX_TEST_PRINT_JOBS");
   if (!jobs) GTEST_SKIP() << "no private CUPS server";
-  EXPECT_EQ(form_->Printer.Printer().printerName(), QStringLiteral("kolbrix"));
+  EXPECT_EQ(form_->Printer->Printer().printerName(), QStringLiteral("kolbrix"));
   PutPicture(2000, 1000);
   Print(QStringLiteral("&Oui"));
   std::string job;
@@ -286,7 +287,7 @@ TEST_F(PrintCommandsTest, JobArrivesAtTheCupsQueueAsThePage) {
 // Run where the printing system knows no printer.
 TEST_F(PrintCommandsTest, WithoutPrinterNothingIsPrintedOrSaid) {
   if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "printers are installed";
-  ASSERT_FALSE(form_->Printer.Available());
+  ASSERT_FALSE(form_->Printer->Available());
   PutPicture(64, 64);
   Print(QStringLiteral("&Oui"));
   TWhenModal anyDialog([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });

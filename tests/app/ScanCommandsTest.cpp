@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "AppTestSupport.h"
+#include "scan/Twain.h"
 #include "support/SaneTestDevice.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/ImageColorizer.h"
@@ -22,9 +23,9 @@ class ScanCommandsTest : public MainWindowTest {
     OpenThroughDialog(file_);
     ASSERT_EQ(form_->FileEdit, file_);
     // Counts the pictures handed to the main window.
-    const scan::TTwainAcquireEvent handler = form_->Twain.OnTwainAcquire;
-    form_->Twain.OnTwainAcquire = [this, handler](scan::TTwain& sender, int index, const formats::TBitmap& image,
-                                                  bool& cancel) {
+    const scan::TTwainAcquireEvent handler = form_->Twain->OnTwainAcquire;
+    form_->Twain->OnTwainAcquire = [this, handler](scan::TTwain& sender, int index, const formats::TBitmap& image,
+                                                   bool& cancel) {
       ++acquired_;
       handler(sender, index, image, cancel);
     };
@@ -57,7 +58,7 @@ class ScanCommandsTest : public MainWindowTest {
       resolutions->setCurrentIndex(resolutions->findData(resolution));
       // The highlighted device is open: its other settings are set as a program would.
       for (const auto& [name, value] : deviceSettings)
-        EXPECT_TRUE(form_->Twain.Source(0).Device()->SetOption(name, value)) << name;
+        EXPECT_TRUE(form_->Twain->Source(0).Device()->SetOption(name, value)) << name;
       static_cast<QDialog*>(dialog)->accept();
     };
   }
@@ -131,7 +132,7 @@ TEST_F(ScanCommandsTest, CancellingTheScanChangesNothing) {
 }
 
 TEST_F(ScanCommandsTest, MissingScannerLibraryIsReported) {
-  form_->Twain.SetLibraryFileName("libsane-absent.so.1");
+  form_->Twain->SetLibraryFileName("libsane-absent.so.1");
   const TRgbImage before = WorkingPixels();
   Acquire([](QWidget* dialog) {
     auto* box = qobject_cast<QMessageBox*>(dialog);
