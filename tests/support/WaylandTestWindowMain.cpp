@@ -1,7 +1,9 @@
 // kolbrix-wayland-test-window: a Wayland window of known pixels for the capture tests. The
 // pixel at (x, y) of its surface is TestWindowPixel(x, y). Prints "ready WIDTHxHEIGHT" once the
 // compositor has shown its first picture, and lives until its standard input closes.
-// Options: --app-id ID; --pointer X Y WIDTH HEIGHT adds a pointer device and puts the pointer at
+// Options: --app-id ID; --fill: as large as the compositor makes it (tiled), showing the picture
+// of --picture FILE.ppm (binary, 8-bit) repeated instead of the known pixels; --pointer X Y
+// WIDTH HEIGHT adds a pointer device and puts the pointer at
 // (X, Y) of a desktop of WIDTH x HEIGHT logical pixels, so that a headless compositor shows a
 // cursor.
 #include <poll.h>
@@ -13,7 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/WaylandTestPixels.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
@@ -35,6 +39,10 @@ struct TWindow {
   xdg_toplevel* Toplevel = nullptr;
   wl_buffer* Buffer = nullptr;
   int Width = 320, Height = 240;
+  bool Fill = false;
+  int WantedWidth = 0, WantedHeight = 0;
+  std::vector<uint32_t> Picture;  // 0xRRGGBB
+  int PictureWidth = 0, PictureHeight = 0;
   bool Shown = false;
   bool Closed = false;
 };
@@ -78,7 +86,10 @@ wl_buffer* PaintBuffer(TWindow& window) {
   auto* pixels = static_cast<uint32_t*>(memory);
   for (int y = 0; y < window.Height; ++y)
     for (int x = 0; x < window.Width; ++x)
-      pixels[static_cast<size_t>(y) * window.Width + x] = kolbrix::test::TestWindowPixel(x, y);
+      pixels[static_cast<size_t>(y) * window.Width + x] =
+          window.Picture.empty() ? kolbrix::test::TestWindowPixel(x, y)
+                                 : window.Picture[static_cast<size_t>(y % window.PictureHeight) * window.PictureWidth +
+                                                  x % window.PictureWidth];
   munmap(memory, size);
   wl_shm_pool* pool = wl_shm_create_pool(window.Shm, fd, static_cast<int32_t>(size));
   wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, window.Width, window.Height, stride, WL_SHM_FORMAT_XRGB8888);
@@ -90,7 +101,8 @@ wl_buffer* PaintBuffer(TWindow& window) {
 void OnFrameDone(void* data, wl_callback* callback, uint32_t) {
   wl_callback_destroy(callback);
   auto& window = *static_cast<TWindow*>(data);
-  if (window.Shown) return;
+  // A filling window is ready once it has the size the compositor gave it.
+  if (window.Shown || (window.Fill && (window.Width != window.WantedWidth || window.WantedWidth == 0))) return;
   window.Shown = true;
   std::printf("ready %dx%d\n", window.Width, window.Height);
   std::fflush(stdout);
@@ -101,6 +113,10 @@ const wl_callback_listener kFrameListener = {OnFrameDone};
 void OnSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial) {
   auto& window = *static_cast<TWindow*>(data);
   xdg_surface_ack_configure(surface, serial);
+  if (window.Fill && window.WantedWidth > 0 && window.WantedHeight > 0) {
+    window.Width = window.WantedWidth;
+    window.Height = window.WantedHeight;
+  }
   if (window.Buffer) wl_buffer_destroy(window.Buffer);
   window.Buffer = PaintBuffer(window);
   wl_surface_attach(window.Surface, window.Buffer, 0, 0);
@@ -111,7 +127,11 @@ void OnSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial) {
 
 const xdg_surface_listener kSurfaceListener = {OnSurfaceConfigure};
 
-void OnToplevelConfigure(void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}
+void OnToplevelConfigure(void* data, xdg_toplevel*, int32_t width, int32_t height, wl_array*) {
+  auto& window = *static_cast<TWindow*>(data);
+  window.WantedWidth = width;
+  window.WantedHeight = height;
+}
 
 void OnToplevelClose(void* data, xdg_toplevel*) { static_cast<TWindow*>(data)->Closed = true; }
 
@@ -136,10 +156,27 @@ void ShowWindow(TWindow& window, const char* appId) {
   xdg_toplevel_add_listener(window.Toplevel, &kToplevelListener, &window);
   xdg_toplevel_set_title(window.Toplevel, "KOLBRIX test window");
   xdg_toplevel_set_app_id(window.Toplevel, appId);
-  // A fixed size: the compositor floats the window at its own size instead of tiling it.
-  xdg_toplevel_set_min_size(window.Toplevel, window.Width, window.Height);
-  xdg_toplevel_set_max_size(window.Toplevel, window.Width, window.Height);
+  if (!window.Fill) {
+    // A fixed size: the compositor floats the window at its own size instead of tiling it.
+    xdg_toplevel_set_min_size(window.Toplevel, window.Width, window.Height);
+    xdg_toplevel_set_max_size(window.Toplevel, window.Width, window.Height);
+  }
   wl_surface_commit(window.Surface);
+}
+
+void ReadPicture(TWindow& window, const char* fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  std::string magic;
+  int maximum = 0;
+  in >> magic >> window.PictureWidth >> window.PictureHeight >> maximum;
+  in.get();
+  if (magic != "P6" || maximum != 255 || window.PictureWidth <= 0 || window.PictureHeight <= 0)
+    Fail("--picture needs a binary 8-bit PPM file");
+  std::vector<unsigned char> rgb(static_cast<size_t>(window.PictureWidth) * window.PictureHeight * 3);
+  if (!in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size())))
+    Fail("--picture is cut short");
+  for (size_t i = 0; i < rgb.size(); i += 3)
+    window.Picture.push_back(static_cast<uint32_t>(rgb[i]) << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
 }
 
 void CloseWindow(TWindow& window) {
@@ -177,15 +214,19 @@ void Serve(TWindow& window) {
 int main(int argc, char** argv) {
   const char* appId = "kolbrix-test";
   char** pointerPlace = nullptr;
+  TWindow window;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--app-id") && i + 1 < argc)
       appId = argv[++i];
+    else if (!std::strcmp(argv[i], "--fill"))
+      window.Fill = true;
+    else if (!std::strcmp(argv[i], "--picture") && i + 1 < argc)
+      ReadPicture(window, argv[++i]);
     else if (!std::strcmp(argv[i], "--pointer") && i + 4 < argc)
       pointerPlace = argv + (i += 4) - 3;
     else
-      Fail("usage: kolbrix-wayland-test-window [--app-id ID] [--pointer X Y WIDTH HEIGHT]");
+      Fail("usage: kolbrix-wayland-test-window [--app-id ID] [--fill] [--picture FILE.ppm] [--pointer X Y W H]");
   }
-  TWindow window;
   window.Display = wl_display_connect(nullptr);
   if (!window.Display) Fail("cannot connect to the compositor");
   window.Registry = wl_display_get_registry(window.Display);

@@ -5,7 +5,7 @@
 
 #include "screen/portal/PortalScreenshot.h"
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::portal {
 
 using formats::TRect;
 
@@ -50,4 +50,4 @@ void TPortalScreenCapture::Grab(const TRect& rect, formats::TBitmap& bitmap) {
   bitmap.Assign(copy);
 }
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::portal

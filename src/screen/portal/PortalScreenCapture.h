@@ -6,7 +6,7 @@
 #include "formats/core/Bitmap.h"
 #include "screen/core/ScreenCapture.h"
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::portal {
 
 // The desktop through the desktop portal (GNOME, KDE Plasma and any desktop with
 // xdg-desktop-portal): the portal hands over a picture rather than the screen itself, so the
@@ -30,4 +30,4 @@ class TPortalScreenCapture : public TScreenCapture {
   std::unique_ptr<formats::TBitmap> picture_;
 };
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::portal

@@ -13,7 +13,7 @@
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngCodec.h"
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::portal {
 
 namespace {
 
@@ -237,4 +237,4 @@ void TakePortalScreenshot(bool interactive, int timeoutMs, formats::TBitmap& bit
   ReadPicture(picture.Path, bitmap);
 }
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::portal

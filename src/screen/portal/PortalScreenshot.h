@@ -5,7 +5,7 @@
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::portal {
 
 // No desktop portal with a Screenshot interface answers on the session bus.
 class EPortalUnavailable : public formats::Exception {
@@ -29,4 +29,4 @@ std::string PortalUnavailable();
 // does not answer within timeoutMs or its picture cannot be read.
 void TakePortalScreenshot(bool interactive, int timeoutMs, formats::TBitmap& bitmap);
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::portal

@@ -7,7 +7,7 @@
 
 #include "screen/wlroots/ScreencopyFrame.h"
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::wlroots {
 
 using formats::TBitmap;
 using formats::TRect;
@@ -65,4 +65,4 @@ void CopyDesktopRect(TWaylandConnection& connection, const TRect& rect, bool cur
   }
 }
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::wlroots

@@ -3,7 +3,7 @@
 #include "formats/core/Bitmap.h"
 #include "screen/wlroots/WaylandConnection.h"
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::wlroots {
 
 // Copies into picture a rectangle of the desktop (logical coordinates) from every output it covers, each part
 // at its output's place. The picture has the pixels of the densest output among them: a
@@ -13,4 +13,4 @@ namespace kolbrix::screen {
 void CopyDesktopRect(TWaylandConnection& connection, const formats::TRect& rect, bool cursor,
                      formats::TBitmap& picture);
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::wlroots

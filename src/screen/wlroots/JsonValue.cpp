@@ -4,7 +4,7 @@
 
 #include "formats/core/Exceptions.h"
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::wlroots {
 
 namespace {
 
@@ -159,4 +159,4 @@ const TJsonValue& TJsonValue::operator[](std::string_view name) const {
   return kNone;
 }
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::wlroots

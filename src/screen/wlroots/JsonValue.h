@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::wlroots {
 
 // A JSON document as the compositors' IPC sends it, read into a tree.
 class TJsonValue {
@@ -33,4 +33,4 @@ class TJsonValue {
   std::vector<std::string> names_;  // object member names, beside items_
 };
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::wlroots

@@ -9,7 +9,7 @@
 #include "screen/wlroots/ShmPixels.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::wlroots {
 
 using formats::TBitmap;
 
@@ -139,4 +139,4 @@ void CopyOutputFrame(TWaylandConnection& connection, const TWaylandOutput& outpu
   ToBitmap(state, buffer.Pixels(), bitmap);
 }
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::wlroots

@@ -3,7 +3,7 @@
 #include "formats/core/Bitmap.h"
 #include "screen/wlroots/WaylandConnection.h"
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::wlroots {
 
 // Copies into frame the next frame of a part of one output (in logical coordinates relative to the
 // output's top-left corner) through wlroots' screen copy, in the output's own pixels: a part of
@@ -13,4 +13,4 @@ namespace kolbrix::screen {
 void CopyOutputFrame(TWaylandConnection& connection, const TWaylandOutput& output, const formats::TRect& part,
                      bool cursor, formats::TBitmap& frame);
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::wlroots

@@ -2,7 +2,7 @@
 
 #include <wayland-client-protocol.h>
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::wlroots {
 
 namespace {
 
@@ -59,4 +59,4 @@ void ShmRowToBgr(uint32_t format, const uint8_t* pixels, int width, uint8_t* bgr
   }
 }
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::wlroots

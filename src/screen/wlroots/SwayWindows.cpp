@@ -11,7 +11,7 @@
 #include "formats/core/Exceptions.h"
 #include "screen/wlroots/JsonValue.h"
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::wlroots {
 
 using formats::TRect;
 using screen::waClient;
@@ -129,4 +129,4 @@ std::optional<TRect> SwayFocusedWindow(TWindowArea area) {
   return FocusedWindowInTree(AskSway(socket, kGetTree), area);
 }
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::wlroots

@@ -11,7 +11,7 @@
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::wlroots {
 
 namespace {
 
@@ -148,4 +148,4 @@ void TWaylandConnection::DispatchUntil(const std::function<bool()>& done, int ti
   }
 }
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::wlroots

@@ -17,7 +17,7 @@ struct zxdg_output_manager_v1;
 struct zxdg_output_v1;
 struct zwlr_screencopy_manager_v1;
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::wlroots {
 
 // What goes wrong between this program and the Wayland compositor.
 class EWaylandError : public formats::Exception {
@@ -72,4 +72,4 @@ class TWaylandConnection {
   std::vector<TWaylandOutput> outputs_;
 };
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::wlroots

@@ -3,7 +3,7 @@
 #include "screen/wlroots/DesktopCopy.h"
 #include "screen/wlroots/SwayWindows.h"
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::wlroots {
 
 using formats::TRect;
 
@@ -43,4 +43,4 @@ void TWlrootsScreenCapture::Grab(const TRect& rect, formats::TBitmap& bitmap) {
   CopyDesktopRect(Connection(), rect, cursor_, bitmap);
 }
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::wlroots

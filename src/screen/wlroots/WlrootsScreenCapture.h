@@ -6,7 +6,7 @@
 #include "screen/core/ScreenCapture.h"
 #include "screen/wlroots/WaylandConnection.h"
 
-namespace kolbrix::screen {
+namespace kolbrix::screen::wlroots {
 
 // The desktop of a wlroots compositor (sway, Hyprland, river, Wayfire...): the outputs' pixels
 // through wlroots' screen copy, composed at their logical places; the focused window from
@@ -36,4 +36,4 @@ class TWlrootsScreenCapture : public TScreenCapture {
   bool cursor_ = false;
 };
 
-}  // namespace kolbrix::screen
+}  // namespace kolbrix::screen::wlroots

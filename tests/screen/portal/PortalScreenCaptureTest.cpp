@@ -15,7 +15,7 @@ namespace kolbrix::test {
 namespace {
 
 using formats::Bounds;
-using screen::TPortalScreenCapture;
+using screen::portal::TPortalScreenCapture;
 
 // Where Debian's xdg-desktop-portal-wlr always writes its picture.
 constexpr char kPortalPicture[] = "/tmp/out.png";
@@ -53,13 +53,13 @@ TEST_F(PortalScreenCaptureTest, GivesThePictureGrimGivesAndRemovesThePortalsFile
 TEST_F(PortalScreenCaptureTest, ReportsARefusedPickAsACancelledCapture) {
   TPortalScreenCapture capture;
   EXPECT_EQ(ErrorOf([&] { capture.ForegroundWindow(screen::waFrame); }), "le bureau a refusé la capture");
-  EXPECT_THROW(capture.ForegroundWindow(screen::waClient), screen::ECaptureCancelled);
+  EXPECT_THROW(capture.ForegroundWindow(screen::waClient), screen::portal::ECaptureCancelled);
   EXPECT_FALSE(std::filesystem::exists(kPortalPicture));
 }
 
 TEST(PortalUnavailableTest, SaysWhyWithoutASessionBusOrAPortal) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-  EXPECT_EQ(screen::PortalUnavailable(), "aucun bus de session D-Bus ne répond");
+  EXPECT_EQ(screen::portal::PortalUnavailable(), "aucun bus de session D-Bus ne répond");
   TPortalScreenCapture capture;
   EXPECT_EQ(ErrorOf([&] { capture.ScreenRect(); }), "aucun bus de session D-Bus ne répond");
   // A bus on which no portal runs.
@@ -68,7 +68,7 @@ TEST(PortalUnavailableTest, SaysWhyWithoutASessionBusOrAPortal) {
   const size_t newline = address.find('\n');
   ASSERT_NE(newline, std::string::npos);
   setenv("DBUS_SESSION_BUS_ADDRESS", address.substr(0, newline).c_str(), 1);
-  EXPECT_EQ(screen::PortalUnavailable().substr(0, 24), "aucun portail de bureau ");
+  EXPECT_EQ(screen::portal::PortalUnavailable().substr(0, 24), "aucun portail de bureau ");
   test::Run("kill " + address.substr(newline + 1));
 }
 

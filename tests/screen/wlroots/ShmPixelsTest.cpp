@@ -8,8 +8,8 @@
 namespace kolbrix::test {
 namespace {
 
-using screen::ShmBytesPerPixel;
-using screen::ShmRowToBgr;
+using screen::wlroots::ShmBytesPerPixel;
+using screen::wlroots::ShmRowToBgr;
 
 // One pixel of red 0x12, green 0x34, blue 0x56 in each format a compositor may offer.
 TEST(ShmPixelsTest, ReadsEveryOfferedFormatAsBlueGreenRed) {

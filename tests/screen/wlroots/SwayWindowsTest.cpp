@@ -8,7 +8,7 @@ namespace kolbrix::test {
 namespace {
 
 using formats::Bounds;
-using screen::FocusedWindowInTree;
+using screen::wlroots::FocusedWindowInTree;
 
 // The shape of sway's get_tree: outputs, workspaces, tiled and floating windows.
 constexpr char kTree[] = R"({"type": "root", "focused": false, "nodes": [

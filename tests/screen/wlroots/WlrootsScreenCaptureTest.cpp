@@ -15,7 +15,7 @@ namespace {
 
 using formats::Bounds;
 using formats::TRect;
-using screen::TWlrootsScreenCapture;
+using screen::wlroots::TWlrootsScreenCapture;
 
 TRgbImage Grim(const TSwaySession& session, const std::string& options) {
   const std::string picture = TempPath("grim.png");
