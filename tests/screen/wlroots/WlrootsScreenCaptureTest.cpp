@@ -104,11 +104,21 @@ TEST_F(WlrootsScaledDesktopTest, FindsTheFocusedWindowAndItsContentWhereSwaySays
   EXPECT_EQ(FirstDifference(Grim(desktop_->Session, "-g '" + geometry + "'"), Grab(capture, frame)), "");
 }
 
-TEST_F(WlrootsScaledDesktopTest, HasTheCompositorDrawTheCursorInWhenAsked) {
+// A headless sway draws its cursor in software, into every frame: what the cursor option changes
+// is only seen where a compositor shows its cursor on a plane of its own.
+TEST(WlrootsCursorTest, HasTheCursorWhereThePointerIsAsGrimDoes) {
+  TSwayDesktop desktop("HEADLESS-1:640x480+0+0@1", false);
+  ASSERT_TRUE(desktop.Ready());
+  // A second client brings the pointer device that gives the seat its cursor.
+  TWaylandTestWindow pointer(desktop.Session, "--app-id kolbrix-pointer --pointer 580 420 640 480");
+  ASSERT_TRUE(pointer.Shown());
   TWlrootsScreenCapture capture;
-  const TRect part = Bounds(0, 0, 1024, 768);
-  EXPECT_EQ(FirstDifference(Grim(desktop_->Session, "-c -o HEADLESS-1"), Grab(capture, part, true)), "");
-  EXPECT_EQ(FirstDifference(Grim(desktop_->Session, "-o HEADLESS-1"), Grab(capture, part, false)), "");
+  const TRgbImage picture = Grab(capture, capture.ScreenRect(), true);
+  EXPECT_EQ(FirstDifference(Grim(desktop.Session, "-c"), picture), "");
+  int cursorPixels = 0;
+  for (int y = 420; y < 450; ++y)
+    for (int x = 575; x < 600; ++x) cursorPixels += RgbAt(picture, x, y) != RgbAt(picture, 620, 470);
+  EXPECT_GT(cursorPixels, 10) << "the cursor beside the pointer, on the plain background";
 }
 
 TEST(WlrootsUnavailableTest, SaysWhyWithoutACompositor) {
