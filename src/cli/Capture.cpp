@@ -43,7 +43,17 @@ void PrintUsage(FILE* out) {
                "active window without it, and writes OUTPUT with the writer its extension chooses\n"
                "(%s). --cursor draws the mouse cursor in, --delay waits MS milliseconds\n"
                "first (0 to %d), --geometry keeps only the rectangle of W x H pixels at X, Y within\n"
-               "the captured area. Needs an X11 session (Xwayland included). Prints nothing on success.\n"
+               "the captured area. Prints nothing on success.\n"
+               "\n"
+               "Desktops: sway, Hyprland, river, Wayfire and other wlroots compositors through their\n"
+               "own screen copy; GNOME, KDE Plasma and other Wayland desktops through the desktop\n"
+               "portal, where window and client let the user pick a window or an area in the\n"
+               "desktop's own dialog; X11 sessions as before (never Xwayland's empty root window).\n"
+               "KOLBRIX_CAPTURE=wlroots|portal|x11 forces one. Under Wayland the screen is counted\n"
+               "in logical pixels (--geometry too) and the picture has the real pixels of the\n"
+               "densest monitor it covers: a desktop of 1424 x 768 whose densest monitor has scale\n"
+               "2 gives 2848 x 1536 pixels.\n"
+               "\n"
                "Exit status: 0 when all went well, 1 when the capture or the write failed (OUTPUT:\n"
                "message on standard error), 2 for a usage error.\n",
                WritableExtensions().c_str(), kMaxDelay);

@@ -7,6 +7,9 @@
 
 #include "screen/core/CaptureErrors.h"
 #include "screen/core/DesktopSession.h"
+#include "screen/core/WaylandSession.h"
+#include "screen/portal/PortalSession.h"
+#include "screen/wlroots/WlrootsSession.h"
 #include "screen/x11/X11Session.h"
 
 namespace kolbrix::screen {
@@ -16,16 +19,23 @@ namespace {
 struct TBackend {
   const char* Name;  // as KOLBRIX_CAPTURE names it
   // The session over this backend; none when the program does not run in a session of its
-  // kind. Raises an Exception that says why when the session is of its kind but out of reach.
-  std::unique_ptr<TDesktopSession> (*Open)();
+  // kind, unless forced. Raises an Exception that says why when the session is of its kind but
+  // out of reach.
+  std::unique_ptr<TDesktopSession> (*Open)(bool forced);
+  // Whether its reasons are parts of the one Wayland message (kNotPossible).
+  bool Wayland;
 };
 
-// The backends, the one preferred first: the first that serves the session is taken.
+// The backends, the one preferred first: the first that serves the session is taken. Under
+// Wayland, the compositor's own screen copy, else the desktop portal; X11 elsewhere.
 const TBackend kBackends[] = {
-    {"x11", x11::OpenSession},
+    {"wlroots", wlroots::OpenSession, true},
+    {"portal", portal::OpenSession, true},
+    {"x11", x11::OpenSession, false},
 };
 
 const char* const kNoSession = "La capture d'écran ne trouve aucune session de bureau.";
+const char* const kNotPossible = "La capture d'écran n'est pas possible dans cette session : ";
 
 // The screen of a session without a backend: every use says why there is nothing to capture.
 class TUnavailableCapture : public TScreenCapture {
@@ -48,9 +58,9 @@ struct TOpenedSession {
 
 TOpenedSession OpenThrough(const TBackend& backend, bool forced) {
   try {
-    if (std::unique_ptr<TDesktopSession> desktop = backend.Open()) return {std::move(desktop), {}};
+    if (std::unique_ptr<TDesktopSession> desktop = backend.Open(forced)) return {std::move(desktop), {}};
   } catch (const formats::Exception& error) {
-    return {nullptr, error.Message()};
+    return {nullptr, backend.Wayland && forced ? kNotPossible + error.Message() + "." : error.Message()};
   }
   if (!forced) return {};
   return {nullptr, formats::FormatText("La capture d'écran par « %s » (KOLBRIX_CAPTURE) ne sert pas cette session.",
@@ -67,16 +77,21 @@ TOpenedSession OpenNamed(std::string_view name) {
                                        static_cast<int>(name.size()), name.data(), known.c_str())};
 }
 
-// The first backend that serves the session; without one, the first reason a backend gave.
+// The first backend that serves the session; without one, the first reason a backend gave, or
+// under Wayland every backend's reason in one message.
 TOpenedSession OpenSession() {
   const char* forced = std::getenv("KOLBRIX_CAPTURE");
   if (forced && *forced) return OpenNamed(forced);
-  std::string reason;
+  std::string reason, waylandReasons;
   for (const TBackend& backend : kBackends) {
     TOpenedSession opened = OpenThrough(backend, false);
     if (opened.Desktop) return opened;
-    if (reason.empty()) reason = opened.Reason;
+    if (backend.Wayland && !opened.Reason.empty())
+      waylandReasons += (waylandReasons.empty() ? "" : ", et ") + opened.Reason;
+    else if (reason.empty())
+      reason = opened.Reason;
   }
+  if (InWaylandSession()) return {nullptr, kNotPossible + waylandReasons + "."};
   return {nullptr, reason.empty() ? kNoSession : reason};
 }
 

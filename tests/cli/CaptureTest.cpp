@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "screen/x11/X11Windows.h"
+#include "support/CaptureRun.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
 #include "support/XTestWindow.h"
@@ -14,23 +15,6 @@ namespace {
 
 using formats::Bounds;
 using formats::TRect;
-
-struct TCaptureRun {
-  int Status = -1;
-  std::string Out;
-  std::string Err;
-};
-
-// Runs kolbrix-capture with the environment given first ("DISPLAY=:5", "env -u DISPLAY").
-TCaptureRun Capture(const std::string& environment, const std::string& arguments) {
-  const std::string out = TempPath("capture.out"), err = TempPath("capture.err");
-  TCaptureRun run;
-  run.Status = Run(environment + " " + KOLBRIX_CAPTURE + " " + arguments + " >" + out + " 2>" + err);
-  const std::vector<uint8_t> outBytes = ReadFile(out), errBytes = ReadFile(err);
-  run.Out.assign(outBytes.begin(), outBytes.end());
-  run.Err.assign(errBytes.begin(), errBytes.end());
-  return run;
-}
 
 TEST(CaptureTest, WritesTheScreenTheActiveWindowOrItsClientAreaWithOrWithoutTheCursor) {
   TXServer server("-screen 0 800x600x24", true);
@@ -109,7 +93,7 @@ TEST(CaptureTest, FailuresExitWithOneAndSayWhy) {
       {display, "window " + output, output + ": no window is in the foreground\n"},
       {display, "screen --geometry 10x10+320+0 " + output, output + ": --geometry lies outside the captured area\n"},
       {"KOLBRIX_CAPTURE=gdi " + display, "screen " + output,
-       output + ": KOLBRIX_CAPTURE nomme une capture d'écran inconnue : « gdi » (connues : x11).\n"},
+       output + ": KOLBRIX_CAPTURE nomme une capture d'écran inconnue : « gdi » (connues : wlroots, portal, x11).\n"},
   };
   for (const TFailure& failure : failures) {
     const TCaptureRun run = Capture(failure.Environment, failure.Arguments);

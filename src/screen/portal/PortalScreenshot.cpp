@@ -231,8 +231,8 @@ void TakePortalScreenshot(bool interactive, int timeoutMs, formats::TBitmap& bit
   const std::string handle = SendRequest(bus.Get(), token, interactive);
   if (handle != path) ListenForResponse(bus.Get(), handle, response, announced);
   WaitForResponse(bus.Get(), response, timeoutMs);
-  if (response.Code == 1) throw ECaptureCancelled("la capture a été annulée");
-  if (response.Code != 0) throw ECaptureCancelled("le bureau a refusé la capture");
+  if (response.Code == 1) throw ECaptureCancelled("La capture d'écran a été annulée.");
+  if (response.Code != 0) throw ECaptureCancelled("Le bureau a refusé la capture d'écran.");
   const TTemporaryPicture picture{FilePath(response.Uri)};
   ReadPicture(picture.Path, bitmap);
 }

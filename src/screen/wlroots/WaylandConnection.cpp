@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
@@ -50,6 +51,12 @@ const wl_output_listener kOutputListener = {OnGeometry, OnMode,       OnOutputDo
 }  // namespace
 
 TWaylandConnection::TWaylandConnection() {
+  // Asked first, so that libwayland has nothing to complain about on standard error.
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (!name || !*name) throw EWaylandError("aucun compositeur Wayland n'est défini (WAYLAND_DISPLAY)");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (name[0] != '/' && (!runtime || !*runtime))
+    throw EWaylandError("WAYLAND_DISPLAY ne désigne aucun compositeur sans XDG_RUNTIME_DIR");
   display_ = wl_display_connect(nullptr);
   if (!display_) throw EWaylandError("aucun compositeur Wayland ne répond");
   registry_ = wl_display_get_registry(display_);

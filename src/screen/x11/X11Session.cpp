@@ -1,5 +1,6 @@
 #include "screen/x11/X11Session.h"
 
+#include "screen/core/WaylandSession.h"
 #include "screen/x11/X11DesktopShell.h"
 #include "screen/x11/X11ScreenCapture.h"
 #include "screen/x11/XcbConnection.h"
@@ -23,6 +24,9 @@ class TX11Session : public TDesktopSession {
 
 }  // namespace
 
-std::unique_ptr<TDesktopSession> OpenSession() { return std::make_unique<TX11Session>(); }
+std::unique_ptr<TDesktopSession> OpenSession(bool forced) {
+  if (!forced && InWaylandSession()) return nullptr;
+  return std::make_unique<TX11Session>();
+}
 
 }  // namespace kolbrix::screen::x11

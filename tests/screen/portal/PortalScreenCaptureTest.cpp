@@ -52,7 +52,7 @@ TEST_F(PortalScreenCaptureTest, GivesThePictureGrimGivesAndRemovesThePortalsFile
 // The wlroots portal picks a window with slurp, which this session lacks: the desktop refuses.
 TEST_F(PortalScreenCaptureTest, ReportsARefusedPickAsACancelledCapture) {
   TPortalScreenCapture capture;
-  EXPECT_EQ(ErrorOf([&] { capture.ForegroundWindow(screen::waFrame); }), "le bureau a refusé la capture");
+  EXPECT_EQ(ErrorOf([&] { capture.ForegroundWindow(screen::waFrame); }), "Le bureau a refusé la capture d'écran.");
   EXPECT_THROW(capture.ForegroundWindow(screen::waClient), screen::portal::ECaptureCancelled);
   EXPECT_FALSE(std::filesystem::exists(kPortalPicture));
 }

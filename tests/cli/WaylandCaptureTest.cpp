@@ -1,0 +1,79 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/CaptureRun.h"
+#include "support/SwaySession.h"
+#include "support/TestSupport.h"
+#include "support/WaylandTestWindow.h"
+
+namespace kolbrix::test {
+namespace {
+
+using formats::TRect;
+
+std::string GrimGeometry(const TRect& rect) {
+  return "-g '" + std::to_string(rect.Left) + "," + std::to_string(rect.Top) + " " + std::to_string(rect.Width()) +
+         "x" + std::to_string(rect.Height()) + "'";
+}
+
+// Two outputs of scale 1 with a gap, so that grim's whole picture is the oracle pixel for pixel.
+TEST(WaylandCaptureTest, WritesWhatGrimSeesInEveryModeOnAWlrootsDesktop) {
+  TSwayDesktop desktop("HEADLESS-1:800x600+0+0@1 HEADLESS-2:400x300+900+0@1", false);
+  ASSERT_TRUE(desktop.Ready());
+  const auto rects = desktop.Session.FocusedWindow();
+  ASSERT_TRUE(rects);
+  const TRect& client = rects->Client;
+  struct TModeCase {
+    std::string Arguments;
+    std::string GrimOptions;
+  };
+  const TModeCase modes[] = {
+      {"screen", ""},
+      {"window", GrimGeometry(rects->Frame)},
+      {"client", GrimGeometry(client)},
+      {"client --geometry 50x40+10+20", GrimGeometry(formats::Bounds(client.Left + 10, client.Top + 20, 50, 40))},
+      {"--cursor --delay 10 screen", "-c"},
+  };
+  const std::string output = TempPath("wayland.png"), grim = TempPath("grim.png");
+  for (const TModeCase& mode : modes) {
+    SCOPED_TRACE(mode.Arguments);
+    const TCaptureRun run = Capture(desktop.Session.Environment(), mode.Arguments + " " + output);
+    ASSERT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out + run.Err, "");
+    ASSERT_EQ(desktop.Session.Run("grim " + mode.GrimOptions + " " + grim), 0);
+    EXPECT_EQ(FirstDifference(DecodeWithImageMagick(grim), DecodeWithImageMagick(output)), "");
+  }
+  const TCaptureRun forced = Capture("KOLBRIX_CAPTURE=wlroots " + desktop.Session.Environment(), "screen " + output);
+  EXPECT_EQ(forced.Status, 0) << forced.Err;
+}
+
+// Never a black picture from Xwayland's root or from nothing: a message and exit 1.
+TEST(WaylandCaptureTest, SaysWhyNothingCanBeCapturedInAWaylandSessionWithoutCompositorOrPortal) {
+  const std::string output = TempPath("nothing.png");
+  std::filesystem::remove(output);
+  struct TFailure {
+    std::string Environment;
+    std::string Message;
+  };
+  const TFailure failures[] = {
+      {"env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_SESSION_TYPE=wayland DISPLAY=:4095",
+       "La capture d'écran n'est pas possible dans cette session : aucun compositeur Wayland n'est défini "
+       "(WAYLAND_DISPLAY), et aucun bus de session D-Bus ne répond."},
+      {"env -u DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY=/nonexistent/wayland-0 KOLBRIX_CAPTURE=wlroots",
+       "La capture d'écran n'est pas possible dans cette session : aucun compositeur Wayland ne répond."},
+      {"env -u DBUS_SESSION_BUS_ADDRESS KOLBRIX_CAPTURE=portal",
+       "La capture d'écran n'est pas possible dans cette session : aucun bus de session D-Bus ne répond."},
+  };
+  for (const TFailure& failure : failures) {
+    SCOPED_TRACE(failure.Environment);
+    const TCaptureRun run = Capture(failure.Environment, "screen " + output);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, output + ": " + failure.Message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+}
+
+}  // namespace
+}  // namespace kolbrix::test
