@@ -6,11 +6,9 @@
 
 #include <QMainWindow>
 
-class QAction;
+#include "formats/core/Bitmap.h"
 
-namespace kolbrix::formats {
-class TBitmap;
-}
+class QAction;
 
 namespace kolbrix::platform {
 class TCurrentPrinter;
