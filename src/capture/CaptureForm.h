@@ -26,7 +26,8 @@ class TCaptureForm : public QDialog {
   TCaptureForm(widgets::TImageColorizer& imageCible, std::function<void()> sizeStatus);
 
   TDesktopPicture* ImageToutBureau = nullptr;
-  // Why there is no desktop picture (no X11 session, a failed grab); empty when there is one.
+  // Why there is no desktop picture (no desktop to capture, a failed grab); empty when there is
+  // one.
   const std::string& GrabError() const { return grabError_; }
 
   // The drag, kept between showings: where the left button went down and the latest point of

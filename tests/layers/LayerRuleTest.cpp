@@ -174,6 +174,8 @@ TEST(LayerRule, NamesTheOffendingIncludes) {
         "#include \"formats/core/Bitmap.h\"\n\n#include \"widgets/StatusBar.h\"\n#include <QImage>\n");
   write("widgets/StatusBar.h", "#include <QWidget>\n#include \"app/PrincipalForm.h\"\n");
   write("app/PrincipalForm.h", "#include \"widgets/StatusBar.h\"\n");
+  write("screen/x11/X11Windows.h", "#include <QWindow>\n");
+  write("screen/core/ScreenCapture.h", "#include \"screen/x11/X11Windows.h\"\n");
   write("stray/Thing.cpp", "#include \"formats/core/Bitmap.h\"\n");
   std::vector<std::string> found = Violations(root);
   std::sort(found.begin(), found.end());
@@ -181,6 +183,9 @@ TEST(LayerRule, NamesTheOffendingIncludes) {
       Lines(found),
       "src/formats/gif/GifCodec.h:2 includes \"formats/png/PngCodec.h\": formats/gif may not depend on formats/png\n"
       "src/formats/png/PngCodec.h:1 includes \"formats/gif/GifCodec.h\": formats/png may not depend on formats/gif\n"
+      "src/screen/core/ScreenCapture.h:1 includes \"screen/x11/X11Windows.h\": screen/core may not depend on "
+      "screen/x11\n"
+      "src/screen/x11/X11Windows.h:1 includes \"QWindow\": screen/x11 is free of the toolkit\n"
       "src/stray/Thing.cpp: its folder has no place in the layer rule\n"
       "src/view/DrawRect.cpp:3 includes \"widgets/StatusBar.h\": view may not depend on widgets\n"
       "src/view/DrawRect.cpp:4 includes \"QImage\": view is free of the toolkit\n"
