@@ -35,7 +35,10 @@ std::vector<TLayer> Layers() {
       {"view", {"formats"}},
       {"screen/core", {"formats"}},
       {"screen/x11", {"screen/core"}},
-      {"screen", {"screen/x11"}},  // the capture routine and the factory above the backends
+      {"screen/wlroots", {"screen/core"}},
+      {"screen/portal", {"screen/core"}},
+      // The capture routine and the factory above the backends.
+      {"screen", {"screen/x11", "screen/wlroots", "screen/portal"}},
       {"platform", {"formats"}},
       {"widgets", {"view", "platform", "formats"}},
       {"capture", {"screen", "widgets", "platform", "view", "formats"}},
