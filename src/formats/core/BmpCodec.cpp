@@ -188,6 +188,23 @@ uint64_t RowBytes(int width, int bitCount) {
   return bytes;
 }
 
+// The pixels an RLE stream can paint at the most: two bytes paint at most 255 pixels (a run; a
+// literal pixel takes a byte or half of one). Delta, end-of-line and end-of-bitmap codes leave
+// pixels black with no data at all, as real files do in parts of small pictures, never in most
+// of a large one: a picture above 4096 x 4096 pixels must be painted by its data.
+uint64_t MostRlePixels(uint64_t dataBytes) {
+  constexpr uint64_t kMostUnpaintedPixels = uint64_t{4096} * 4096;
+  return std::max(kMostUnpaintedPixels, dataBytes / 2 * 255);
+}
+
+// The bytes of an RLE stream: as declared, or all that follow. A declared size the file does not
+// hold means the file was cut short.
+uint64_t RleBytes(const TDibHeader& header, TStream& stream) {
+  const uint64_t held = Held(stream);
+  if (header.SizeImage > held) Invalid();
+  return header.SizeImage ? header.SizeImage : held;
+}
+
 class TDibDecoder {
  public:
   TDibDecoder(const TDibHeader& header, TBitmap& bitmap)
@@ -218,10 +235,7 @@ class TDibDecoder {
   }
 
   void ReadRle(TStream& stream) {
-    // A declared size the file does not hold means the file was cut short.
-    const uint64_t held = Held(stream);
-    if (header_.SizeImage > held) Invalid();
-    std::vector<uint8_t> packed(header_.SizeImage ? header_.SizeImage : held);
+    std::vector<uint8_t> packed(RleBytes(header_, stream));
     stream.ReadBuffer(packed.data(), static_cast<int64_t>(packed.size()));
     FillBlack();
     ExpandRle(packed);
@@ -334,6 +348,9 @@ uint64_t ReadDibFrom(TStream& stream, uint64_t pixelOffset, TBitmap& bitmap) {
   // Uncompressed pixels must all be there before anything is allocated for them.
   if (plan.Layout != plRle &&
       CheckedMul(RowBytes(header.Width, header.BitCount), static_cast<uint64_t>(header.Height)) > Held(stream))
+    Invalid();
+  if (plan.Layout == plRle && CheckedMul(static_cast<uint64_t>(header.Width), static_cast<uint64_t>(header.Height)) >
+                                  MostRlePixels(RleBytes(header, stream)))
     Invalid();
   TBitmap result(header.Width, header.Height, plan.Format);
   if (!palette.empty()) result.SetPalette(palette);

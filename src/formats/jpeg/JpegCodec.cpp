@@ -50,6 +50,9 @@ void EmitMessage(j_common_ptr info, int level) {
     if (!errors->HeaderRead) ExitToGuard(info);
     errors->DataEndedEarly = true;
   }
+  // A scan that meets a marker (the end of image of a file cut short and ended again) before
+  // its blocks are all decoded ends early just as well.
+  if (info->err->msg_code == JWRN_HIT_MARKER && errors->HeaderRead) errors->DataEndedEarly = true;
   ++info->err->num_warnings;
 }
 
@@ -81,40 +84,63 @@ void InstallErrorManager(TErrorManager& errors) {
   throw EJPEG(FormatText("Erreur JPEG #%d", errors.Library.msg_code));
 }
 
-// Where the data end if the file is cut inside a marker segment: at the start of that marker.
-// libjpeg would read on past the end into a table or scan header and fail; cut there, it ends the
-// image after the scans it has. Files cut elsewhere, and whole files, keep their size.
-size_t EndOfWholeSegments(const uint8_t* data, size_t size) {
+// Where the entropy-coded data of a scan end: at the next marker other than a stuffed zero or a
+// restart marker, or at the end of the data.
+size_t EndOfScan(const uint8_t* data, size_t position, size_t size) {
+  for (;;) {
+    const auto* ff = static_cast<const uint8_t*>(std::memchr(data + position, 0xFF, size - position));
+    if (!ff || ff + 1 >= data + size) return size;
+    position = static_cast<size_t>(ff - data);
+    const uint8_t next = ff[1];
+    if (next != 0 && !(next >= 0xD0 && next <= 0xD7)) return position;
+    position += 2;
+  }
+}
+
+// What the marker segments of a file tell before it is decoded.
+struct TSegmentLayout {
+  // Where the data end if the file is cut inside a marker segment: at the start of that marker.
+  // libjpeg would read on past the end into a table or scan header and fail; cut there, it ends
+  // the image after the scans it has. Files cut elsewhere, and whole files, keep their size.
+  size_t WholeSegmentsEnd = 0;
+  // The entropy-coded bytes of all scans; where the layout is lost, all bytes from there on.
+  uint64_t ScanBytes = 0;
+};
+
+TSegmentLayout ReadSegmentLayout(const uint8_t* data, size_t size) {
+  TSegmentLayout layout{size, 0};
   size_t position = 2;  // past the start of image
   while (position < size) {
-    if (size - position < 2) return position;
-    if (data[position] != 0xFF) return size;
+    if (size - position < 2) {
+      layout.WholeSegmentsEnd = position;
+      break;
+    }
+    if (data[position] != 0xFF) {
+      layout.ScanBytes += size - position;
+      break;
+    }
     const uint8_t marker = data[position + 1];
     if (marker == 0xFF) {
       ++position;  // fill byte
       continue;
     }
-    if (marker == 0xD9) return size;
+    if (marker == 0xD9) break;
     if (marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7)) {
       position += 2;
       continue;
     }
-    if (size - position < 4) return position;
-    const size_t segment = 2 + (static_cast<size_t>(data[position + 2]) << 8 | data[position + 3]);
-    if (segment > size - position) return position;
+    const size_t segment = size - position < 4 ? SIZE_MAX : 2 + (size_t{data[position + 2]} << 8 | data[position + 3]);
+    if (segment > size - position) {
+      layout.WholeSegmentsEnd = position;
+      break;
+    }
     position += segment;
     if (marker != 0xDA) continue;
-    // Entropy-coded data run to the next marker other than a stuffed zero or a restart marker.
-    for (;;) {
-      const auto* ff = static_cast<const uint8_t*>(std::memchr(data + position, 0xFF, size - position));
-      if (!ff || ff + 1 >= data + size) return size;
-      position = static_cast<size_t>(ff - data);
-      const uint8_t next = ff[1];
-      if (next != 0 && !(next >= 0xD0 && next <= 0xD7)) break;
-      position += 2;
-    }
+    const size_t scanStart = position;
+    position = EndOfScan(data, position, size);
+    layout.ScanBytes += position - scanStart;
   }
-  return size;
+  return layout;
 }
 
 // Grey levels as the library makes them from colours, with the weights of ITU-R BT.601.
@@ -128,6 +154,25 @@ void GreyFromBgr(TBitmap& bitmap) {
       out[x] = static_cast<uint8_t>((7471 * bgr[0] + 38470 * bgr[1] + 19595 * bgr[2] + 32768) >> 16);
   }
   bitmap.Assign(grey);
+}
+
+// The pixels a file's scans can fill at the most. Huffman-coded data give every 8 x 8 block at
+// least one bit, the code of its DC difference: the end-of-band runs of a progressive file pass
+// over many blocks at once, but only in the AC scans that follow the DC scans those blocks needed
+// first. A block of the component sampled least covers the most pixels: 8 x 8 times the ratios of
+// the largest sampling factors to its own. Arithmetic coding packs uniform blocks into far less
+// than a bit, so of its data only their presence is asked; a file with no scan data is empty.
+uint64_t MostJpegPixels(const jpeg_decompress_struct& info, uint64_t scanBytes) {
+  if (scanBytes == 0) return 0;
+  if (info.arith_code) return UINT64_MAX;
+  uint64_t pixelsPerBlock = 64;
+  for (int c = 0; c < info.num_components; ++c) {
+    const jpeg_component_info& component = info.comp_info[c];
+    const uint64_t across = (info.max_h_samp_factor + component.h_samp_factor - 1) / component.h_samp_factor;
+    const uint64_t down = (info.max_v_samp_factor + component.v_samp_factor - 1) / component.v_samp_factor;
+    pixelsPerBlock = std::max(pixelsPerBlock, 64 * across * down);
+  }
+  return CheckedMul(CheckedMul(scanBytes, 8), pixelsPerBlock);
 }
 
 // libjpeg may hold twice the pixels as coefficients for a progressive file.
@@ -149,7 +194,8 @@ struct TCompressObject {
 
 class TDecompressor {
  public:
-  TDecompressor(const uint8_t* data, size_t size) : size_(EndOfWholeSegments(data, size)) {
+  TDecompressor(const uint8_t* data, size_t size)
+      : layout_(ReadSegmentLayout(data, size)), size_(layout_.WholeSegmentsEnd) {
     info_.err = &errors_.Library;
     InstallErrorManager(errors_);
     progress_.progress_monitor = LimitScans;
@@ -170,6 +216,7 @@ class TDecompressor {
 
   // Returns whether the data ended before the image did.
   bool Decode(const TJpegDecodeSettings& settings, TBitmap& bitmap) {
+    RefuseUnfilledPicture();
     const TOutput output = Configure(settings);
     Run([&] { jpeg_calc_output_dimensions(&info_); });
     // The bitmap refuses a size above its limit before the library allocates for it.
@@ -202,6 +249,14 @@ class TDecompressor {
   template <typename Step>
   void Run(Step&& step) {
     if (!Guarded(errors_, step)) RaiseLibraryError(errors_);
+  }
+
+  void RefuseUnfilledPicture() const {
+    if (layout_.ScanBytes == 0) throw EJPEG("Image JPEG vide : le fichier ne contient aucune donnée d'image");
+    const uint64_t pixels = uint64_t{info_.image_width} * info_.image_height;
+    if (pixels > MostJpegPixels(info_, layout_.ScanBytes))
+      throw EJPEG(FormatText("Image JPEG incorrecte : %llu octets de données ne peuvent remplir %u x %u pixels",
+                             (unsigned long long)layout_.ScanBytes, info_.image_width, info_.image_height));
   }
 
   TOutput Configure(const TJpegDecodeSettings& settings) {
@@ -304,6 +359,7 @@ class TDecompressor {
     return palette;
   }
 
+  TSegmentLayout layout_;
   size_t size_;
   TErrorManager errors_;
   jpeg_progress_mgr progress_{};

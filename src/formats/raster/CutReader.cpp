@@ -24,8 +24,23 @@ constexpr int kMaxColors = 256;
 constexpr uint64_t kRowOverhead = 3;
 constexpr uint64_t kMaxRunLength = 127;
 
+// The largest palette file: the blocks that hold its header and the most entries it can have.
+// Anything larger is no palette and is not read.
+constexpr int64_t MostPaletteFileBytes() {
+  int64_t position = kFirstEntryOffset;
+  for (int i = 0; i < kMaxColors; ++i) {
+    if (position % kPaletteBlock > kLastEntryStart) position += kPaletteBlock - position % kPaletteBlock;
+    position += kEntrySize;
+  }
+  return (position + kPaletteBlock - 1) / kPaletteBlock * kPaletteBlock;
+}
+
 // Entries of three 16-bit values red, green, blue, of which the low bytes are the colour.
 TPalette ReadPaletteFile(const std::string& fileName) {
+  std::error_code failed;
+  const auto bytes = std::filesystem::file_size(fileName, failed);
+  if (failed || bytes > static_cast<uint64_t>(MostPaletteFileBytes()))
+    throw Exception(FormatText("Fichier de palette incorrect : %s", fileName.c_str()));
   TMemoryStream file;
   file.LoadFromFile(fileName);
   file.SetPosition(kPaletteCountOffset);
