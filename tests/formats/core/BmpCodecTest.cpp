@@ -335,15 +335,21 @@ TEST(BmpCodecTest, GarbageIsRefused) {
   }
 }
 
-TEST(BmpCodecTest, HugeRleBitmapIsRefusedBeforeAllocating) {
+TEST(BmpCodecTest, RleBitmapsTheirDataCannotPaintAreRefusedBeforeAllocating) {
   const std::vector<uint8_t> table(8);
-  const std::vector<uint8_t> rle = {0, 1};
-  try {
-    ReadBmpBytes(MakeBmp(60000, 60000, 8, 1, table, rle, 2));
-    FAIL() << "read";
-  } catch (const Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("Image trop grande"), std::string::npos) << e.what();
-  }
+  EXPECT_EQ(test::ErrorOf([&] {
+              ReadBmpBytes(MakeBmp(60000, 60000, 8, 1, table, {0, 1}, 2));
+            }),
+            "Image bitmap incorrecte");
+  // 1020 x 16500 pixels, just above what may be left unpainted, take 66000 runs of 255 pixels.
+  std::vector<uint8_t> runs;
+  for (int i = 0; i < 66000; ++i) runs.insert(runs.end(), {255, 1});
+  EXPECT_EQ(ReadBmpBytes(MakeBmp(1020, 16500, 8, 1, table, runs, 2))->Width(), 1020);
+  runs.pop_back();
+  EXPECT_EQ(test::ErrorOf([&] { ReadBmpBytes(MakeBmp(1020, 16500, 8, 1, table, runs, 2)); }),
+            "Image bitmap incorrecte");
+  // Smaller pictures may be left black by their codes.
+  EXPECT_EQ(ReadBmpBytes(MakeBmp(4096, 4096, 8, 1, table, {0, 1}, 2))->Height(), 4096);
 }
 
 TEST(BmpCodecTest, AFailedReadKeepsTheBitmap) {

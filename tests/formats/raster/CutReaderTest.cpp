@@ -138,6 +138,22 @@ TEST(CutReader, RefusesBrokenFilesWithClearErrors) {
   EXPECT_THROW(cut.LoadFromFile(file), formats::EReadError);
 }
 
+TEST(CutReader, APaletteFileLargerThanAnyPaletteIsNotRead) {
+  const std::string file = TempPath("large-palette.cut");
+  WriteFile(file, CutFile(KnownRows()));
+  // 256 entries fill four blocks; a fifth is no longer a palette.
+  std::vector<uint8_t> palette = PaletteFile(256);
+  ASSERT_EQ(palette.size(), 2048u);
+  WriteFile(TempPath("large-palette.pal"), palette);
+  TCUTGraphic cut;
+  cut.LoadFromFile(file);
+  EXPECT_EQ(cut.GetPalette().size(), 256u);
+  palette.push_back(0);
+  WriteFile(TempPath("large-palette.pal"), palette);
+  EXPECT_EQ(ErrorOf([&] { cut.LoadFromFile(file); }),
+            "Fichier de palette incorrect : " + TempPath("large-palette.pal"));
+}
+
 TEST(CutReader, OpensAndConvertsThroughTheRegistryWithItsPalette) {
   const std::string file = TempPath("converted.cut");
   WriteFile(file, CutFile(KnownRows()));

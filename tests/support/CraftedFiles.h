@@ -1,0 +1,85 @@
+// Small hostile files made at test time: headers that claim huge pictures over data that cannot
+// fill them, or data that exactly can.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kolbrix::test {
+
+inline void PutBigEndian16(std::vector<uint8_t>& bytes, uint32_t value) {
+  bytes.push_back(static_cast<uint8_t>(value >> 8));
+  bytes.push_back(static_cast<uint8_t>(value));
+}
+
+inline void PutLittleEndian(std::vector<uint8_t>& bytes, uint64_t value, int size) {
+  for (int i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+// A grey JPEG whose one scan holds scanBytes zero bytes, then the end marker. Its Huffman tables
+// have one 1-bit code each: a baseline block takes two zero bits (no DC difference, end of
+// block), a block of a progressive DC scan one.
+inline std::vector<uint8_t> CraftedJpeg(int width, int height, size_t scanBytes, bool progressive) {
+  std::vector<uint8_t> file = {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x43, 0x00};
+  file.insert(file.end(), 64, 1);
+  file.insert(file.end(), {0xFF, static_cast<uint8_t>(progressive ? 0xC2 : 0xC0), 0x00, 0x0B, 8});
+  PutBigEndian16(file, static_cast<uint32_t>(height));
+  PutBigEndian16(file, static_cast<uint32_t>(width));
+  file.insert(file.end(), {1, 1, 0x11, 0});
+  for (const uint8_t tableClass : {0x00, 0x10}) {
+    file.insert(file.end(), {0xFF, 0xC4, 0x00, 0x14, tableClass, 1});
+    file.insert(file.end(), 15, 0);
+    file.push_back(0);  // the one symbol: DC category 0, or the AC end of block
+  }
+  file.insert(file.end(), {0xFF, 0xDA, 0x00, 0x08, 1, 1, 0x00, 0, static_cast<uint8_t>(progressive ? 0 : 63), 0});
+  file.insert(file.end(), scanBytes, 0);
+  file.insert(file.end(), {0xFF, 0xD9});
+  return file;
+}
+
+// A 4-bit or 8-bit RLE bitmap file of the given size around the RLE stream rle.
+inline std::vector<uint8_t> CraftedRleBmp(int width, int height, int bitCount, const std::vector<uint8_t>& rle) {
+  const uint32_t paletteBytes = 4u << bitCount;
+  const uint32_t pixelOffset = 14 + 40 + paletteBytes;
+  std::vector<uint8_t> file = {'B', 'M'};
+  PutLittleEndian(file, pixelOffset + rle.size(), 4);
+  PutLittleEndian(file, 0, 4);
+  PutLittleEndian(file, pixelOffset, 4);
+  PutLittleEndian(file, 40, 4);
+  PutLittleEndian(file, static_cast<uint32_t>(width), 4);
+  PutLittleEndian(file, static_cast<uint32_t>(height), 4);
+  PutLittleEndian(file, 1, 2);
+  PutLittleEndian(file, static_cast<uint32_t>(bitCount), 2);
+  PutLittleEndian(file, bitCount == 4 ? 2 : 1, 4);
+  PutLittleEndian(file, rle.size(), 4);
+  file.insert(file.end(), 16, 0);  // resolution and colour counts
+  for (uint32_t i = 0; i < paletteBytes / 4; ++i) file.insert(file.end(), {uint8_t(i), uint8_t(i), uint8_t(i), 0});
+  file.insert(file.end(), rle.begin(), rle.end());
+  return file;
+}
+
+// An RLE stream of runs of 255 pixels, two bytes each, ended by the end-of-bitmap code.
+inline std::vector<uint8_t> RunsOf255(size_t runs) {
+  std::vector<uint8_t> rle;
+  for (size_t i = 0; i < runs; ++i) rle.insert(rle.end(), {255, 0x11});
+  rle.insert(rle.end(), {0, 1});
+  return rle;
+}
+
+// A CUT picture of width x height pixels of index 1, in repeat packets of up to 127 pixels.
+inline std::vector<uint8_t> CraftedCut(int width, int height) {
+  std::vector<uint8_t> file;
+  PutLittleEndian(file, static_cast<uint32_t>(width), 2);
+  PutLittleEndian(file, static_cast<uint32_t>(height), 2);
+  PutLittleEndian(file, 0, 2);
+  for (int y = 0; y < height; ++y) {
+    std::vector<uint8_t> row;
+    for (int left = width; left > 0; left -= 127) row.insert(row.end(), {uint8_t(0x80 | std::min(left, 127)), 1});
+    row.push_back(0);
+    PutLittleEndian(file, row.size(), 2);
+    file.insert(file.end(), row.begin(), row.end());
+  }
+  return file;
+}
+
+}  // namespace kolbrix::test
