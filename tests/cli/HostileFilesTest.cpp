@@ -1,0 +1,85 @@
+// Small files that claim huge pictures: the converter refuses each before it allocates for it,
+// within a few megabytes of what it takes to convert a tiny picture.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/CraftedFiles.h"
+#include "support/TestSupport.h"
+
+namespace kolbrix::test {
+namespace {
+
+struct TRun {
+  int Status = -1;
+  long PeakKilobytes = 0;
+};
+
+// Converts input to a bitmap file in a child process, measured by its own peak memory.
+TRun Convert(const std::string& input) {
+  const std::string output = TempPath("hostile-output.bmp");
+  const pid_t child = fork();
+  if (child == 0) {
+    const int quiet = open("/dev/null", O_WRONLY);
+    dup2(quiet, STDOUT_FILENO);
+    dup2(quiet, STDERR_FILENO);
+    execl(KOLBRIX_CONVERT, KOLBRIX_CONVERT, input.c_str(), output.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  TRun run;
+  rusage usage{};
+  int status = 0;
+  if (wait4(child, &status, 0, &usage) == child) {
+    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.PeakKilobytes = usage.ru_maxrss;
+  }
+  return run;
+}
+
+std::string Crafted(const std::string& name, const std::vector<uint8_t>& bytes) {
+  const std::string file = TempPath(name);
+  WriteFile(file, bytes);
+  return file;
+}
+
+// A valid CUT picture beside a palette file of 3 GB that holds nothing (a sparse file).
+std::string CutWithHugePalette() {
+  const std::string file = Crafted("hostile-palette.cut", CraftedCut(4, 2));
+  const std::string palette = TempPath("hostile-palette.pal");
+  WriteFile(palette, {});
+  if (truncate(palette.c_str(), int64_t{3} << 30) != 0) ADD_FAILURE() << "no sparse palette file";
+  return file;
+}
+
+TEST(HostileFiles, AreRefusedWithinAFewMegabytes) {
+  const TRun tiny = Convert(Crafted("hostile-tiny.jpg", CraftedJpeg(64, 32, 4, true)));
+  ASSERT_EQ(tiny.Status, 0);
+  const struct {
+    const char* Name;
+    std::string File;
+  } cases[] = {
+      {"progressive JPEG header, 18900 x 18900, no scan data",
+       Crafted("hostile-progressive.jpg", CraftedJpeg(18900, 18900, 0, true))},
+      {"baseline JPEG header, 18900 x 18900, a few bytes of scan data",
+       Crafted("hostile-baseline.jpg", CraftedJpeg(18900, 18900, 16, false))},
+      {"RLE4 bitmap, 65535 x 32000, end of bitmap at once",
+       Crafted("hostile-rle4.bmp", CraftedRleBmp(65535, 32000, 4, {0, 1}))},
+      {"RLE8 bitmap, 30000 x 30000, runs for a tenth of it",
+       Crafted("hostile-rle8.bmp", CraftedRleBmp(30000, 30000, 8, RunsOf255(30000 * 3000 / 255)))},
+      {"CUT beside a sparse 3 GB palette file", CutWithHugePalette()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRun run = Convert(c.File);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_LT(run.PeakKilobytes - tiny.PeakKilobytes, 8 * 1024);
+  }
+}
+
+}  // namespace
+}  // namespace kolbrix::test
