@@ -1,7 +1,7 @@
 // Small files that claim huge pictures: the converter refuses each before it allocates for it,
 // within a few megabytes of what it takes to convert a tiny picture.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
