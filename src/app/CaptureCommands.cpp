@@ -11,6 +11,7 @@
 #include "platform/WindowSystem.h"
 #include "screen/Capture.h"
 #include "screen/SessionBackend.h"
+#include "screen/core/WaylandSession.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/ImageColorizer.h"
 
@@ -56,6 +57,16 @@ void CaptureCommand(TPrincipalForm& form, screen::TCaptureMode mode) {
   form.ImageCible->PictureOriginal().Assign(form.ImageCible->Picture());
 }
 
+// Under Wayland the desktop keeps its icons, panels and wallpaper to itself: the toggles say so
+// and change nothing. True when they must stop there.
+bool DesktopKeepsItsWindows() {
+  if (screen::SessionShell() || !screen::InWaylandSession()) return false;
+  platform::ShowMessage(
+      "Sous Wayland, le bureau ne permet pas à un programme de cacher ou de montrer ses icônes, sa barre de "
+      "tâches ou son papier peint.");
+  return true;
+}
+
 }  // namespace
 
 void TPrincipalForm::Zonecliente1Click() { CaptureCommand(*this, screen::cmClientArea); }
@@ -76,10 +87,16 @@ void TPrincipalForm::tiaonImageButton7Click() {
   CaptureForm->exec();
 }
 
-void TPrincipalForm::Icnes2Click() { capture::ToggleDesktopWindows(screen::dwDesktopIcons); }
+void TPrincipalForm::Icnes2Click() {
+  if (!DesktopKeepsItsWindows()) capture::ToggleDesktopWindows(screen::dwDesktopIcons);
+}
 
-void TPrincipalForm::Barredetches1Click() { capture::ToggleDesktopWindows(screen::dwTaskbar); }
+void TPrincipalForm::Barredetches1Click() {
+  if (!DesktopKeepsItsWindows()) capture::ToggleDesktopWindows(screen::dwTaskbar);
+}
 
-void TPrincipalForm::Papierpeint1Click() { capture::ToggleWallpaper(EditWallpaper, RemovedWallpaper); }
+void TPrincipalForm::Papierpeint1Click() {
+  if (!DesktopKeepsItsWindows()) capture::ToggleWallpaper(EditWallpaper, RemovedWallpaper);
+}
 
 }  // namespace kolbrix::app
