@@ -35,6 +35,17 @@ std::string Quoted(const std::string& text) {
 
 }  // namespace
 
+TSwaySession::TSwaySession(TCurrent) {
+  const auto setting = [](const char* name) {
+    const char* value = std::getenv(name);
+    return std::string(value ? value : "");
+  };
+  waylandDisplay_ = setting("WAYLAND_DISPLAY");
+  swaySocket_ = setting("SWAYSOCK");
+  runtimeDir_ = setting("XDG_RUNTIME_DIR");
+  bus_ = setting("DBUS_SESSION_BUS_ADDRESS");
+}
+
 std::string TSwaySession::Environment() const {
   return std::string("env -u DISPLAY") + (bus_.empty() ? " -u DBUS_SESSION_BUS_ADDRESS" : "") +
          " WAYLAND_DISPLAY=" + Quoted(waylandDisplay_) + " SWAYSOCK=" + Quoted(swaySocket_) +

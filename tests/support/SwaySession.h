@@ -18,6 +18,9 @@ class TSwaySession {
   // outputs as the script takes them ("HEADLESS-1:640x480+0+0@1"), empty for its default;
   // portal also starts PipeWire, xdg-desktop-portal and its wlroots backend on a session bus.
   explicit TSwaySession(const std::string& outputs = "", bool portal = false);
+  // The session this process already runs in (under run-under-sway.sh), from its environment.
+  struct TCurrent {};
+  explicit TSwaySession(TCurrent);
 
   bool Started() const { return !waylandDisplay_.empty(); }
   const std::string& WaylandDisplay() const { return waylandDisplay_; }

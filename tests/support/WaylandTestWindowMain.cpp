@@ -38,6 +38,7 @@ struct TWindow {
   xdg_surface* ShellSurface = nullptr;
   xdg_toplevel* Toplevel = nullptr;
   wl_buffer* Buffer = nullptr;
+  wl_callback* Frame = nullptr;  // the repaint asked for, until it comes
   int Width = 320, Height = 240;
   bool Fill = false;
   int WantedWidth = 0, WantedHeight = 0;
@@ -101,6 +102,7 @@ wl_buffer* PaintBuffer(TWindow& window) {
 void OnFrameDone(void* data, wl_callback* callback, uint32_t) {
   wl_callback_destroy(callback);
   auto& window = *static_cast<TWindow*>(data);
+  if (window.Frame == callback) window.Frame = nullptr;
   // A filling window is ready once it has the size the compositor gave it.
   if (window.Shown || (window.Fill && (window.Width != window.WantedWidth || window.WantedWidth == 0))) return;
   window.Shown = true;
@@ -121,7 +123,9 @@ void OnSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial) {
   window.Buffer = PaintBuffer(window);
   wl_surface_attach(window.Surface, window.Buffer, 0, 0);
   wl_surface_damage(window.Surface, 0, 0, window.Width, window.Height);
-  wl_callback_add_listener(wl_surface_frame(window.Surface), &kFrameListener, &window);
+  if (window.Frame) wl_callback_destroy(window.Frame);
+  window.Frame = wl_surface_frame(window.Surface);
+  wl_callback_add_listener(window.Frame, &kFrameListener, &window);
   wl_surface_commit(window.Surface);
 }
 
@@ -180,6 +184,7 @@ void ReadPicture(TWindow& window, const char* fileName) {
 }
 
 void CloseWindow(TWindow& window) {
+  if (window.Frame) wl_callback_destroy(window.Frame);
   if (window.Buffer) wl_buffer_destroy(window.Buffer);
   xdg_toplevel_destroy(window.Toplevel);
   xdg_surface_destroy(window.ShellSurface);
