@@ -1,6 +1,7 @@
 // The Capture menu: the screen, the active window and its client area, the cursor option, the
 // region overlay and the desktop toggles.
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "app/PrincipalForm.h"
@@ -35,6 +36,15 @@ class TShowAgain {
   QWidget& window_;
 };
 
+// Runs grab while the main window is hidden, once the desktop has redrawn what it covered.
+void WhileHidden(QWidget& window, const std::function<void()>& grab) {
+  TShowAgain showAgain(window);
+  window.hide();
+  platform::FlushWindowSystem();
+  std::this_thread::sleep_for(kHiddenWait);
+  grab();
+}
+
 // The screen, the active window or its client area, copied into the document while the main
 // window is hidden.
 void CaptureCommand(TPrincipalForm& form, screen::TCaptureMode mode) {
@@ -45,14 +55,10 @@ void CaptureCommand(TPrincipalForm& form, screen::TCaptureMode mode) {
     return;
   }
   form.FileEdit.clear();
-  {
-    TShowAgain showAgain(form);
-    form.hide();
-    platform::FlushWindowSystem();
-    std::this_thread::sleep_for(kHiddenWait);
-    // Without a window in the foreground the picture stays as it was.
+  // Without a window in the foreground the picture stays as it was.
+  WhileHidden(form, [&] {
     screen::Capture(backend, {mode, std::nullopt, form.CheckBoxAvecSouris}, form.ImageCible->Picture().Bitmap());
-  }
+  });
   form.UpdateSizeStatus(form.GPanel1);
   form.ImageCible->PictureOriginal().Assign(form.ImageCible->Picture());
 }
@@ -79,12 +85,23 @@ void TPrincipalForm::Souris1Click() { CheckBoxAvecSouris = !CheckBoxAvecSouris; 
 
 void TPrincipalForm::tiaonImageButton7Click() {
   if (!CaptureForm) return;
-  if (!CaptureForm->GrabError().empty()) {
+  const std::string unavailable = screen::SessionCapture().Unavailable();
+  if (!unavailable.empty()) {
+    platform::ShowMessage(unavailable);
+    return;
+  }
+  // The desktop as it is now, without the main window.
+  bool grabbed = false;
+  WhileHidden(*this, [&] { grabbed = CaptureForm->GrabDesktop(); });
+  if (!grabbed) {
     platform::ShowMessage(CaptureForm->GrabError());
     return;
   }
+  // Closed without a zone, the document stays as it was, its file included.
+  if (CaptureForm->exec() != QDialog::Accepted) return;
   FileEdit.clear();
-  CaptureForm->exec();
+  UpdateSizeStatus(GPanel1);
+  ImageCible->PictureOriginal().Assign(ImageCible->Picture());
 }
 
 void TPrincipalForm::Icnes2Click() {

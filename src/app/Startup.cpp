@@ -82,9 +82,8 @@ int RunKolbrix(int argc, char** argv) {
   principalForm.ProposForm = &proposForm;
   // No command shows this one.
   selection::TSelectForm selectForm;
-  // Last, before the main window shows: the overlay's still picture of the desktop is taken now.
-  capture::TCaptureForm captureForm(*principalForm.ImageCible,
-                                    [&principalForm] { principalForm.UpdateSizeStatus(principalForm.GPanel1); });
+  // Last: the region overlay, which takes its picture of the desktop each time it is used.
+  capture::TCaptureForm captureForm(*principalForm.ImageCible);
   principalForm.CaptureForm = &captureForm;
   principalForm.show();
   if (!command.File.empty()) QTimer::singleShot(0, &principalForm, [&] { principalForm.OpenHandedFile(command.File); });

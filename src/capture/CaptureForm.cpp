@@ -17,8 +17,7 @@ namespace kolbrix::capture {
 
 using formats::TBitmap;
 
-TCaptureForm::TCaptureForm(widgets::TImageColorizer& imageCible, std::function<void()> sizeStatus)
-    : imageCible_(imageCible), sizeStatus_(std::move(sizeStatus)) {
+TCaptureForm::TCaptureForm(widgets::TImageColorizer& imageCible) : imageCible_(imageCible) {
   setWindowTitle(QStringLiteral("Capture"));
   // Above every window, docks and panels included: the window manager does not place it.
   setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint);
@@ -28,20 +27,19 @@ TCaptureForm::TCaptureForm(widgets::TImageColorizer& imageCible, std::function<v
   ImageToutBureau->OnMouseDown = [this](QPoint at) { ImageToutBureauMouseDown(at); };
   ImageToutBureau->OnMouseMove = [this](QPoint at) { ImageToutBureauMouseMove(at); };
   ImageToutBureau->OnMouseUp = [this](QPoint at) { ImageToutBureauMouseUp(at); };
-  GrabDesktop();
 }
 
-void TCaptureForm::GrabDesktop() {
+bool TCaptureForm::GrabDesktop() {
   screen::TScreenCapture& backend = screen::SessionCapture();
   grabError_ = backend.Unavailable();
-  if (!grabError_.empty()) return;
+  if (!grabError_.empty()) return false;
   try {
     screen::Capture(backend, {screen::cmScreen, std::nullopt, false}, ImageToutBureau->Picture().Bitmap());
   } catch (const std::exception& error) {
-    // At start-up: the program starts all the same, and the command says what went wrong.
     grabError_ = error.what();
   }
   ImageToutBureau->SizeToPicture();
+  return grabError_.empty();
 }
 
 void TCaptureForm::showEvent(QShowEvent* event) {
@@ -54,7 +52,10 @@ void TCaptureForm::FormActivate() {
   setGeometry(QGuiApplication::primaryScreen()->virtualGeometry());
 }
 
-void TCaptureForm::keyPressEvent(QKeyEvent* event) { event->accept(); }
+void TCaptureForm::keyPressEvent(QKeyEvent* event) {
+  event->accept();
+  if (event->key() == Qt::Key_Escape) reject();
+}
 
 void TCaptureForm::contextMenuEvent(QContextMenuEvent*) { close(); }
 
@@ -96,17 +97,7 @@ void TCaptureForm::CopySelectedZone() {
   copy.Canvas().CopyRect(formats::Rect(0, 0, zone.Width(), zone.Height()), ImageToutBureau->Picture().Bitmap().Canvas(),
                          zone);
   imageCible_.Picture().Assign(&copy);
-  close();
-}
-
-void TCaptureForm::done(int result) {
-  QDialog::done(result);
-  FormClose();
-}
-
-void TCaptureForm::FormClose() {
-  sizeStatus_();
-  imageCible_.PictureOriginal().Assign(imageCible_.Picture());
+  accept();
 }
 
 }  // namespace kolbrix::capture

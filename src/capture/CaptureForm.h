@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include <QDialog>
@@ -16,18 +15,19 @@ namespace kolbrix::capture {
 
 class TDesktopPicture;
 
-// The region overlay: a still picture of the desktop, taken once when the overlay is made and
-// shown full screen above every window; dragging a rectangle on it makes that zone the main
-// window's working picture. A completed drag or a right click closes it; no key does.
+// The region overlay: a still picture of the desktop, taken each time the command shows the
+// overlay and shown full screen above every window; dragging a rectangle on it makes that zone
+// the main window's working picture and accepts the overlay. A right click or Escape closes it
+// without a zone (rejected), leaving the picture as it was; no other key does anything.
 class TCaptureForm : public QDialog {
  public:
-  // imageCible is the main window's view, whose working picture a zone replaces; sizeStatus
-  // shows the main window's size texts and status line for the picture once the overlay closes.
-  TCaptureForm(widgets::TImageColorizer& imageCible, std::function<void()> sizeStatus);
+  // imageCible is the main window's view, whose working picture a zone replaces.
+  explicit TCaptureForm(widgets::TImageColorizer& imageCible);
 
   TDesktopPicture* ImageToutBureau = nullptr;
-  // Why there is no desktop picture (no desktop to capture, a failed grab); empty when there is
-  // one.
+  // Takes the picture of the desktop as it is now; false when there is none, GrabError() saying
+  // why (no desktop to capture, a failed grab).
+  bool GrabDesktop();
   const std::string& GrabError() const { return grabError_; }
 
   // The drag, kept between showings: where the left button went down and the latest point of
@@ -41,24 +41,18 @@ class TCaptureForm : public QDialog {
   void ImageToutBureauMouseMove(QPoint at);
   void ImageToutBureauMouseUp(QPoint at);
 
-  // Closing by any route updates the main window's document.
-  void done(int result) override;
-
  protected:
   void showEvent(QShowEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  void GrabDesktop();
   void FormActivate();
   void CopySelectedZone();
-  void FormClose();
   // The focus rectangle spanning DragStart and DragEnd, in the picture control's coordinates.
   QRect DragRect() const;
 
   widgets::TImageColorizer& imageCible_;
-  std::function<void()> sizeStatus_;
   std::string grabError_;
 };
 

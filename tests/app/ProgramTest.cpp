@@ -66,7 +66,7 @@ QPoint WindowOrigin(const std::string& id) {
 
 bool OverlayShows() { return !Output("xdotool search --onlyvisible --name '^Capture$' 2>/dev/null").empty(); }
 
-TEST_F(ProgramTest, TheRegionOverlayShowsTheDesktopAsAtStartWithoutTheMainWindowAndARightClickClosesIt) {
+TEST_F(ProgramTest, TheRegionOverlayShowsTheDesktopWithoutTheMainWindowAndARightClickClosesIt) {
   ASSERT_EQ(test::Run("xsetroot -solid '#5a3f1c'"), 0);
   program_.start(KOLBRIX_PROGRAM, {});
   ASSERT_TRUE(program_.waitForStarted());

@@ -142,7 +142,7 @@ TEST(WithoutX11Test, CaptureCommandsSayTheyNeedAnX11SessionAndChangeNothing) {
   app::TPrincipalForm form;
   platform::SetMainForm(&form);
   form.show();
-  capture::TCaptureForm captureForm(*form.ImageCible, [&form] { form.UpdateSizeStatus(form.GPanel1); });
+  capture::TCaptureForm captureForm(*form.ImageCible);
   form.CaptureForm = &captureForm;
   form.FileEdit = "/tmp/ouvert.png";
   form.SetStatusText("ouvert");

@@ -4,6 +4,7 @@
 #include "capture/CaptureForm.h"
 #include "capture/DesktopPicture.h"
 #include "formats/core/Bitmap.h"
+#include "platform/BitmapImage.h"
 #include "support/XTestWindow.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/ImageColorizer.h"
@@ -15,15 +16,13 @@ namespace {
 using formats::Bounds;
 using formats::TRect;
 
-// The main window with its region overlay, whose desktop picture is taken when the test starts.
+// The main window with its region overlay, whose desktop picture is taken each time it shows.
 class RegionCaptureTest : public MainWindowTest {
  protected:
   void SetUp() override {
     MainWindowTest::SetUp();
-    captureForm_ = std::make_unique<capture::TCaptureForm>(*form_->ImageCible,
-                                                           [this] { form_->UpdateSizeStatus(form_->GPanel1); });
+    captureForm_ = std::make_unique<capture::TCaptureForm>(*form_->ImageCible);
     form_->CaptureForm = captureForm_.get();
-    ASSERT_EQ(captureForm_->GrabError(), "");
   }
   void TearDown() override {
     form_->CaptureForm = nullptr;
@@ -66,16 +65,25 @@ int InvertedPixels(const TRgbImage& shown, const TRgbImage& desktop, int y, int 
   return inverted;
 }
 
-TEST_F(RegionCaptureTest, DragsEitherWayTakeTheSameZoneOfTheDesktopAsItWasWhenTheOverlayWasMade) {
-  // Opened after the overlay took its picture: not in it.
+TEST_F(RegionCaptureTest, DragsEitherWayTakeTheSameZoneOfTheDesktopAsItIsWhenTheOverlayShows) {
   screen::x11::TXcbConnection connection;
-  TTestWindow later(connection, Bounds(280, 180, 200, 150), 0xFF0000);
+  // A window closed before the command is gone from the picture; one opened is in it, where
+  // the hidden main window was too.
+  auto closed = std::make_unique<TTestWindow>(connection, Bounds(700, 600, 100, 80), 0x00FF00);
+  closed.reset();
+  TTestWindow opened(connection, Bounds(280, 180, 200, 150), 0xFF0000);
+  connection.Sync();
   form_->FileEdit = "/tmp/ouvert.png";
-  const TRgbImage desktop = DesktopPixels();
-  ASSERT_EQ(desktop.Width, 1280);
-  const TRgbImage zone = CropPixels(desktop, Bounds(300, 200, 120, 90));
+  TRgbImage desktop, zone;
 
   RunOverlay([&] {
+    desktop = DesktopPixels();
+    ASSERT_EQ(desktop.Width, 1280);
+    EXPECT_EQ(RgbAt(desktop, 380, 250), std::vector<uint8_t>({255, 0, 0})) << "the window opened";
+    EXPECT_NE(RgbAt(desktop, 750, 640), std::vector<uint8_t>({0, 255, 0})) << "the window closed";
+    const QPoint centre = form_->frameGeometry().center();
+    EXPECT_EQ(RgbAt(desktop, centre.x(), centre.y()), RgbAt(desktop, 60, 60)) << "no main window";
+    zone = CropPixels(desktop, Bounds(300, 200, 120, 90));
     Mouse("mousemove 300 200 mousedown 1 mousemove 340 230 mousemove 360 250");
     ASSERT_TRUE(WaitFor([&] { return captureForm_->DragEnd == QPoint(360, 250); }));
     TRgbImage shown = ShownPixels();
@@ -108,16 +116,27 @@ TEST_F(RegionCaptureTest, APressAndReleaseAtOnePointGivesAnEmptyPicture) {
   EXPECT_EQ(form_->StatusText(), "0 x 0 pixels");
 }
 
-TEST_F(RegionCaptureTest, ARightClickClosesTheOverlayAndLeavesThePicture) {
+// Closed without a zone, by a right click or by Escape, the overlay leaves the document as it
+// was: its picture with the view's effects, its master copy and its file.
+TEST_F(RegionCaptureTest, ClosingWithoutAZoneLeavesTheDocumentAndItsFile) {
   formats::TBitmap picture(64, 48);
   picture.Fill(formats::RGB(10, 200, 30));
   form_->ImageCible->PictureOriginal().Assign(&picture);
+  form_->ImageCible->SetPicInvert(true);
   form_->FileEdit = "/tmp/ouvert.png";
-  RunOverlay([&] { Mouse("mousemove 500 400 click 3"); });
-  EXPECT_EQ(form_->ImageCible->Picture().Width(), 64);
-  EXPECT_EQ(form_->StatusText(), "64 x 48 pixels");
-  EXPECT_EQ(form_->FileEdit, "");
-  EXPECT_EQ(form_->ImageCible->PictureOriginal().Width(), 64);
+  form_->SetStatusText("ouvert");
+  const TRgbImage working = WorkingPixels();
+  for (const char* close : {"mousemove 500 400 click 3", "key Escape"}) {
+    SCOPED_TRACE(close);
+    RunOverlay([&] { Mouse(close); });
+    EXPECT_EQ(FirstDifference(working, WorkingPixels()), "");
+    formats::TBitmap scratch;
+    EXPECT_EQ(platform::BitmapOf(*form_->ImageCible->PictureOriginal().Graphic(), scratch).GetPixelColor(0, 0),
+              formats::RGB(10, 200, 30))
+        << "the master copy";
+    EXPECT_EQ(form_->FileEdit, "/tmp/ouvert.png");
+    EXPECT_EQ(form_->StatusText(), "ouvert");
+  }
 }
 
 }  // namespace
