@@ -111,6 +111,7 @@ TEST_F(DesktopTogglesTest, ABackgroundSetByAnotherProgramComesBackExactly) {
     EXPECT_EQ(FirstDifference(ToRgb(before), ToRgb(after)), "") << "back as it was";
     EXPECT_NE(RootState().first, formats::clBlack);
   }
+  test::Run("xsetroot -solid black");  // the plain background the other tests expect
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "capture/DesktopPicture.h"
 #include "formats/core/Bitmap.h"
 #include "platform/BitmapImage.h"
+#include "screen/x11/RootBackground.h"
 #include "support/XTestWindow.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/ImageColorizer.h"
@@ -81,8 +82,11 @@ TEST_F(RegionCaptureTest, DragsEitherWayTakeTheSameZoneOfTheDesktopAsItIsWhenThe
     ASSERT_EQ(desktop.Width, 1280);
     EXPECT_EQ(RgbAt(desktop, 380, 250), std::vector<uint8_t>({255, 0, 0})) << "the window opened";
     EXPECT_NE(RgbAt(desktop, 750, 640), std::vector<uint8_t>({0, 255, 0})) << "the window closed";
+    formats::TBitmap background;
+    screen::x11::ReadRootBackground(background);
     const QPoint centre = form_->frameGeometry().center();
-    EXPECT_EQ(RgbAt(desktop, centre.x(), centre.y()), RgbAt(desktop, 60, 60)) << "no main window";
+    EXPECT_EQ(RgbAt(desktop, centre.x(), centre.y()), RgbAt(ToRgb(background), centre.x(), centre.y()))
+        << "no main window";
     zone = CropPixels(desktop, Bounds(300, 200, 120, 90));
     Mouse("mousemove 300 200 mousedown 1 mousemove 340 230 mousemove 360 250");
     ASSERT_TRUE(WaitFor([&] { return captureForm_->DragEnd == QPoint(360, 250); }));
