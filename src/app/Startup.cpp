@@ -9,6 +9,7 @@
 #include "app/ProgramArguments.h"
 #include "app/ViewForm.h"
 #include "capture/CaptureForm.h"
+#include "cli/CommandLine.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/FormatHost.h"
 #include "info/CommandForm.h"
@@ -35,8 +36,6 @@ void ConnectFormatHost() {
 
 namespace {
 
-constexpr int kExitUsage = 2;
-
 void PrintUsage(FILE* out) {
   std::fprintf(out,
                "Usage: kolbrix [FILE]\n"
@@ -47,7 +46,7 @@ void PrintUsage(FILE* out) {
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "kolbrix: %s\n\n", message.c_str());
   PrintUsage(stderr);
-  return kExitUsage;
+  return cli::kExitUsage;
 }
 
 }  // namespace
