@@ -11,7 +11,6 @@
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
-#include "formats/tiff/TiffFormat.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageDialogs.h"
 #include "widgets/ImageColorizer.h"
@@ -56,8 +55,7 @@ std::string TargetName(const std::string& openedFile, const std::string& chosenN
   return (std::filesystem::path(chosenName).parent_path() / name).string();
 }
 
-// The TIFF writer takes only bitmaps: any other graphic is refused, as assigning the picture to
-// a bitmap would refuse it.
+// Any other graphic is refused, as assigning the picture to a bitmap would refuse it.
 void RequireBitmap(const TGraphic& graphic) {
   if (!graphic.InheritsFrom(TBitmap::ClassInfo()))
     throw Exception(FormatText("Impossible d'affecter un %.*s à un TBitmap",
@@ -102,7 +100,7 @@ void TPrincipalForm::EnregistrersousClick() {
   if (!graphic) return;
   try {
     const TFormatDescriptor& format = SaveFormat(SaveDialog2->FilterIndex);
-    if (&format == &TiffFormat()) RequireBitmap(*graphic);
+    if (format.WritesBitmapsOnly) RequireBitmap(*graphic);
     format.Write(*graphic, TargetName(FileEdit, SaveDialog2->FileName, format), TWriteOptions{});
   } catch (...) {
     platform::ShowMessage(kConversionFailed);

@@ -82,4 +82,11 @@ const TFormatDescriptor* FindFormatWriter(std::string_view extension) {
   return format && format->Writes(extension) ? format : nullptr;
 }
 
+const TFormatDescriptor* FindGraphicFormat(const TGraphicClass& graphicClass) {
+  for (const TFormatDescriptor* format : FileFormatDescriptors())
+    if (&format->GraphicClass() == &graphicClass || (format->WriterClass && &format->WriterClass() == &graphicClass))
+      return format;
+  return nullptr;
+}
+
 }  // namespace kolbrix::formats

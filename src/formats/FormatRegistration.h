@@ -18,5 +18,7 @@ std::span<const TFormatDescriptor* const> FileFormatDescriptors();
 const TFormatDescriptor* FindFileFormat(std::string_view extension);
 // The format a file with this extension is written in, or none when no format writes it.
 const TFormatDescriptor* FindFormatWriter(std::string_view extension);
+// The format whose class opens or writes graphics of this class, or none.
+const TFormatDescriptor* FindGraphicFormat(const TGraphicClass& graphicClass);
 
 }  // namespace kolbrix::formats

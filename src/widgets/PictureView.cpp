@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "formats/icon/IconGraphic.h"
+#include "formats/FormatRegistration.h"
 #include "platform/BitmapImage.h"
 
 namespace kolbrix::widgets {
@@ -63,9 +63,9 @@ void TPictureView::WorkingPictureChanged() {
   if (autoSize_ && picture.Width() > 0 && picture.Height() > 0) resize(picture.Width(), picture.Height());
   bool opaque = false;
   if (TGraphic* graphic = picture.Graphic()) {
-    // An icon draws through its own mask whatever the view says. The desktop has no palettes to
-    // realise.
-    if (!graphic->InheritsFrom(TIcon::ClassInfo()) && graphic->Transparent() != transparent_)
+    // The desktop has no palettes to realise.
+    const TFormatDescriptor* format = FindGraphicFormat(graphic->ClassType());
+    if (!(format && format->KeepsItsTransparency) && graphic->Transparent() != transparent_)
       graphic->SetTransparent(transparent_);
     opaque = !graphic->Transparent() && layout_.Stretch && !layout_.Proportional;
   }

@@ -60,6 +60,11 @@ struct TFormatDescriptor {
   std::string_view WriterDescription = {};
   // How the program's file dialogs name the format; empty for a format they do not offer.
   std::string_view DialogCaption = {};
+  // The writer takes only bitmaps (the readers' graphics among them): the save command refuses
+  // any other graphic before writing.
+  bool WritesBitmapsOnly = false;
+  // The graphic draws through its own mask, whatever transparency the view asks for.
+  bool KeepsItsTransparency = false;
 
   bool CanWrite() const { return Writer != nullptr; }
   // Every file the program writes is written here.

@@ -11,7 +11,12 @@ constexpr TFormatExtension kExtensions[] = {{.Extension = "ico", .Description = 
 }  // namespace
 
 const TFormatDescriptor& IconFormat() {
-  static const TFormatDescriptor format{.Name = "ICO", .Extensions = kExtensions, .GraphicClass = TIcon::ClassInfo};
+  static const TFormatDescriptor format{
+      .Name = "ICO",
+      .Extensions = kExtensions,
+      .GraphicClass = TIcon::ClassInfo,
+      .KeepsItsTransparency = true,
+  };
   return format;
 }
 

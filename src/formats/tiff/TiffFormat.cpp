@@ -25,6 +25,7 @@ const TFormatDescriptor& TiffFormat() {
       .GraphicClass = TTIFFGraphic::ClassInfo,
       .Writer = WriteTiff,
       .DialogCaption = " Images Tagged Image Files (*.TIF)",
+      .WritesBitmapsOnly = true,
   };
   return format;
 }
