@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "formats/core/Bitmap.h"
@@ -72,6 +76,61 @@ TEST_F(FormatRegistrationTest, WrittenFilesOpenAgain) {
       EXPECT_EQ(picture.Width(), 9) << file;
       EXPECT_EQ(picture.Height(), 5) << file;
     }
+}
+
+std::string FileText(const std::string& fileName) {
+  const std::vector<uint8_t> bytes = test::ReadFile(fileName);
+  return {bytes.begin(), bytes.end()};
+}
+
+// The extensions a shared-mime-info package gives each type.
+std::map<std::string, std::set<std::string>> GlobsOf(const std::string& package) {
+  std::map<std::string, std::set<std::string>> globs;
+  const std::string text = FileText(package), typeStart = "<mime-type type=\"", globStart = "<glob pattern=\"*.";
+  for (size_t at = text.find(typeStart); at != std::string::npos; at = text.find(typeStart, at)) {
+    at += typeStart.size();
+    const std::string type = text.substr(at, text.find('"', at) - at);
+    const size_t typeEnd = text.find("</mime-type>", at);
+    for (size_t glob = text.find(globStart, at); glob < typeEnd; glob = text.find(globStart, glob)) {
+      glob += globStart.size();
+      globs[type].insert(text.substr(glob, text.find('"', glob) - glob));
+    }
+  }
+  return globs;
+}
+
+// The desktop entry offers the program for exactly the types of the files it opens, and the
+// desktop's own list or the program's names each of those files by its extension.
+TEST_F(FormatRegistrationTest, TheDesktopEntryNamesTheTypeOfEveryFileThatOpens) {
+  const std::string desktop = FileText(std::string(KOLBRIX_SOURCE_DIR) + "/src/app/desktop/kolbrix.desktop");
+  const size_t line = desktop.find("\nMimeType=");
+  ASSERT_NE(line, std::string::npos);
+  std::set<std::string> offered;
+  std::istringstream types(desktop.substr(line + 10, desktop.find('\n', line + 1) - line - 10));
+  for (std::string type; std::getline(types, type, ';');) offered.insert(type);
+
+  std::map<std::string, std::set<std::string>> globs = GlobsOf("/usr/share/mime/packages/freedesktop.org.xml");
+  for (auto& [type, extensions] : GlobsOf(std::string(KOLBRIX_SOURCE_DIR) + "/src/app/desktop/kolbrix-mime.xml"))
+    globs[type].insert(extensions.begin(), extensions.end());
+  std::set<std::string> opened;
+  for (const TFormatDescriptor* format : FileFormatDescriptors())
+    for (const TFormatExtension& own : format->Extensions) {
+      if (own.MimeType.empty()) continue;
+      opened.insert(std::string(own.MimeType));
+      EXPECT_TRUE(globs[std::string(own.MimeType)].count(std::string(own.Extension))) << own.Extension;
+    }
+  EXPECT_EQ(offered, opened);
+}
+
+// Every format that opens files has a fuzz target that reads with its class.
+TEST_F(FormatRegistrationTest, EveryReaderHasAFuzzTarget) {
+  std::string targets;
+  for (const auto& file : std::filesystem::recursive_directory_iterator(std::string(KOLBRIX_SOURCE_DIR) + "/fuzz"))
+    if (file.path().filename().string().ends_with("Fuzzer.cpp")) targets += FileText(file.path().string());
+  for (const TFormatDescriptor* format : FileFormatDescriptors()) {
+    const std::string name(format->GraphicClass().Name);
+    EXPECT_TRUE(std::regex_search(targets, std::regex("\\b" + name + "\\b"))) << format->Name << ": " << name;
+  }
 }
 
 }  // namespace

@@ -7,9 +7,9 @@ namespace kolbrix::formats {
 namespace {
 
 constexpr TFormatExtension kExtensions[] = {
-    {.Extension = "bmp", .Description = "Bitmaps", .Written = true, .FirstRound = true},
-    {"dib", "Windows bitmap", true},
-    {"rle", "Windows bitmap"},
+    {.Extension = "bmp", .Description = "Bitmaps", .MimeType = "image/bmp", .Written = true, .FirstRound = true},
+    {"dib", "Windows bitmap", "image/bmp", true},
+    {"rle", "Windows bitmap", "image/rle"},
 };
 
 void WriteBmp(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {

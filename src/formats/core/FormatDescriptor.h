@@ -38,7 +38,9 @@ using TFormatWriter = void (*)(const TGraphic& image, const std::string& fileNam
 struct TFormatExtension {
   std::string_view Extension = {};    // lower case, without the dot
   std::string_view Description = {};  // as the extension registry lists it
-  bool Written = false;               // a file with this extension is written in the format
+  // The desktop's name for the files; none where the extension means other files to the desktop.
+  std::string_view MimeType = {};
+  bool Written = false;  // a file with this extension is written in the format
   // Registered in the first round, with the formats' own classes, before the extensions the
   // bitmap readers take.
   bool FirstRound = false;

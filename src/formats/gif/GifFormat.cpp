@@ -7,7 +7,7 @@ namespace kolbrix::formats {
 
 namespace {
 
-constexpr TFormatExtension kExtensions[] = {{"gif", "CompuServe images", true}};
+constexpr TFormatExtension kExtensions[] = {{"gif", "CompuServe images", "image/gif", true}};
 
 enum TSetting { kReduction, kDither };
 // A custom palette is left out: it needs colours that a setting cannot give.

@@ -6,7 +6,8 @@ namespace kolbrix::formats {
 
 namespace {
 
-constexpr TFormatExtension kExtensions[] = {{.Extension = "ico", .Description = "Icônes", .FirstRound = true}};
+constexpr TFormatExtension kExtensions[] = {
+    {.Extension = "ico", .Description = "Icônes", .MimeType = "image/vnd.microsoft.icon", .FirstRound = true}};
 
 }  // namespace
 

@@ -7,8 +7,16 @@ namespace kolbrix::formats {
 namespace {
 
 constexpr TFormatExtension kExtensions[] = {
-    {.Extension = "jpg", .Description = "Fichier image JPEG", .Written = true, .FirstRound = true},
-    {.Extension = "jpeg", .Description = "Fichier image JPEG", .Written = true, .FirstRound = true},
+    {.Extension = "jpg",
+     .Description = "Fichier image JPEG",
+     .MimeType = "image/jpeg",
+     .Written = true,
+     .FirstRound = true},
+    {.Extension = "jpeg",
+     .Description = "Fichier image JPEG",
+     .MimeType = "image/jpeg",
+     .Written = true,
+     .FirstRound = true},
 };
 
 constexpr TWriterSetting kSettings[] = {{"quality", 1, 100, 80, "JPEG quality"}};

@@ -8,9 +8,9 @@ namespace kolbrix::formats {
 namespace {
 
 constexpr TFormatExtension kExtensions[] = {
-    {"pcx", "ZSoft PCX images", true},
-    {"pcc", "ZSoft PCC images"},
-    {"scr", "Word 5.x screen capture images"},
+    {"pcx", "ZSoft PCX images", "image/vnd.zbrush.pcx", true},
+    {"pcc", "ZSoft PCC images", "image/vnd.zbrush.pcx"},
+    {"scr", "Word 5.x screen capture images"},  // to the desktop, screen savers
 };
 
 void WritePcx(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {

@@ -7,8 +7,11 @@ namespace kolbrix::formats {
 
 namespace {
 
-constexpr TFormatExtension kExtensions[] = {
-    {.Extension = "png", .Description = "Portable Network Graphics", .Written = true, .FirstRound = true}};
+constexpr TFormatExtension kExtensions[] = {{.Extension = "png",
+                                             .Description = "Portable Network Graphics",
+                                             .MimeType = "image/png",
+                                             .Written = true,
+                                             .FirstRound = true}};
 
 constexpr TWriterSetting kSettings[] = {
     {"png-level", 0, 9, TPNGObject::kDefaultDeflateLevel, "PNG deflate level, from none to the smallest file"}};

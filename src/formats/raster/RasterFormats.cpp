@@ -13,20 +13,23 @@ namespace kolbrix::formats {
 namespace {
 
 constexpr TFormatExtension kSgiExtensions[] = {
-    {"sgi", "SGI true color images"},
-    {"rgba", "SGI true color images"},
-    {"rgb", "SGI true color images"},
-    {"bw", "SGI black/white images"},
+    {"sgi", "SGI true color images", "image/x-sgi"},
+    {"rgba", "SGI true color images", "image/x-sgi"},
+    {"rgb", "SGI true color images", "image/x-rgb"},
+    {"bw", "SGI black/white images", "image/x-sgi"},
 };
-constexpr TFormatExtension kRlaExtensions[] = {{"rla", "SGI Wavefront images"}, {"rpf", "SGI Wavefront images"}};
-constexpr TFormatExtension kPsdExtensions[] = {{"psd", "Photoshop images"}, {"pdd", "Photoshop images"}};
-constexpr TFormatExtension kPcdExtensions[] = {{"pcd", "Kodak Photo-CD images"}};
-constexpr TFormatExtension kCutExtensions[] = {{"cut", "Dr. Halo images"}};
-constexpr TFormatExtension kAutodeskExtensions[] = {{"pic", "Autodesk images"}, {"cel", "Autodesk images"}};
+constexpr TFormatExtension kRlaExtensions[] = {{"rla", "SGI Wavefront images", "image/x-kolbrix-rla"},
+                                               {"rpf", "SGI Wavefront images", "image/x-kolbrix-rla"}};
+constexpr TFormatExtension kPsdExtensions[] = {{"psd", "Photoshop images", "image/vnd.adobe.photoshop"},
+                                               {"pdd", "Photoshop images", "image/vnd.adobe.photoshop"}};
+constexpr TFormatExtension kPcdExtensions[] = {{"pcd", "Kodak Photo-CD images", "image/x-photo-cd"}};
+constexpr TFormatExtension kCutExtensions[] = {{"cut", "Dr. Halo images", "image/x-kolbrix-cut"}};
+constexpr TFormatExtension kAutodeskExtensions[] = {{"pic", "Autodesk images", "image/x-kolbrix-autodesk"},
+                                                    {"cel", "Autodesk images", "image/x-kolbrix-autodesk"}};
 constexpr TFormatExtension kPortableMapExtensions[] = {
-    {"ppm", "Portable pixel map images"},
-    {"pgm", "Portable grayscale images"},
-    {"pbm", "Portable b&w images"},
+    {"ppm", "Portable pixel map images", "image/x-portable-pixmap"},
+    {"pgm", "Portable grayscale images", "image/x-portable-graymap"},
+    {"pbm", "Portable b&w images", "image/x-portable-bitmap"},
 };
 
 }  // namespace

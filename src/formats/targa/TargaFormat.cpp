@@ -7,8 +7,9 @@ namespace kolbrix::formats {
 namespace {
 
 constexpr TFormatExtension kExtensions[] = {
-    {"tga", "Truevision images", true}, {"win", "Truevision images"}, {"vst", "Truevision images"},
-    {"vda", "Truevision images"},       {"icb", "Truevision images"},
+    {"tga", "Truevision images", "image/x-tga", true}, {"win", "Truevision images", "image/x-tga"},
+    {"vst", "Truevision images", "image/x-tga"},       {"vda", "Truevision images", "image/x-tga"},
+    {"icb", "Truevision images", "image/x-tga"},
 };
 
 void WriteTarga(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {

@@ -8,8 +8,8 @@ namespace kolbrix::formats {
 namespace {
 
 constexpr TFormatExtension kExtensions[] = {
-    {"tif", "TIFF images", true},
-    {"tiff", "TIFF images", true},
+    {"tif", "TIFF images", "image/tiff", true},
+    {"tiff", "TIFF images", "image/tiff", true},
 };
 
 void WriteTiff(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {

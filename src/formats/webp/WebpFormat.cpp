@@ -6,7 +6,7 @@ namespace kolbrix::formats {
 
 namespace {
 
-constexpr TFormatExtension kExtensions[] = {{"webp", "WebP images", true}};
+constexpr TFormatExtension kExtensions[] = {{"webp", "WebP images", "image/webp", true}};
 
 constexpr TWriterSetting kSettings[] = {{"quality", 1, 100, TWebPWriteSettings{}.Quality, "WebP quality"}};
 
