@@ -8,6 +8,9 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "formats/core/Bitmap.h"
 #include "formats/core/FileFormats.h"
@@ -131,6 +134,18 @@ TEST_F(FormatRegistrationTest, EveryReaderHasAFuzzTarget) {
     const std::string name(format->GraphicClass().Name);
     EXPECT_TRUE(std::regex_search(targets, std::regex("\\b" + name + "\\b"))) << format->Name << ": " << name;
   }
+}
+
+// Threads that register at once (a batch of conversions, a program and its workers) register
+// every format once.
+TEST(FormatRegistrationThreads, RegisterEveryEntryOnce) {
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i) threads.emplace_back(RegisterFileFormats);
+  for (std::thread& thread : threads) thread.join();
+  std::set<std::pair<std::string, const TGraphicClass*>> seen;
+  for (const TFileFormat& entry : TFileFormatsList::Instance().Entries())
+    EXPECT_TRUE(seen.insert({entry.Extension, entry.GraphicClass}).second) << entry.Extension;
+  EXPECT_EQ(TFileFormatsList::Instance().FindExt("gif")->Name, "TGIFGraphic");
 }
 
 }  // namespace
