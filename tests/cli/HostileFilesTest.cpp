@@ -56,6 +56,17 @@ std::string CutWithHugePalette() {
   return file;
 }
 
+// Made with one row, or small enough to leave unpainted, the same files are pictures.
+TEST(HostileFiles, TheirSmallCopiesOpen) {
+  for (const std::string& file :
+       {Crafted("small-strips.tif", TiffOfOneSharedRow(300, 1)), Crafted("small-rows.sgi", SgiOfOneSharedRow(300, 200)),
+        Crafted("small-rows.rla", RlaOfOneSharedRow(300, 1)),
+        Crafted("small-rle4.bmp", CraftedRleBmp(300, 200, 4, {0, 1}))}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(Convert(file).Status, 0);
+  }
+}
+
 TEST(HostileFiles, AreRefusedWithinAFewMegabytes) {
   const TRun tiny = Convert(Crafted("hostile-tiny.jpg", CraftedJpeg(64, 32, 4, true)));
   ASSERT_EQ(tiny.Status, 0);
@@ -72,6 +83,9 @@ TEST(HostileFiles, AreRefusedWithinAFewMegabytes) {
       {"RLE8 bitmap, 30000 x 30000, runs for a tenth of it",
        Crafted("hostile-rle8.bmp", CraftedRleBmp(30000, 30000, 8, RunsOf255(30000 * 3000 / 255)))},
       {"CUT beside a sparse 3 GB palette file", CutWithHugePalette()},
+      {"TIFF of 18900 strips at one row", Crafted("hostile-strips.tif", TiffOfOneSharedRow(18900, 18900))},
+      {"SGI whose rows all point at one row", Crafted("hostile-rows.sgi", SgiOfOneSharedRow(18900, 18900))},
+      {"RLA whose rows all point at one row", Crafted("hostile-rows.rla", RlaOfOneSharedRow(18900, 18900))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -83,3 +83,86 @@ inline std::vector<uint8_t> CraftedCut(int width, int height) {
 }
 
 }  // namespace kolbrix::test
+
+namespace kolbrix::test {
+
+inline void PutBigEndian32(std::vector<uint8_t>& bytes, uint32_t value) {
+  PutBigEndian16(bytes, value >> 16);
+  PutBigEndian16(bytes, value & 0xFFFF);
+}
+
+// One row of width samples of value 1 in runs of 127, as SGI and RLA pack them.
+inline std::vector<uint8_t> RunsOf127(int width, bool endMark) {
+  std::vector<uint8_t> row;
+  for (int left = width; left > 0; left -= 127) row.insert(row.end(), {uint8_t(std::min(left, 127)), 1});
+  if (endMark) row.push_back(0);
+  return row;
+}
+
+// A grey RLE SGI picture whose row table points every row at the same packed row.
+inline std::vector<uint8_t> SgiOfOneSharedRow(int width, int height) {
+  std::vector<uint8_t> file = {0x01, 0xDA, 1, 1, 0, 2};
+  PutBigEndian16(file, static_cast<uint32_t>(width));
+  PutBigEndian16(file, static_cast<uint32_t>(height));
+  PutBigEndian16(file, 1);
+  file.resize(512);
+  const std::vector<uint8_t> row = RunsOf127(width, true);
+  const auto start = static_cast<uint32_t>(512 + 8 * height);
+  for (int y = 0; y < height; ++y) PutBigEndian32(file, start);
+  for (int y = 0; y < height; ++y) PutBigEndian32(file, static_cast<uint32_t>(row.size()));
+  file.insert(file.end(), row.begin(), row.end());
+  return file;
+}
+
+// An RGB RLA picture whose row offsets all point at the same three packed channel rows.
+inline std::vector<uint8_t> RlaOfOneSharedRow(int width, int height) {
+  std::vector<uint8_t> file(8);
+  for (const int value : {0, width - 1, 0, height - 1}) PutBigEndian16(file, static_cast<uint32_t>(value));
+  file.resize(20);
+  PutBigEndian16(file, 3);  // colour channels
+  PutBigEndian16(file, 0);  // no matte
+  file.resize(740);
+  const auto start = static_cast<uint32_t>(740 + 4 * height);
+  for (int y = 0; y < height; ++y) PutBigEndian32(file, start);
+  // Runs of 127 copies of one byte: a count of 126, then the byte.
+  std::vector<uint8_t> channel;
+  for (int left = width; left > 0; left -= 127) channel.insert(channel.end(), {uint8_t(std::min(left, 127) - 1), 1});
+  for (int c = 0; c < 3; ++c) {
+    PutBigEndian16(file, static_cast<uint32_t>(channel.size()));
+    file.insert(file.end(), channel.begin(), channel.end());
+  }
+  return file;
+}
+
+// An uncompressed grey TIFF of one row per strip, every strip at the same row of bytes.
+inline std::vector<uint8_t> TiffOfOneSharedRow(int width, int height) {
+  std::vector<uint8_t> file = {'I', 'I', 42, 0};
+  PutLittleEndian(file, 8, 4);
+  const uint32_t entries = 9;
+  const uint32_t offsetsAt = 8 + 2 + 12 * entries + 4;
+  const uint32_t countsAt = offsetsAt + 4 * static_cast<uint32_t>(height);
+  const uint32_t rowAt = countsAt + 4 * static_cast<uint32_t>(height);
+  PutLittleEndian(file, entries, 2);
+  const uint32_t tags[][4] = {{256, 4, 1, uint32_t(width)},
+                              {257, 4, 1, uint32_t(height)},
+                              {258, 3, 1, 8},
+                              {259, 3, 1, 1},
+                              {262, 3, 1, 1},
+                              {273, 4, uint32_t(height), offsetsAt},
+                              {277, 3, 1, 1},
+                              {278, 4, 1, 1},
+                              {279, 4, uint32_t(height), countsAt}};
+  for (const auto& tag : tags) {
+    PutLittleEndian(file, tag[0], 2);
+    PutLittleEndian(file, tag[1], 2);
+    PutLittleEndian(file, tag[2], 4);
+    PutLittleEndian(file, tag[3], 4);
+  }
+  PutLittleEndian(file, 0, 4);  // no next directory
+  for (int y = 0; y < height; ++y) PutLittleEndian(file, rowAt, 4);
+  for (int y = 0; y < height; ++y) PutLittleEndian(file, static_cast<uint32_t>(width), 4);
+  file.insert(file.end(), static_cast<size_t>(width), 0x80);
+  return file;
+}
+
+}  // namespace kolbrix::test

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/codecs/ByteStretches.h"
 #include "formats/codecs/Decompressors.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
@@ -52,6 +53,17 @@ struct TPackedChannel {
   uint16_t Length = 0;
 };
 
+// Channel rows that share their bytes fill no more than one of them: the bytes all rows cover
+// together, each counted once, must expand to every sample of the picture.
+void RefuseRowsSharingTooFewBytes(const std::vector<TPackedChannel>& channels, const TRlaHeader& header) {
+  std::vector<TByteStretch> stretches;
+  stretches.reserve(channels.size());
+  for (const TPackedChannel& channel : channels)
+    stretches.push_back({static_cast<uint64_t>(channel.Offset), channel.Length});
+  const uint64_t samples = CheckedMul(static_cast<uint64_t>(header.Width), channels.size());
+  if (samples > CheckedMul(CoveredBytes(std::move(stretches)), kMaxExpansion)) throw Exception(kBadRla);
+}
+
 // Finds the red, green, blue (and matte) channel rows of every row and checks them against the
 // file, before anything is allocated: each lies inside the file and can fill the picture's width.
 std::vector<TPackedChannel> LocateChannelRows(TMemoryStream& file, const TRlaHeader& header, int channelsRead) {
@@ -77,6 +89,7 @@ std::vector<TPackedChannel> LocateChannelRows(TMemoryStream& file, const TRlaHea
       position += length;
     }
   }
+  RefuseRowsSharingTooFewBytes(channels, header);
   return channels;
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/codecs/ByteStretches.h"
 #include "formats/codecs/Decompressors.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
@@ -102,6 +103,21 @@ class TChannelRows {
       const uint64_t packets = lengths_[k] / header_.BytesPerChannel / 2;
       if (packets * kMaxRunLength < static_cast<uint64_t>(header_.Width)) throw Exception(kNotSgi);
     }
+    RefuseRowsSharingTooFewBytes();
+  }
+
+  // Rows may share their bytes (some writers store equal rows once), but shared bytes fill no
+  // more than one of the rows: above 4096 x 4096 pixels, the bytes all rows cover together, each
+  // counted once, must be packets enough for every sample of the picture.
+  void RefuseRowsSharingTooFewBytes() const {
+    constexpr uint64_t kMostPixelsOfSharedRows = uint64_t{4096} * 4096;
+    const uint64_t pixels = uint64_t{static_cast<uint32_t>(header_.Width)} * static_cast<uint32_t>(header_.Height);
+    if (pixels <= kMostPixelsOfSharedRows) return;
+    std::vector<TByteStretch> stretches;
+    stretches.reserve(starts_.size());
+    for (size_t k = 0; k < starts_.size(); ++k) stretches.push_back({starts_[k], lengths_[k]});
+    const uint64_t packets = CoveredBytes(std::move(stretches)) / header_.BytesPerChannel / 2;
+    if (CheckedMul(pixels, static_cast<uint64_t>(shown_)) > packets * kMaxRunLength) throw Exception(kNotSgi);
   }
 
   TMemoryStream& file_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/codecs/ByteStretches.h"
 #include "formats/codecs/ColorConversions.h"
 #include "formats/codecs/Decompressors.h"
 #include "formats/core/ByteOrder.h"
@@ -59,9 +60,11 @@ enum TPhotometric {
 
 // The most bytes an LZW strip can expand to: its codes have at least 9 bits, and the i-th code
 // stands for at most i bytes, never more than the longest string of the table.
+constexpr uint64_t kLzwLongestString = 4096 - 257;
+
 uint64_t LzwMaxOutput(uint64_t packedBytes) {
   const uint64_t codes = packedBytes * 8 / 9 + 1;
-  constexpr uint64_t kLongest = 4096 - 257;
+  constexpr uint64_t kLongest = kLzwLongestString;
   if (codes <= kLongest) return codes * (codes + 1) / 2;
   return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
 }
@@ -305,6 +308,23 @@ struct TStrip {
   uint32_t Rows = 0;
 };
 
+// Strips that share their bytes fill no more rows than one copy of those bytes: the bytes they
+// cover together, each counted once, must unpack to every row of the image. The most LZW output
+// grows faster than its input, so the covered bytes as one strip bound the strips they make up,
+// but for the code each strip may start with: one longest string per strip more.
+void RefuseStripsSharingTooFewBytes(const std::vector<TStrip>& strips, const TLayout& layout) {
+  std::vector<TByteStretch> stretches;
+  for (const TStrip& strip : strips) stretches.push_back({strip.Offset, strip.ByteCount});
+  const uint64_t covered = CoveredBytes(std::move(stretches));
+  uint64_t most = covered;
+  if (layout.Compression == kLzwCompression) {
+    most = CheckedAdd(LzwMaxOutput(covered), CheckedMul(strips.size(), kLzwLongestString));
+  } else if (layout.Compression != kNoCompression) {
+    most = CheckedMul(covered, kPackBitsMaxExpansion);
+  }
+  if (CheckedMul(layout.Height, layout.RowSize) > most) Refuse("the strips share too few bytes for the image's rows");
+}
+
 // The strips that hold the image's rows, each checked against the file before anything is allocated.
 std::vector<TStrip> ReadStrips(TTiffFile& file, const TLayout& layout) {
   const std::vector<uint32_t> offsets = file.Values(kStripOffsets);
@@ -331,6 +351,7 @@ std::vector<TStrip> ReadStrips(TTiffFile& file, const TLayout& layout) {
     rowsLeft -= strip.Rows;
   }
   if (rowsLeft > 0) Refuse("the strips do not hold every row of the image");
+  RefuseStripsSharingTooFewBytes(strips, layout);
   return strips;
 }
 
