@@ -1,10 +1,13 @@
 // kolbrix-capture: the program's screen capture for scripts and key bindings.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -65,15 +68,33 @@ int UsageError(const std::string& message) {
   return kExitUsage;
 }
 
+// Takes one number of a geometry, 0 to INT_MAX, and the separator that follows it (none at the
+// end) from the front of text.
+std::optional<int64_t> TakeGeometryNumber(std::string_view& text, char separator) {
+  uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end == text.data() || value > INT_MAX) return std::nullopt;
+  text.remove_prefix(static_cast<size_t>(end - text.data()));
+  if (separator != '\0') {
+    if (text.empty() || text.front() != separator) return std::nullopt;
+    text.remove_prefix(1);
+  }
+  return static_cast<int64_t>(value);
+}
+
 // WxH+X+Y, as X11 programs write a geometry.
-std::optional<TRect> ParseGeometry(const std::string& text) {
-  int width = 0, height = 0, x = 0, y = 0, length = 0;
-  if (std::sscanf(text.c_str(), "%dx%d+%d+%d%n", &width, &height, &x, &y, &length) != 4 ||
-      length != static_cast<int>(text.size()) || width <= 0 || height <= 0 || x < 0 || y < 0 || text[0] == '+' ||
-      text[0] == '-')
-    return std::nullopt;
+std::optional<TRect> ParseGeometry(const std::string& argument) {
+  std::string_view text = argument;
+  const auto width = TakeGeometryNumber(text, 'x');
+  const auto height = width ? TakeGeometryNumber(text, '+') : std::nullopt;
+  const auto x = height ? TakeGeometryNumber(text, '+') : std::nullopt;
+  const auto y = x ? TakeGeometryNumber(text, '\0') : std::nullopt;
+  if (!y || !text.empty() || *width == 0 || *height == 0) return std::nullopt;
   // Reaching at most to the end of the numbers: no screen is that large.
-  return formats::Rect(x, y, x + std::min(width, INT_MAX - x), y + std::min(height, INT_MAX - y));
+  const auto end = [](int64_t start, int64_t size) {
+    return static_cast<int>(std::min<int64_t>(start + size, INT_MAX));
+  };
+  return formats::Rect(static_cast<int>(*x), static_cast<int>(*y), end(*x, *width), end(*y, *height));
 }
 
 std::optional<screen::TCaptureMode> ParseMode(const std::string& word) {
@@ -84,8 +105,8 @@ std::optional<screen::TCaptureMode> ParseMode(const std::string& word) {
 }
 
 // The capture the run asks for; raises an Exception when it has nothing to take.
-void TakeCapture(const screen::TCaptureRequest& request, formats::TBitmap& capture) {
-  const std::optional<screen::TCaptured> captured = screen::Capture(screen::SessionCapture(), request, capture);
+void TakeCapture(TScreenCapture& backend, const screen::TCaptureRequest& request, formats::TBitmap& capture) {
+  const std::optional<screen::TCaptured> captured = screen::Capture(backend, request, capture);
   if (!captured) throw formats::Exception("no window is in the foreground");
   if (captured->Source.IsEmpty()) throw formats::Exception("the window in the foreground lies off the screen");
   if (captured->Area.IsEmpty()) throw formats::Exception("--geometry lies outside the captured area");
@@ -95,10 +116,16 @@ int Capture(const TCaptureRun& run) {
   const formats::TFormatDescriptor* writer = FindOutputWriter(run.Output);
   if (!writer) return UsageError("no writer for " + run.Output + " (writable: " + WritableExtensions() + ")");
   SetUpWriters();
-  std::this_thread::sleep_for(std::chrono::milliseconds(run.Delay));
   try {
+    // What can be known before the wait is checked before it: the folder and the session.
+    const std::filesystem::path folder = std::filesystem::path(run.Output).parent_path();
+    std::error_code failed;
+    if (!folder.empty() && !std::filesystem::is_directory(folder, failed))
+      throw formats::Exception("no such folder: " + folder.string());
+    TScreenCapture& backend = screen::SessionCapture();
+    std::this_thread::sleep_for(std::chrono::milliseconds(run.Delay));
     formats::TBitmap capture;
-    TakeCapture(run.Request, capture);
+    TakeCapture(backend, run.Request, capture);
     formats::TWriteOptions options;
     options.Set(formats::PngDeflateLevel().Name, kCapturePngLevel);
     writer->Write(capture, run.Output, options);

@@ -92,6 +92,8 @@ TEST(CaptureTest, FailuresExitWithOneAndSayWhy) {
        output + ": La capture d'écran demande une session X11 : l'affichage X11 « :4095 » ne répond pas.\n"},
       {display, "window " + output, output + ": no window is in the foreground\n"},
       {display, "screen --geometry 10x10+320+0 " + output, output + ": --geometry lies outside the captured area\n"},
+      {display, "screen --geometry 100x100+2147483600+0 " + output,
+       output + ": --geometry lies outside the captured area\n"},
       {"KOLBRIX_CAPTURE=gdi " + display, "screen " + output,
        output + ": KOLBRIX_CAPTURE nomme une capture d'écran inconnue : « gdi » (connues : wlroots, portal, x11).\n"},
   };
@@ -101,10 +103,11 @@ TEST(CaptureTest, FailuresExitWithOneAndSayWhy) {
     EXPECT_EQ(run.Err, failure.Message);
     EXPECT_FALSE(std::filesystem::exists(output));
   }
+  // The folder is checked before an hour's delay.
   const std::string nowhere = TempPath("no-such-folder/shot.png");
-  const TCaptureRun unwritable = Capture(display, "screen " + nowhere);
+  const TCaptureRun unwritable = Capture(display + " timeout 60", "--delay 3600000 screen " + nowhere);
   EXPECT_EQ(unwritable.Status, 1);
-  EXPECT_TRUE(unwritable.Err.starts_with(nowhere + ": ")) << unwritable.Err;
+  EXPECT_EQ(unwritable.Err, nowhere + ": no such folder: " + TempPath("no-such-folder") + "\n");
 }
 
 TEST(CaptureTest, UsageErrorsExitWithTwo) {
@@ -120,6 +123,10 @@ TEST(CaptureTest, UsageErrorsExitWithTwo) {
       "--geometry 10x10 screen " + output,
       "--geometry 0x10+0+0 screen " + output,
       "--geometry 10x10-5+0 screen " + output,
+      "--geometry 4294967396x100+0+0 screen " + output,
+      "--geometry 10x10+2147483648+0 screen " + output,
+      "--geometry 10x+10+0+0 screen " + output,
+      "--geometry 10x10+0+0+ screen " + output,
       "--zoom screen " + output,
   };
   for (const std::string& arguments : usages) {
