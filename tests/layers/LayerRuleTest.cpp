@@ -1,5 +1,6 @@
 // The folders of src/ depend on each other one way only: each may include its own headers and
-// those of the folders below it, as the table says, and no two folders include each other.
+// those of the folders below it, as the table says, and no two folders include each other. The
+// table is the one statement of the layers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,16 +23,20 @@ namespace fs = std::filesystem;
 struct TLayer {
   std::string Folder;
   std::vector<std::string> Uses;  // besides itself, with what those use in turn
+  // Whether the folders below it that the table does not name belong to it. The registration
+  // layer takes none: each family below it is a row of its own, so that a new family cannot
+  // pass for the registration table.
+  bool TakesSubfolders = true;
 };
 
-const std::vector<std::string> kFamilies = {"png", "gif", "tiff", "jpeg", "targa", "pcx", "raster"};
+const std::vector<std::string> kFamilies = {"png", "gif", "tiff", "jpeg", "targa", "pcx", "raster", "webp"};
 
 std::vector<TLayer> Layers() {
   std::vector<TLayer> layers = {
       {"formats/core", {}},
       {"formats/codecs", {"formats/core"}},
       {"formats/icon", {"formats/core", "formats/codecs", "formats/png"}},
-      {"formats", {"formats/icon"}},  // the registration table above the families
+      {"formats", {"formats/icon"}, false},  // the registration table above the families
       {"view", {"formats"}},
       {"screen/core", {"formats"}},
       {"screen/x11", {"screen/core"}},
@@ -65,15 +70,21 @@ bool IsToolkitFree(const std::string& layer) {
 class TLayerRule {
  public:
   TLayerRule() {
-    for (const TLayer& layer : Layers()) uses_[layer.Folder] = layer.Uses;
+    for (const TLayer& layer : Layers()) {
+      uses_[layer.Folder] = layer.Uses;
+      if (!layer.TakesSubfolders) closed_.insert(layer.Folder);
+    }
   }
 
-  // The layer a path below src/ belongs to: the longest folder of the table it lies in.
+  // The layer a path below src/ belongs to: the nearest folder of the table it lies in, unless
+  // that folder takes no unnamed subfolders.
   std::string LayerOf(const std::string& path) const {
-    std::string best;
-    for (const auto& [folder, uses] : uses_)
-      if (path.rfind(folder + "/", 0) == 0 && folder.size() > best.size()) best = folder;
-    return best;
+    const fs::path folder = fs::path(path).parent_path();
+    for (fs::path above = folder; !above.empty(); above = above.parent_path()) {
+      const std::string name = above.generic_string();
+      if (uses_.count(name)) return above == folder || !closed_.count(name) ? name : "";
+    }
+    return "";
   }
 
   bool MayUse(const std::string& from, const std::string& to) const {
@@ -90,6 +101,7 @@ class TLayerRule {
 
  private:
   std::map<std::string, std::vector<std::string>> uses_;
+  std::set<std::string> closed_;
 };
 
 struct TInclude {
@@ -180,11 +192,14 @@ TEST(LayerRule, NamesTheOffendingIncludes) {
   write("screen/x11/X11Windows.h", "#include <QWindow>\n");
   write("screen/core/ScreenCapture.h", "#include \"screen/x11/X11Windows.h\"\n");
   write("stray/Thing.cpp", "#include \"formats/core/Bitmap.h\"\n");
+  // A family the table does not name, though it lies below the registration layer.
+  write("formats/heif/HeifReader.cpp", "#include \"formats/core/Bitmap.h\"\n");
   std::vector<std::string> found = Violations(root);
   std::sort(found.begin(), found.end());
   EXPECT_EQ(
       Lines(found),
       "src/formats/gif/GifCodec.h:2 includes \"formats/png/PngCodec.h\": formats/gif may not depend on formats/png\n"
+      "src/formats/heif/HeifReader.cpp: its folder has no place in the layer rule\n"
       "src/formats/png/PngCodec.h:1 includes \"formats/gif/GifCodec.h\": formats/png may not depend on formats/gif\n"
       "src/screen/core/ScreenCapture.h:1 includes \"screen/x11/X11Windows.h\": screen/core may not depend on "
       "screen/x11\n"
