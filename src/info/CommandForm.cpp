@@ -19,6 +19,29 @@ constexpr int kDescriptionLeft = 48;  // from the keys
 
 }  // namespace
 
+const std::vector<TCommandSection>& CommandSections() {
+  static const std::vector<TCommandSection> sections = {
+      {" Fichier",
+       QPoint(64, 12),
+       {"Ctrl+N", "Ctrl+O ", "Ctrl+E", "Ctrl+R", "Ctrl+D", "Ctrl+A ", "Alt+X"},
+       {"Nouvelle image", "Ouvrir une image", "Enregistrer la capture", "Enregistrer l' image sous un autre nom",
+        "Sauvegarder l' image vers un dossier", "Acquérir une image ", "Quitter le programme"},
+       201},
+      {" Edition",
+       QPoint(320, 12),
+       {"Ctrl+X", "Ctrl+C", "Ctrl+V", "", "Ctrl+Z "},
+       {"Couper l' image vers le presse papier", "Copier l' image vers le presse papier",
+        "Coller l' image à partir du presse papier", "", "Revenir au dernier fichier ouvert"},
+       185},
+      {" Capture",
+       QPoint(64, 140),
+       {"Maj+F1", "Maj+F2", "Maj+F3"},
+       {"Capturer la zone cliente", "Capturer la fenêtre active", "Capturer l' écran"},
+       201},
+  };
+  return sections;
+}
+
 TCommandForm::TCommandForm() : TInfoWindow(QStringLiteral(" Commandes"), QSize(kClientWidth, kClientHeight)) {
   setObjectName(QStringLiteral("CommandForm"));
   QPalette colours = palette();
@@ -27,27 +50,17 @@ TCommandForm::TCommandForm() : TInfoWindow(QStringLiteral(" Commandes"), QSize(k
   Image1 = AddClosingIcon(widgets::ThemePicture(QStringLiteral("preferences-desktop-keyboard-shortcuts"), 32),
                           QPoint(12, 12));
   AddPicture(widgets::LensEmblem(256, kMaroon), QPoint(158, 70));
-  AddSection(" Fichier", QPoint(64, 12), {"Ctrl+N", "Ctrl+O ", "Ctrl+E", "Ctrl+R", "Ctrl+D", "Ctrl+A ", "Alt+X"},
-             {"Nouvelle image", "Ouvrir une image", "Enregistrer la capture", "Enregistrer l' image sous un autre nom",
-              "Sauvegarder l' image vers un dossier", "Acquérir une image ", "Quitter le programme"},
-             201);
-  AddSection(" Edition", QPoint(320, 12), {"Ctrl+X", "Ctrl+C", "Ctrl+V", "", "Ctrl+Z "},
-             {"Couper l' image vers le presse papier", "Copier l' image vers le presse papier",
-              "Coller l' image à partir du presse papier", "", "Revenir au dernier fichier ouvert"},
-             185);
-  AddSection(" Capture", QPoint(64, 140), {"Maj+F1", "Maj+F2", "Maj+F3"},
-             {"Capturer la zone cliente", "Capturer la fenêtre active", "Capturer l' écran"}, 201);
+  for (const TCommandSection& section : CommandSections()) AddSection(section);
 }
 
-void TCommandForm::AddSection(const char* heading, QPoint at, const QStringList& keys, const QStringList& descriptions,
-                              int descriptionWidth) {
-  auto* title = new widgets::TGradLabel(this, QString::fromUtf8(heading), kHeadingGreen);
-  title->setGeometry(QRect(at, kHeadingSize));
-  const QPoint listAt = at + QPoint(0, kListTop);
-  auto* keyColumn = new widgets::TLabelExtra(this, keys, palette().color(QPalette::Button));
+void TCommandForm::AddSection(const TCommandSection& section) {
+  auto* title = new widgets::TGradLabel(this, QString::fromUtf8(section.Heading), kHeadingGreen);
+  title->setGeometry(QRect(section.At, kHeadingSize));
+  const QPoint listAt = section.At + QPoint(0, kListTop);
+  auto* keyColumn = new widgets::TLabelExtra(this, section.Keys, palette().color(QPalette::Button));
   keyColumn->SetGeometry(listAt, kKeyWidth);
-  auto* descriptionColumn = new widgets::TLabelExtra(this, descriptions);
-  descriptionColumn->SetGeometry(listAt + QPoint(kDescriptionLeft, 0), descriptionWidth);
+  auto* descriptionColumn = new widgets::TLabelExtra(this, section.Descriptions);
+  descriptionColumn->SetGeometry(listAt + QPoint(kDescriptionLeft, 0), section.DescriptionWidth);
 }
 
 }  // namespace kolbrix::info

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "widgets/InfoWindow.h"
 
 namespace kolbrix::widgets {
@@ -7,6 +9,18 @@ class TToolPicture;
 }
 
 namespace kolbrix::info {
+
+// One section of the list: its heading, where it lies, and its lines, each a key and what the key
+// does (an empty key and text make a blank line), written exactly as the window shows them.
+struct TCommandSection {
+  const char* Heading;
+  QPoint At;
+  QStringList Keys;
+  QStringList Descriptions;
+  int DescriptionWidth;
+};
+
+const std::vector<TCommandSection>& CommandSections();
 
 // The list of the keyboard commands of the main window, in three sections.
 class TCommandForm : public widgets::TInfoWindow {
@@ -19,8 +33,7 @@ class TCommandForm : public widgets::TInfoWindow {
   widgets::TToolPicture* Image1 = nullptr;
 
  private:
-  void AddSection(const char* heading, QPoint at, const QStringList& keys, const QStringList& descriptions,
-                  int descriptionWidth);
+  void AddSection(const TCommandSection& section);
 };
 
 }  // namespace kolbrix::info
