@@ -3,9 +3,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,21 @@ TEST(HostileFiles, AreRefusedWithinAFewMegabytes) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_LT(run.PeakKilobytes - tiny.PeakKilobytes, 8 * 1024);
   }
+}
+
+// A pipe with no writer and an endless device are refused at once, alone and in a batch.
+TEST(HostileFiles, PipesAndDevicesAreRefusedWithoutWaiting) {
+  const std::string pipe = TempPath("no-writer.png");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string device = TempPath("endless.png");
+  std::filesystem::create_symlink("/dev/zero", device);
+  const std::string convert = std::string("timeout 20 ") + KOLBRIX_CONVERT + " ";
+  for (const std::string& input : {pipe, device}) {
+    SCOPED_TRACE(input);
+    const std::string message = Output(convert + input + " " + TempPath("from-pipe.bmp") + " 2>&1");
+    EXPECT_EQ(message, input + ": Impossible d'ouvrir le fichier " + input + " : ce n'est pas un fichier ordinaire\n");
+  }
+  EXPECT_EQ(test::Run(convert + "--to bmp --out " + TempDir() + " " + pipe + " " + device + " 2>/dev/null"), 1);
 }
 
 }  // namespace

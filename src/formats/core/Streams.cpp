@@ -1,5 +1,6 @@
 #include "formats/core/Streams.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,21 +140,40 @@ void TMemoryStream::SaveToFile(const std::string& fileName) const {
   writer.Commit();
 }
 
-TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
-  file_ = std::fopen(fileName.c_str(), mode == fmOpenRead ? "rb" : "wb");
-  if (!file_) {
-    const char* reason = std::strerror(errno);
-    if (mode == fmOpenRead)
-      throw EFOpenError(FormatText("Impossible d'ouvrir le fichier %s. %s", fileName.c_str(), reason));
-    throw EFOpenError(FormatText("Impossible de créer le fichier %s. %s", fileName.c_str(), reason));
-  }
-  // A folder opens for reading too, and then reads as nothing: say what it is.
+namespace {
+
+// Opens a file to read, refusing what is not a plain file: a folder reads as nothing, and a pipe
+// or a device may never end or wait forever for a writer. The opening itself does not wait.
+std::FILE* OpenRegularFile(const std::string& fileName) {
+  const auto refuse = [&](int error) {
+    throw EFOpenError(FormatText("Impossible d'ouvrir le fichier %s. %s", fileName.c_str(), std::strerror(error)));
+  };
+  const int handle = ::open(fileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (handle < 0) refuse(errno);
   struct stat status {};
-  if (mode == fmOpenRead && fstat(fileno(file_), &status) == 0 && S_ISDIR(status.st_mode)) {
-    std::fclose(file_);
-    file_ = nullptr;
-    throw EFOpenError(FormatText("Impossible d'ouvrir le fichier %s. %s", fileName.c_str(), std::strerror(EISDIR)));
+  if (fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) {
+    const int error = S_ISDIR(status.st_mode) ? EISDIR : 0;
+    ::close(handle);
+    if (error) refuse(error);
+    throw EFOpenError(
+        FormatText("Impossible d'ouvrir le fichier %s : ce n'est pas un fichier ordinaire", fileName.c_str()));
   }
+  fcntl(handle, F_SETFL, fcntl(handle, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* file = fdopen(handle, "rb");
+  if (!file) {
+    const int error = errno;
+    ::close(handle);
+    refuse(error);
+  }
+  return file;
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : fileName_(fileName) {
+  file_ = mode == fmOpenRead ? OpenRegularFile(fileName) : std::fopen(fileName.c_str(), "wb");
+  if (!file_)
+    throw EFOpenError(FormatText("Impossible de créer le fichier %s. %s", fileName.c_str(), std::strerror(errno)));
 }
 
 TFileStream::TFileStream(int handle, const std::string& fileName) : fileName_(fileName) {
