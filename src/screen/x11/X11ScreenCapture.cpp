@@ -12,11 +12,12 @@ namespace kolbrix::screen::x11 {
 using formats::TBitmap;
 using formats::TRect;
 
-TX11ScreenCapture::TX11ScreenCapture(TXcbConnection& connection, bool sharedMemory)
+TX11ScreenCapture::TX11ScreenCapture(TXcbConnection& connection, TSharedMemoryUse use)
     : connection_(connection),
       windows_(connection),
       format_(RootPixelFormat(connection)),
-      sharedMemory_(sharedMemory && TSharedMemoryImage::Offered(connection)) {
+      sharedMemory_(use != smNever && TSharedMemoryImage::Offered(connection)),
+      grabbedBefore_(use == smAlways) {
   const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(connection.Get(), &xcb_xfixes_id);
   if (xfixes && xfixes->present) {
     // XFixes answers nothing before a client has said which version it speaks.
@@ -55,8 +56,9 @@ void TX11ScreenCapture::Grab(const TRect& rect, TBitmap& bitmap) {
     throw EX11Error(formats::FormatText("Le rectangle %d, %d, %d x %d dépasse l'écran", rect.Left, rect.Top,
                                         rect.Width(), rect.Height()));
   TBitmap capture(rect.Width(), rect.Height(), formats::pf24bit);
-  if (sharedMemory_) GrabShared(rect, capture);
+  if (sharedMemory_ && grabbedBefore_) GrabShared(rect, capture);
   if (!sharedGrab_) GrabInStrips(rect, capture);
+  grabbedBefore_ = true;
   bitmap.Assign(capture);
 }
 

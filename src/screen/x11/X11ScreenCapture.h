@@ -10,12 +10,17 @@
 
 namespace kolbrix::screen::x11 {
 
-// The screen of an X11 display: the root window's pixels through shared memory when the server
-// offers it, else through GetImage in strips; the foreground window from the window manager;
-// the cursor from XFixes.
+// When a grab goes through a shared memory segment. A fresh segment costs more than it saves:
+// the server and this process both fault its pages in, so a one-shot capture is quicker through
+// GetImage in strips, and the segment pays only once it is reused.
+enum TSharedMemoryUse { smNever, smWhenReused, smAlways };
+
+// The screen of an X11 display: the root window's pixels through GetImage in strips, or through
+// shared memory when the server offers it and the use allows it; the foreground window from the
+// window manager; the cursor from XFixes.
 class TX11ScreenCapture : public TScreenCapture {
  public:
-  explicit TX11ScreenCapture(TXcbConnection& connection, bool sharedMemory = true);
+  explicit TX11ScreenCapture(TXcbConnection& connection, TSharedMemoryUse use = smWhenReused);
 
   std::string Unavailable() const override { return {}; }
   formats::TRect ScreenRect() override;
@@ -34,6 +39,7 @@ class TX11ScreenCapture : public TScreenCapture {
   TX11Windows windows_;
   TServerPixelFormat format_;
   bool sharedMemory_;
+  bool grabbedBefore_;
   std::unique_ptr<TSharedMemoryImage> shared_;
   bool sharedGrab_ = false;
   bool xfixes_ = false;

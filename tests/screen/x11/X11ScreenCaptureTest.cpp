@@ -64,18 +64,27 @@ TEST(X11ScreenCaptureTest, GrabsTheWholeRootAsXwdReadsItWithAndWithoutSharedMemo
     PaintRoot(server, screen.Width, screen.Height);
     const TRgbImage expected = XwdOfRoot(server);
     TXcbConnection connection(server.Display().c_str());
-    for (bool sharedMemory : {true, false}) {
-      SCOPED_TRACE(sharedMemory ? "shared memory" : "GetImage");
-      TX11ScreenCapture capture(connection, sharedMemory);
+    // Which way each of two grabs goes: a segment is made only for the second one unless
+    // shared memory is asked for always.
+    const struct {
+      screen::x11::TSharedMemoryUse Use;
+      bool FirstShared, SecondShared;
+    } kUses[] = {{screen::x11::smAlways, true, true},
+                 {screen::x11::smWhenReused, false, true},
+                 {screen::x11::smNever, false, false}};
+    for (const auto& use : kUses) {
+      SCOPED_TRACE(use.Use);
+      TX11ScreenCapture capture(connection, use.Use);
       ASSERT_EQ(capture.ScreenRect(), Bounds(0, 0, screen.Width, screen.Height));
       TBitmap bitmap;
       capture.Grab(capture.ScreenRect(), bitmap);
-      EXPECT_EQ(capture.GrabbedThroughSharedMemory(), sharedMemory);
+      EXPECT_EQ(capture.GrabbedThroughSharedMemory(), use.FirstShared);
       EXPECT_EQ(bitmap.PixelFormat(), formats::pf24bit);
       EXPECT_EQ(FirstDifference(expected, ToRgb(bitmap)), "");
       // A part of odd width, away from the corner.
       const TRect part = Bounds(screen.Width / 3, screen.Height / 4, 301, 7);
       capture.Grab(part, bitmap);
+      EXPECT_EQ(capture.GrabbedThroughSharedMemory(), use.SecondShared);
       EXPECT_EQ(FirstDifference(CropPixels(expected, part), ToRgb(bitmap)), "");
     }
   }
