@@ -189,7 +189,7 @@ bool TChunkIHDR::LoadFromStream(TStream& stream, const TChunkName& name, uint32_
   CompressionMethod = data_[10];
   FilterMethod = data_[11];
   InterlaceMethod = data_[12];
-  if (Width > 65535 || Height > 65535) throw EPNGSizeExceeds();
+  if (Width > kMostPngSide || Height > kMostPngSide) throw EPNGSizeExceeds();
   if (CompressionMethod != 0) throw EPNGUnknownCompression();
   if (InterlaceMethod > 1) throw EPNGUnknownInterlace();
   if (Width == 0 || Height == 0 || !IsSupported(ColorType, BitDepth)) throw EPngInvalidIHDR();

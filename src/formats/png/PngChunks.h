@@ -53,6 +53,9 @@ class TChunk {
   TPNGObject& owner_;
 };
 
+// The widest and tallest picture read, and so the widest and tallest written.
+inline constexpr uint32_t kMostPngSide = 65535;
+
 // The header: size and pixel layout of the image, and the planes the decoded pixels live in.
 class TChunkIHDR : public TChunk {
  public:

@@ -252,6 +252,10 @@ void TPNGObject::BuildFromBitmap(const TBitmap& bitmap, bool transparent, TColor
   Clear();
   ResetGamma();
   if (bitmap.Empty()) return;
+  // A picture the reader refuses is not written either.
+  if (static_cast<uint32_t>(bitmap.Width()) > kMostPngSide ||
+      static_cast<uint32_t>(std::abs(bitmap.Height())) > kMostPngSide)
+    throw EPNGSizeExceeds();
   const TPixelFormat format = bitmap.PixelFormat();
   const bool indexed = IsIndexed(format);
   auto header = std::make_unique<TChunkIHDR>(*this);
@@ -439,14 +443,14 @@ void TPNGObject::SetPalette(const TPalette& palette) {
 
 void TPNGObject::SetWidth(int width) {
   TChunkIHDR& header = RequireHeader();
-  if (width < 1 || width > 65535) throw EPNGInvalidNewSize();
+  if (width < 1 || static_cast<uint32_t>(width) > kMostPngSide) throw EPNGInvalidNewSize();
   header.Resize(static_cast<uint32_t>(width), header.Height);
   Changed();
 }
 
 void TPNGObject::SetHeight(int height) {
   TChunkIHDR& header = RequireHeader();
-  if (height < 1 || height > 65535) throw EPNGInvalidNewSize();
+  if (height < 1 || static_cast<uint32_t>(height) > kMostPngSide) throw EPNGInvalidNewSize();
   header.Resize(header.Width, static_cast<uint32_t>(height));
   Changed();
 }

@@ -222,3 +222,18 @@ TEST(PngWriter, ConverterWritesAndReadsPng) {
 
 }  // namespace
 }  // namespace kolbrix::formats
+
+namespace kolbrix::formats {
+namespace {
+
+TEST(PngWriter, WritesThePicturesItsReaderReadsAndNoWider) {
+  const TBitmap widest(kMostPngSide, 1, pf8bit);
+  EXPECT_EQ(test::LoadPng(Save(widest))->GetWidth(), static_cast<int>(kMostPngSide));
+  for (const auto& [width, height] : {std::pair{kMostPngSide + 1, 1u}, std::pair{1u, kMostPngSide + 1}}) {
+    const TBitmap tooLarge(static_cast<int>(width), static_cast<int>(height), pf8bit);
+    EXPECT_THROW(Save(tooLarge), EPNGSizeExceeds);
+  }
+}
+
+}  // namespace
+}  // namespace kolbrix::formats
