@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
@@ -101,7 +102,10 @@ class TPreviewFileDialog : public QFileDialog {
     PlaceOnShow(*this, [this](const QRect& frame) {
       const QWidget* mainForm = MainForm();
       if (!mainForm) return frame.topLeft();
-      return mainForm->frameGeometry().topLeft() + QPoint(TPictureFileDialog::kOffsetX, TPictureFileDialog::kOffsetY);
+      // Off the main window's corner, but never with its buttons off the screen.
+      return KeptInside(
+          mainForm->frameGeometry().topLeft() + QPoint(TPictureFileDialog::kOffsetX, TPictureFileDialog::kOffsetY),
+          frame.size(), mainForm->screen()->availableGeometry());
     });
   }
 

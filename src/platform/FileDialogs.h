@@ -26,7 +26,8 @@ TFileFilter AllFilesFilter(const std::string& description, std::span<const TFile
 enum TFileDialogKind { fdOpen, fdSave };
 
 // A picture file dialog with a preview pane. On showing it moves to the main window's top-left
-// corner plus (170, 230). A save dialog asks "Le fichier ... existe déjà. Voulez-vous le
+// corner plus (170, 230), pushed back inside the screen's work area where that would put it
+// beyond. A save dialog asks "Le fichier ... existe déjà. Voulez-vous le
 // remplacer ?" before it takes the name of a file that exists; "Non" leaves the dialog open.
 class TPictureFileDialog {
  public:

@@ -1,5 +1,7 @@
 #include "platform/WindowPlacement.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QTimer>
 #include <QWidget>
@@ -85,6 +87,12 @@ QRect FrameOf(const QWidget& window) {
 
 QPoint CentredOver(const QRect& frame, const QRect& over) {
   return over.topLeft() + QPoint((over.width() - frame.width()) / 2, (over.height() - frame.height()) / 2);
+}
+
+QPoint KeptInside(QPoint position, QSize size, const QRect& area) {
+  const auto keep = [](int at, int length, int first, int end) { return std::max(first, std::min(at, end - length)); };
+  return {keep(position.x(), size.width(), area.left(), area.left() + area.width()),
+          keep(position.y(), size.height(), area.top(), area.top() + area.height())};
 }
 
 }  // namespace kolbrix::platform

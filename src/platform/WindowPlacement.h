@@ -24,4 +24,8 @@ QRect FrameOf(const QWidget& window);
 // Where a window of the given frame lies centred over another window's frame.
 QPoint CentredOver(const QRect& frame, const QRect& over);
 
+// The nearest place to position where a frame of that size lies inside the area; a frame larger
+// than the area keeps its top-left corner in it.
+QPoint KeptInside(QPoint position, QSize size, const QRect& area);
+
 }  // namespace kolbrix::platform

@@ -255,6 +255,31 @@ TEST_F(MainWindowTest, OpenDialogShowsAtTheWindowCornerPlusOffsetWithItsSettings
   EXPECT_EQ(form_->FileEdit, "") << "cancelling forgets the file";
 }
 
+// Near the screen's bottom right corner the dialogs stay inside the work area, buttons included.
+TEST_F(MainWindowTest, FileDialogsStayInsideTheWorkArea) {
+  const QRect work = form_->screen()->availableGeometry();
+  QTest::qWait(300);  // the window has reached its first place
+  form_->move(900, 700);
+  ASSERT_TRUE(WaitFor([&] { return form_->frameGeometry().topLeft() == QPoint(900, 700); }, 2000));
+  form_->FileEdit = TempPath("coin.bmp");
+  for (const char* command : {"Ouvriruneimage1", "Enregistrersous2"}) {
+    SCOPED_TRACE(command);
+    if (std::string(command) == "Enregistrersous2") OpenThroughDialog(MakePicture("coin.bmp", "xc:red bmp3:"));
+    QRect frame;
+    TWhenModal answer([&](QWidget* dialog) {
+      WaitFor([&] { return work.contains(dialog->frameGeometry()); }, 2000);
+      QTest::qWait(100);  // and stays there
+      frame = dialog->frameGeometry();
+      static_cast<QDialog*>(dialog)->reject();
+    });
+    form_->MenuItem(command)->trigger();
+    ASSERT_TRUE(answer.Answered());
+    EXPECT_TRUE(work.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+    EXPECT_EQ(frame.right(), work.right()) << "as near the corner as it fits";
+    EXPECT_EQ(frame.bottom(), work.bottom());
+  }
+}
+
 // The open dialog offers every format it names, by extension, after the entry for all of them.
 TEST_F(MainWindowTest, OpenDialogListsItsElevenFilters) {
   const std::vector<std::pair<std::string, std::string>> kFilters = {
