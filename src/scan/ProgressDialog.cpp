@@ -4,6 +4,7 @@
 #include <thread>
 
 #include <QEventLoop>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QTimer>
 
@@ -28,6 +29,10 @@ void RunWithProgress(const std::string& label, const std::function<void(TProgres
   dialog.setAutoClose(false);
   dialog.setAutoReset(false);
   dialog.setMinimumDuration(0);
+  // French puts a space before the per cent sign, one that never breaks the line.
+  auto* bar = new QProgressBar;
+  bar->setFormat(QStringLiteral("%p\u00a0%"));
+  dialog.setBar(bar);
   // The dialog stays until the work has seen the request and stopped.
   QObject::disconnect(&dialog, &QProgressDialog::canceled, &dialog, &QProgressDialog::cancel);
   QObject::connect(&dialog, &QProgressDialog::canceled, [&] { progress.Cancel(); });

@@ -1,7 +1,9 @@
 #include <QComboBox>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "AppTestSupport.h"
@@ -117,13 +119,23 @@ TEST_F(ScanCommandsTest, CancellingTheSelectionChangesNothing) {
 TEST_F(ScanCommandsTest, CancellingTheScanChangesNothing) {
   const TRgbImage before = WorkingPixels();
   const std::string status = form_->StatusText();
-  TWhenModal stop([](QWidget* dialog) { ClickButton(dialog, QStringLiteral("Annuler")); },
-                  &QProgressDialog::staticMetaObject);
+  QString shown;
+  TWhenModal stop(
+      [&](QWidget* dialog) {
+        if (auto* bar = dialog->findChild<QProgressBar*>()) {
+          WaitFor([&] { return !bar->text().isEmpty(); }, 3000);
+          shown = bar->text();
+        }
+        ClickButton(dialog, QStringLiteral("Annuler"));
+      },
+      &QProgressDialog::staticMetaObject);
   // A slow device: each buffer waits a fifth of a second.
   Acquire(ChooseTestDevice(
       "Color", "300",
       {{"read-limit", "yes"}, {"read-limit-size", "4096"}, {"read-delay", "yes"}, {"read-delay-duration", "200000"}}));
   ASSERT_TRUE(WaitFor([&] { return stop.Answered(); }));
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]+\u00a0%$")).match(shown).hasMatch())
+      << "the French per cent: " << shown.toStdString();
   // The dialog closes once the transfer has stopped.
   EXPECT_TRUE(WaitFor([] { return !QApplication::activeModalWidget(); }));
   EXPECT_EQ(acquired_, 0);
