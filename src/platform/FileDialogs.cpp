@@ -94,11 +94,11 @@ class TPreviewFileDialog : public QFileDialog {
     setOption(QFileDialog::HideNameFilterDetails);
     if (auto* sidebar = findChild<QWidget*>(QStringLiteral("sidebar"))) sidebar->hide();
     ListFilesInFrench(*this);
-    auto* preview = new TPreviewPane;
+    preview_ = new TPreviewPane;
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
-      grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+      grid->addWidget(preview_, 0, grid->columnCount(), grid->rowCount(), 1);
     resize(kDialogWidth, kDialogHeight);
-    connect(this, &QFileDialog::currentChanged, preview, [preview](const QString& path) { preview->Show(path); });
+    connect(this, &QFileDialog::currentChanged, preview_, [this](const QString& path) { preview_->Show(path); });
     PlaceOnShow(*this, [this](const QRect& frame) {
       const QWidget* mainForm = MainForm();
       if (!mainForm) return frame.topLeft();
@@ -109,6 +109,12 @@ class TPreviewFileDialog : public QFileDialog {
     });
   }
 
+  // The file chosen beforehand shows in the preview pane too.
+  void SelectWithPreview(const QString& file) {
+    selectFile(file);
+    if (!selectedFiles().isEmpty()) preview_->Show(selectedFiles().front());
+  }
+
   void accept() override {
     // A folder typed or chosen is entered by the dialog itself.
     const QStringList chosen = selectedFiles();
@@ -117,6 +123,9 @@ class TPreviewFileDialog : public QFileDialog {
       return;
     QFileDialog::accept();
   }
+
+ private:
+  TPreviewPane* preview_;
 };
 
 // Whether an existing file may be replaced: the user is asked, and "Non", also the default
@@ -189,7 +198,7 @@ bool TPictureFileDialog::Execute() {
     dialog.selectNameFilter(filters[FilterIndex - 1]);
     if (kind_ == fdSave) dialog.setDefaultSuffix(Suffix(Filters[FilterIndex - 1].Masks));
   }
-  if (!FileName.empty()) dialog.selectFile(QString::fromStdString(FileName));
+  if (!FileName.empty()) dialog.SelectWithPreview(QString::fromStdString(FileName));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
   FileName = dialog.selectedFiles().front().toStdString();
   if (const int index = FilterNumber(dialog.selectedNameFilter()); index > 0) FilterIndex = index;

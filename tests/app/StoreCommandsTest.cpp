@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
@@ -202,6 +203,22 @@ TEST_F(StoreCommandsTest, EnregistrerSousWritesTheOpenedNameWithTheFiltersExtens
   EXPECT_FALSE(fs::exists(folder + "/x.png")) << "the name typed is not used";
   EXPECT_EQ(form_->FileEdit, opened);
   EXPECT_EQ(form_->StatusText(), status);
+}
+
+// The opened file, preselected in the save dialog, shows in its preview pane at once.
+TEST_F(StoreCommandsTest, TheSaveDialogPreviewsThePreselectedFile) {
+  OpenThroughDialog(Picture("apercu.bmp"));
+  bool previewed = false;
+  TWhenModal dialog(
+      [&](QWidget* shown) {
+        for (auto* label : shown->findChildren<QLabel*>())
+          previewed = previewed || (!label->pixmap().isNull() && label->size() == QSize(160, 160));
+        static_cast<QDialog*>(shown)->reject();
+      },
+      &QFileDialog::staticMetaObject);
+  Press(Qt::Key_R, Qt::ControlModifier);
+  ASSERT_TRUE(dialog.Answered());
+  EXPECT_TRUE(previewed);
 }
 
 // What a save dialog asked before it took a file, answered with answer; the dialog is cancelled
