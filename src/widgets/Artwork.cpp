@@ -147,4 +147,24 @@ QPixmap FormatSample(int index, const QString& formatName, QSize size) {
   return pixmap;
 }
 
+QPixmap ZoneSelectionPicture(int size) {
+  QPixmap pixmap = TransparentPixmap(QSize(size, size));
+  QPainter painter(&pixmap);
+  const QColor ink(0x2e, 0x34, 0x36);
+  const qreal unit = size / 16.0;
+  // The zone: a dotted frame from the top left to where the cross-hair drags it.
+  QPen dotted(ink, unit);
+  dotted.setDashPattern({2, 1});
+  dotted.setCapStyle(Qt::FlatCap);
+  painter.setPen(dotted);
+  painter.drawRect(QRectF(1.5 * unit, 1.5 * unit, 9 * unit, 8 * unit));
+  // The cross-hair at its bottom right corner.
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(ink, 1.5 * unit, Qt::SolidLine, Qt::RoundCap));
+  const QPointF corner(10.5 * unit, 9.5 * unit);
+  painter.drawLine(corner + QPointF(0, -2.5 * unit), corner + QPointF(0, 5 * unit));
+  painter.drawLine(corner + QPointF(-2.5 * unit, 0), corner + QPointF(5 * unit, 0));
+  return pixmap;
+}
+
 }  // namespace kolbrix::widgets

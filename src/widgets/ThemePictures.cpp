@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include "widgets/Artwork.h"
+
 namespace kolbrix::widgets {
 
 namespace {
@@ -31,6 +33,8 @@ QString ThemeFile(const QString& name, int themeSize) {
 }  // namespace
 
 QPixmap ThemePicture(const QString& name, int size) {
+  // The theme has no picture that says "drag a zone open": the program draws its own.
+  if (name == QLatin1String(kZoneSelection)) return ZoneSelectionPicture(size);
   if (const QString path = ThemeFile(name, ThemeSize(size)); !path.isEmpty()) {
     QPixmap picture(path);
     if (picture.width() == size) return picture;

@@ -353,5 +353,25 @@ TEST_F(MainWindowTest, TheToolbarsBevelReachesItsEdgesAndEveryPictureIsDrawn) {
   }
 }
 
+// Every command of the Capture menu carries a picture, and the region capture's picture is a
+// frame to drag open, not a few dots.
+TEST_F(MainWindowTest, TheCaptureCommandsShowPicturesThatReadAsTheirCommand) {
+  for (const char* item : {"Zonecliente1", "Fentreactive1", "Ecran1", "Icnes2", "Barredetches1", "Papierpeint1",
+                           "Souris1", "Effacerlacapture1"})
+    EXPECT_FALSE(form_->MenuItem(item)->icon().isNull()) << item;
+  const QImage zone = form_->ToolPicture("tiaonImageButton7")->grab().toImage();
+  int ink = 0;
+  QRect inked;
+  for (int y = 0; y < zone.height(); ++y)
+    for (int x = 0; x < zone.width(); ++x)
+      if (qGray(zone.pixel(x, y)) < 128) {
+        ++ink;
+        inked |= QRect(x, y, 1, 1);
+      }
+  EXPECT_GE(inked.width(), zone.width() * 2 / 3) << "spans the picture";
+  EXPECT_GE(inked.height(), zone.height() * 2 / 3);
+  EXPECT_GE(ink, 30);
+}
+
 }  // namespace
 }  // namespace kolbrix::test
