@@ -1,9 +1,13 @@
 // kolbrix-capture: the program's screen capture for scripts and key bindings.
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,6 +16,7 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
+#include "cli/OptionTable.h"
 #include "cli/OutputWriters.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
@@ -31,41 +36,25 @@ constexpr int kMaxDelay = 3600000;
 // level, in half the time.
 constexpr int kCapturePngLevel = 4;
 
+constexpr const char* kProgram = "kolbrix-capture";
+
 struct TCaptureRun {
   screen::TCaptureRequest Request;
   std::string Output;
   int Delay = 0;
+  std::optional<int> Quality;
 };
 
-void PrintUsage(FILE* out) {
-  std::fprintf(out,
-               "Usage:\n"
-               "  kolbrix-capture screen|window|client [--cursor] [--delay MS] [--geometry WxH+X+Y] OUTPUT\n"
-               "\n"
-               "Captures the whole screen (every monitor), the active window with its frame, or the\n"
-               "active window without it, and writes OUTPUT with the writer its extension chooses\n"
-               "(%s). --cursor draws the mouse cursor in, --delay waits MS milliseconds\n"
-               "first (0 to %d), --geometry keeps only the rectangle of W x H pixels at X, Y within\n"
-               "the captured area. Prints nothing on success.\n"
-               "\n"
-               "Desktops: sway, Hyprland, river, Wayfire and other wlroots compositors through their\n"
-               "own screen copy; GNOME, KDE Plasma and other Wayland desktops through the desktop\n"
-               "portal, where window and client let the user pick a window or an area in the\n"
-               "desktop's own dialog; X11 sessions as before (never Xwayland's empty root window).\n"
-               "KOLBRIX_CAPTURE=wlroots|portal|x11 forces one. Under Wayland the screen is counted\n"
-               "in logical pixels (--geometry too) and the picture has the real pixels of the\n"
-               "densest monitor it covers: a desktop of 1424 x 768 whose densest monitor has scale\n"
-               "2 gives 2848 x 1536 pixels.\n"
-               "\n"
-               "Exit status: 0 when all went well, 1 when the capture or the write failed (OUTPUT:\n"
-               "message on standard error), 2 for a usage error.\n",
-               WritableExtensions().c_str(), kMaxDelay);
-}
-
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "kolbrix-capture: %s\n\n", message.c_str());
-  PrintUsage(stderr);
-  return kExitUsage;
+// A delay as "5s", "500ms", "1.5s" or "2m"; a bare number counts milliseconds.
+std::optional<int> ParseDelay(const std::string& text) {
+  char* end = nullptr;
+  const double number = std::strtod(text.c_str(), &end);
+  const std::string unit = end;
+  const double scale = unit.empty() || unit == "ms" ? 1 : unit == "s" ? 1000 : unit == "m" ? 60000 : -1;
+  if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])) || scale < 0) return std::nullopt;
+  const double milliseconds = number * scale;
+  if (!(milliseconds >= 0 && milliseconds <= kMaxDelay)) return std::nullopt;
+  return static_cast<int>(std::lround(milliseconds));
 }
 
 // Takes one number of a geometry, 0 to INT_MAX, and the separator that follows it (none at the
@@ -96,6 +85,67 @@ std::optional<TRect> ParseGeometry(const std::string& argument) {
   };
   return formats::Rect(static_cast<int>(*x), static_cast<int>(*y), end(*x, *width), end(*y, *height));
 }
+
+std::vector<TOption> CaptureOptions(TCaptureRun& run) {
+  return {
+      {"cursor", 0, "", "draw the mouse cursor in",
+       [&run](const std::string&) {
+         run.Request.WithCursor = true;
+         return std::string();
+       }},
+      {"delay", 'd', "TIME",
+       "wait TIME first: 5s, 500ms, 1m; a bare number counts milliseconds (at most " +
+           std::to_string(kMaxDelay / 60000) + " minutes)",
+       [&run](const std::string& value) {
+         const std::optional<int> delay = ParseDelay(value);
+         if (delay) run.Delay = *delay;
+         return delay ? std::string() : "--delay must be a time of 0 to " + std::to_string(kMaxDelay / 60000) + "m";
+       }},
+      {"geometry", 'g', "WxH+X+Y", "keep only the rectangle of W x H pixels at X, Y within the captured area",
+       [&run](const std::string& value) {
+         run.Request.Geometry = ParseGeometry(value);
+         return run.Request.Geometry ? std::string() : std::string("--geometry must be WxH+X+Y");
+       }},
+      {"quality", 'q', "N", "JPEG and WebP quality (1 to 100, default 80)",
+       [&run](const std::string& value) {
+         int quality = 0;
+         if (!ReadInt(value, 1, 100, quality)) return std::string("--quality must be 1 to 100");
+         run.Quality = quality;
+         return std::string();
+       }},
+      {"help", 'h', "", "print this help and exit", nullptr},
+      {"version", 0, "", "print the version and exit", nullptr},
+  };
+}
+
+void PrintUsage(FILE* out) {
+  TCaptureRun run;
+  std::fprintf(out,
+               "Usage:\n"
+               "  kolbrix-capture screen|window|client [--cursor] [--delay TIME] [--geometry WxH+X+Y] OUTPUT\n"
+               "\n"
+               "Captures the whole screen (every monitor), the active window with its frame, or the\n"
+               "active window without it, and writes OUTPUT with the writer its extension chooses\n"
+               "(%s). Prints nothing on success.\n"
+               "\n"
+               "Options:\n"
+               "%s"
+               "\n"
+               "Desktops: sway, Hyprland, river, Wayfire and other wlroots compositors through their\n"
+               "own screen copy; GNOME, KDE Plasma and other Wayland desktops through the desktop\n"
+               "portal, where window and client let the user pick a window or an area in the\n"
+               "desktop's own dialog; X11 sessions as before (never Xwayland's empty root window).\n"
+               "KOLBRIX_CAPTURE=wlroots|portal|x11 forces one. Under Wayland the screen is counted\n"
+               "in logical pixels (--geometry too) and the picture has the real pixels of the\n"
+               "densest monitor it covers: a desktop of 1424 x 768 whose densest monitor has scale\n"
+               "2 gives 2848 x 1536 pixels.\n"
+               "\n"
+               "Exit status: 0 when all went well, 1 when the capture or the write failed (OUTPUT:\n"
+               "message on standard error), 2 for a usage error.\n",
+               WritableExtensions().c_str(), OptionsHelp(CaptureOptions(run)).c_str());
+}
+
+int UsageError(const std::string& message) { return cli::UsageError(kProgram, message); }
 
 std::optional<screen::TCaptureMode> ParseMode(const std::string& word) {
   if (word == "screen") return screen::cmScreen;
@@ -128,6 +178,7 @@ int Capture(const TCaptureRun& run) {
     TakeCapture(backend, run.Request, capture);
     formats::TWriteOptions options;
     options.Set(formats::PngDeflateLevel().Name, kCapturePngLevel);
+    if (run.Quality) options.Set("quality", *run.Quality);
     writer->Write(capture, run.Output, options);
   } catch (const std::exception& e) {
     return FileFailed(run.Output, e.what());
@@ -137,32 +188,19 @@ int Capture(const TCaptureRun& run) {
 
 int Main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+  if (AsksForHelp(args)) {
     PrintUsage(stdout);
     return kExitOk;
   }
+  if (AsksForVersion(args)) return PrintVersion(kProgram);
   TCaptureRun run;
-  std::vector<std::string> words;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--cursor") {
-      run.Request.WithCursor = true;
-    } else if (args[i] == "--delay") {
-      if (!ReadIntOption(args, i, 0, kMaxDelay, run.Delay))
-        return UsageError("--delay must be 0 to " + std::to_string(kMaxDelay) + " milliseconds");
-    } else if (args[i] == "--geometry") {
-      if (i + 1 >= args.size() || !(run.Request.Geometry = ParseGeometry(args[++i])))
-        return UsageError("--geometry must be WxH+X+Y");
-    } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return UsageError("unknown option " + args[i]);
-    } else {
-      words.push_back(args[i]);
-    }
-  }
-  if (words.size() != 2) return UsageError("expected a mode and OUTPUT");
-  const std::optional<screen::TCaptureMode> mode = ParseMode(words[0]);
-  if (!mode) return UsageError("the mode is screen, window or client, not " + words[0]);
+  const TParsedLine line = ParseOptions(CaptureOptions(run), args);
+  if (!line.Error.empty()) return UsageError(line.Error);
+  if (line.Operands.size() != 2) return UsageError("expected a mode and OUTPUT");
+  const std::optional<screen::TCaptureMode> mode = ParseMode(line.Operands[0]);
+  if (!mode) return UsageError("the mode is screen, window or client, not " + line.Operands[0]);
   run.Request.Mode = *mode;
-  run.Output = words[1];
+  run.Output = line.Operands[1];
   return Capture(run);
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace kolbrix::cli {
 
@@ -14,8 +13,13 @@ constexpr int kExitUsage = 2;
 int FileFailed(const std::string& fileName, const std::string& message);
 // Reports what was wrong with a file that was converted all the same, as "FILE: warning: message".
 void FileWarning(const std::string& fileName, const std::string& message);
+// Reports a mistake on the command line in one line, "PROGRAM: message", and where to find the
+// usage; returns kExitUsage.
+int UsageError(const std::string& program, const std::string& message);
+// Prints the program's name and version and those of the libraries it uses; returns kExitOk.
+int PrintVersion(const std::string& program);
 
-// Reads the value that follows args[i], an integer in first ... last, and moves i onto it.
-bool ReadIntOption(const std::vector<std::string>& args, size_t& i, int first, int last, int& value);
+// Reads text, an integer in first ... last.
+bool ReadInt(const std::string& text, int first, int last, int& value);
 
 }  // namespace kolbrix::cli

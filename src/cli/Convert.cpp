@@ -1,6 +1,7 @@
 // kolbrix-convert: the program's image code as a batch converter.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "cli/EffectOptions.h"
 #include "cli/FileConversion.h"
 #include "cli/ImageFiles.h"
+#include "cli/OptionTable.h"
 #include "cli/OutputWriters.h"
 #include "cli/WriterSettings.h"
 #include "formats/FormatRegistration.h"
@@ -28,7 +30,59 @@ const char* PixelFormatName(TPixelFormat format) {
   return kNames[format];
 }
 
+constexpr const char* kProgram = "kolbrix-convert";
+
+// What the command line asks the converter to do.
+struct TConvertRun {
+  TConversionRequest Request;
+  TBatchRequest Batch;
+  bool Info = false, Many = false, ThreadsGiven = false;
+};
+
+std::function<std::string(const std::string&)> Flag(bool& flag) {
+  return [&flag](const std::string&) {
+    flag = true;
+    return std::string();
+  };
+}
+
+// The converter's own options; the writer settings follow them.
+std::vector<TOption> ConvertOptions(TConvertRun& run) {
+  TEffectSteps& effects = run.Request.Effects;
+  TBatchRequest& batch = run.Batch;
+  auto batchValue = [&run](std::string& field) {
+    return [&run, &field](const std::string& value) {
+      field = value;
+      run.Many = true;
+      return value.empty() ? std::string("--to and --out need a value") : std::string();
+    };
+  };
+  return {
+      {"info", 0, "", "print FILE: CLASS WIDTHxHEIGHT PIXELFORMAT for each FILE", Flag(run.Info)},
+      {"set", 0, "NAME=VALUE", "give one of the view's effect settings",
+       [&](auto& v) { return AddSetting(v, effects); }},
+      {"apply", 0, "METHOD[=ARGS]", "run one effect method on the derived picture",
+       [&](auto& v) { return AddMethod(v, effects); }},
+      {"rotate", 0, "90|-90", "turn the picture a quarter turn clockwise (90) or anticlockwise (-90)",
+       [&](auto& v) { return AddTurn("rotate", v, effects); }},
+      {"mirror", 0, "lr|tb", "mirror the picture left to right (lr) or top to bottom (tb)",
+       [&](auto& v) { return AddTurn("mirror", v, effects); }},
+      {"to", 't', "EXT", "convert every FILE to EXT", batchValue(batch.Extension)},
+      {"out", 'o', "DIR", "write the converted files into the folder DIR, not beside their FILE",
+       batchValue(batch.OutputFolder)},
+      {"jobs", 'j', "N", "convert on N threads (default: one per processor)",
+       [&run](const std::string& value) {
+         run.ThreadsGiven = true;
+         if (ReadInt(value, 1, kMaxThreads, run.Batch.Threads)) return std::string();
+         return "-j must be 1 to " + std::to_string(kMaxThreads);
+       }},
+      {"help", 'h', "", "print this help and exit", nullptr},
+      {"version", 0, "", "print the version and exit", nullptr},
+  };
+}
+
 void PrintUsage(FILE* out) {
+  TConvertRun run;
   std::fprintf(out,
                "Usage:\n"
                "  kolbrix-convert %s [--set NAME=VALUE]...\n"
@@ -39,27 +93,26 @@ void PrintUsage(FILE* out) {
                "Converts INPUT to OUTPUT: the extension of INPUT chooses the reader, that of OUTPUT\n"
                "the writer (%s).\n"
                "\n"
+               "Options:\n"
+               "%s"
+               "\n"
                "Writer settings, each for the files of its format:\n"
                "%s"
                "\n"
-               "--info prints FILE: CLASS WIDTHxHEIGHT PIXELFORMAT.\n"
                "--set gives one of the view's effect settings (PicBrightness ... PicTile, booleans as 0\n"
                "or 1) in the order given; the output is the derived picture. --apply then runs one\n"
                "effect method on it (Effect_Invert, Effect_Sharpen=2, Effect_SpotLight=60,10,10,90,70);\n"
-               "--rotate turns it a quarter turn clockwise (90) or anticlockwise (-90) and --mirror\n"
-               "mirrors it left to right (lr) or top to bottom (tb), in the order given among --apply.\n"
-               "--to converts every FILE with the same options to EXT, beside it or into the folder DIR,\n"
-               "on N threads (default: one per processor); an output that would overwrite an input or\n"
-               "that another FILE already writes is refused. Exit status: 0 when all went well, 1 when\n"
-               "a file failed (FILE: message on standard error), 2 for a usage error.\n",
-               WriterSettingsSynopsis().c_str(), WritableExtensions().c_str(), WriterSettingsHelp().c_str());
+               "--rotate and --mirror act on it in the order given among --apply.\n"
+               "--to converts every FILE with the same options, beside it or into the folder DIR;\n"
+               "an output that would overwrite an input or that another FILE already writes is\n"
+               "refused. Options may stand anywhere among the files; -- ends them.\n"
+               "Exit status: 0 when all went well, 1 when a file failed (FILE: message on standard\n"
+               "error), 2 for a usage error.\n",
+               WriterSettingsSynopsis().c_str(), WritableExtensions().c_str(), OptionsHelp(ConvertOptions(run)).c_str(),
+               OptionsHelp(WriterSettingOptions(run.Request.Options)).c_str());
 }
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "kolbrix-convert: %s\n\n", message.c_str());
-  PrintUsage(stderr);
-  return kExitUsage;
-}
+int UsageError(const std::string& message) { return cli::UsageError(kProgram, message); }
 
 int Info(const std::vector<std::string>& files) {
   int status = kExitOk;
@@ -92,68 +145,39 @@ int ConvertMany(TBatchRequest& batch, const TConversionRequest& request) {
   if (!FindOutputWriter("file." + batch.Extension))
     return UsageError("no writer for ." + batch.Extension + " (writable: " + WritableExtensions() + ")");
   if (!batch.OutputFolder.empty() && !std::filesystem::is_directory(batch.OutputFolder)) {
-    std::fprintf(stderr, "kolbrix-convert: --out %s: no such folder\n", batch.OutputFolder.c_str());
-    return kExitUsage;
+    return UsageError("--out " + batch.OutputFolder + ": no such folder");
   }
   return ConvertBatch(batch, request) ? kExitOk : kExitFileFailed;
 }
 
 int Main(int argc, char** argv) {
-  RegisterFileFormats();
-  std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.empty()) return UsageError("nothing to do");
-  if (args[0] == "--help" || args[0] == "-h") {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (AsksForHelp(args)) {
     PrintUsage(stdout);
     return kExitOk;
   }
-  if (args[0] == "--info") {
-    if (args.size() < 2) return UsageError("--info needs at least one file");
-    return Info({args.begin() + 1, args.end()});
-  }
-  TConversionRequest request;
-  TBatchRequest batch;
-  bool many = false, threadsGiven = false;
-  std::vector<std::string> files;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (IsWriterSetting(args[i])) {
-      const std::string error = ReadWriterSetting(args, i, request.Options);
-      if (!error.empty()) return UsageError(error);
-    } else if (args[i] == "--set" || args[i] == "--apply") {
-      if (i + 1 >= args.size()) return UsageError(args[i] + " needs a value");
-      const std::string error =
-          args[i] == "--set" ? AddSetting(args[i + 1], request.Effects) : AddMethod(args[i + 1], request.Effects);
-      ++i;
-      if (!error.empty()) return UsageError(error);
-    } else if (args[i] == "--rotate" || args[i] == "--mirror") {
-      if (i + 1 >= args.size()) return UsageError(args[i] + " needs a value");
-      const std::string error = AddTurn(args[i].substr(2), args[i + 1], request.Effects);
-      ++i;
-      if (!error.empty()) return UsageError(error);
-    } else if (args[i] == "--to" || args[i] == "--out") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) return UsageError(args[i] + " needs a value");
-      (args[i] == "--to" ? batch.Extension : batch.OutputFolder) = args[i + 1];
-      many = true;
-      ++i;
-    } else if (args[i] == "-j") {
-      if (!ReadIntOption(args, i, 1, kMaxThreads, batch.Threads))
-        return UsageError("-j must be 1 to " + std::to_string(kMaxThreads));
-      threadsGiven = true;
-    } else if (args[i].size() > 1 && args[i][0] == '-') {
-      return UsageError("unknown option " + args[i]);
-    } else {
-      files.push_back(args[i]);
-    }
+  if (AsksForVersion(args)) return PrintVersion(kProgram);
+  if (args.empty()) return UsageError("nothing to do");
+  RegisterFileFormats();
+  TConvertRun run;
+  std::vector<TOption> table = ConvertOptions(run);
+  for (TOption& setting : WriterSettingOptions(run.Request.Options)) table.push_back(std::move(setting));
+  TParsedLine line = ParseOptions(table, args);
+  if (!line.Error.empty()) return UsageError(line.Error);
+  if (run.Info) {
+    if (line.Operands.empty()) return UsageError("--info needs at least one file");
+    return Info(line.Operands);
   }
   SetUpWriters();
-  if (many) {
-    if (batch.Extension.empty()) return UsageError("--out and -j need --to EXT");
-    batch.Inputs = std::move(files);
-    if (!threadsGiven) batch.Threads = ProcessorCount();
-    return ConvertMany(batch, request);
+  if (run.Many) {
+    if (run.Batch.Extension.empty()) return UsageError("--out and -j need --to EXT");
+    run.Batch.Inputs = std::move(line.Operands);
+    if (!run.ThreadsGiven) run.Batch.Threads = ProcessorCount();
+    return ConvertMany(run.Batch, run.Request);
   }
-  if (threadsGiven) return UsageError("-j needs --to EXT");
-  if (files.size() != 2) return UsageError("expected INPUT and OUTPUT");
-  return ConvertOneFile(files[0], files[1], request);
+  if (run.ThreadsGiven) return UsageError("-j needs --to EXT");
+  if (line.Operands.size() != 2) return UsageError("expected INPUT and OUTPUT");
+  return ConvertOneFile(line.Operands[0], line.Operands[1], run.Request);
 }
 
 }  // namespace

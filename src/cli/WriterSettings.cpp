@@ -31,52 +31,46 @@ const std::vector<TSettingOption>& SettingOptions() {
   return options;
 }
 
-const TSettingOption* FindOption(const std::string& argument) {
-  if (!argument.starts_with("--")) return nullptr;
-  const auto found = std::ranges::find(SettingOptions(), argument.substr(2), &TSettingOption::Name);
-  return found == SettingOptions().end() ? nullptr : &*found;
+std::string HelpOf(const TSettingOption& option) {
+  std::string help;
+  for (const TWriterSetting* setting : option.Declarations)
+    help += (help.empty() ? "" : "\n") + std::string(setting->Description) + " (" + std::to_string(setting->Minimum) +
+            " to " + std::to_string(setting->Maximum) + ", default " + std::to_string(setting->Default) + ")";
+  return help;
 }
 
-std::string OptionText(const TSettingOption& option) { return "--" + std::string(option.Name) + " N"; }
+// The values every format of the option takes, and the option storing them.
+TOption OptionOf(const TSettingOption& setting, formats::TWriteOptions& options) {
+  int first = setting.Declarations.front()->Minimum, last = setting.Declarations.front()->Maximum;
+  for (const TWriterSetting* declaration : setting.Declarations) {
+    first = std::max(first, declaration->Minimum);
+    last = std::min(last, declaration->Maximum);
+  }
+  const std::string name(setting.Name);
+  // The one setting people type most often has the short form other converters give it.
+  const char shortForm = name == "quality" ? 'q' : 0;
+  return {name, shortForm, "N", HelpOf(setting), [name, first, last, &options](const std::string& text) {
+            int value = 0;
+            if (!ReadInt(text, first, last, value))
+              return "--" + name + " must be " + std::to_string(first) + " to " + std::to_string(last);
+            options.Set(name, value);
+            return std::string();
+          }};
+}
 
 }  // namespace
 
 std::string WriterSettingsSynopsis() {
   std::string synopsis;
   for (const TSettingOption& option : SettingOptions())
-    synopsis += (synopsis.empty() ? "[" : " [") + OptionText(option) + "]";
+    synopsis += (synopsis.empty() ? "[--" : " [--") + std::string(option.Name) + " N]";
   return synopsis;
 }
 
-std::string WriterSettingsHelp() {
-  size_t width = 0;
-  for (const TSettingOption& option : SettingOptions()) width = std::max(width, OptionText(option).size());
-  std::string help;
-  for (const TSettingOption& option : SettingOptions())
-    for (const TWriterSetting* setting : option.Declarations) {
-      const std::string lead = setting == option.Declarations.front() ? OptionText(option) : "";
-      help += "  " + lead + std::string(width + 2 - lead.size(), ' ') + std::string(setting->Description) + " (" +
-              std::to_string(setting->Minimum) + " to " + std::to_string(setting->Maximum) + ", default " +
-              std::to_string(setting->Default) + ")\n";
-    }
-  return help;
-}
-
-bool IsWriterSetting(const std::string& argument) { return FindOption(argument) != nullptr; }
-
-std::string ReadWriterSetting(const std::vector<std::string>& args, size_t& i, formats::TWriteOptions& options) {
-  const TSettingOption& option = *FindOption(args[i]);
-  // The values every format of the option takes.
-  int first = option.Declarations.front()->Minimum, last = option.Declarations.front()->Maximum;
-  for (const TWriterSetting* setting : option.Declarations) {
-    first = std::max(first, setting->Minimum);
-    last = std::min(last, setting->Maximum);
-  }
-  int value = 0;
-  if (!ReadIntOption(args, i, first, last, value))
-    return "--" + std::string(option.Name) + " must be " + std::to_string(first) + " to " + std::to_string(last);
-  options.Set(option.Name, value);
-  return "";
+std::vector<TOption> WriterSettingOptions(formats::TWriteOptions& options) {
+  std::vector<TOption> table;
+  for (const TSettingOption& setting : SettingOptions()) table.push_back(OptionOf(setting, options));
+  return table;
 }
 
 }  // namespace kolbrix::cli

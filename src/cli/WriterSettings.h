@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/OptionTable.h"
 #include "formats/core/FormatDescriptor.h"
 
 namespace kolbrix::cli {
@@ -12,11 +13,8 @@ namespace kolbrix::cli {
 
 // "[--NAME N]..." for the usage synopsis.
 std::string WriterSettingsSynopsis();
-// One line per declaration: the option, the description, the range and the default.
-std::string WriterSettingsHelp();
-bool IsWriterSetting(const std::string& argument);
-// Reads the value that follows the setting args[i] into options and moves i onto it; returns
-// what is wrong with it, or nothing.
-std::string ReadWriterSetting(const std::vector<std::string>& args, size_t& i, formats::TWriteOptions& options);
+// The options, one help line per declaration (description, range and default), each storing
+// its value into options.
+std::vector<TOption> WriterSettingOptions(formats::TWriteOptions& options);
 
 }  // namespace kolbrix::cli

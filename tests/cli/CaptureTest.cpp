@@ -133,11 +133,39 @@ TEST(CaptureTest, UsageErrorsExitWithTwo) {
     const TCaptureRun run = Capture("env -u DISPLAY", arguments);
     EXPECT_EQ(run.Status, 2) << arguments;
     EXPECT_TRUE(run.Err.starts_with("kolbrix-capture: ")) << arguments << ": " << run.Err;
-    EXPECT_NE(run.Err.find("Usage:"), std::string::npos);
+    EXPECT_TRUE(run.Err.ends_with("\nTry 'kolbrix-capture --help'.\n")) << arguments << ": " << run.Err;
   }
-  const TCaptureRun help = Capture("", "--help");
-  EXPECT_EQ(help.Status, 0);
-  EXPECT_TRUE(help.Out.starts_with("Usage:\n  kolbrix-capture screen|window|client")) << help.Out;
+}
+
+// Command lines as people type them, with the exit status and the first line they print.
+TEST(CaptureTest, TakesOptionsAsGnuToolsDo) {
+  TXServer server("-screen 0 320x200x24", true);
+  const std::string display = "DISPLAY=" + server.Display(), folder = TempPath("gnu-capture");
+  std::filesystem::create_directory(folder);
+  const std::pair<std::string, std::pair<int, std::string>> kCommands[] = {
+      {"screen " + folder + "/a.png --delay=0.2s", {0, ""}},
+      {"-d 100ms --cursor screen -g10x20+5+5 " + folder + "/b.png", {0, ""}},
+      {"screen -q 5 " + folder + "/coarse.jpg", {0, ""}},
+      {"screen " + folder + "/fine.jpg", {0, ""}},
+      {"screen -- " + folder + "/c.png", {0, ""}},
+      {"--version", {0, "kolbrix-capture 1.1"}},
+      {"screen out.png --help", {0, "Usage:"}},
+      {"--zoom -h", {0, "Usage:"}},
+      {"--delay 5h screen out.png", {2, "kolbrix-capture: --delay must be a time of 0 to 60m"}},
+      {"--delay 61m screen out.png", {2, "kolbrix-capture: --delay must be a time of 0 to 60m"}},
+      {"--quality 0 screen out.jpg", {2, "kolbrix-capture: --quality must be 1 to 100"}},
+      {"--cursr screen out.png", {2, "kolbrix-capture: unrecognized option '--cursr'; did you mean '--cursor'?"}},
+  };
+  for (const auto& [arguments, expected] : kCommands) {
+    const TCaptureRun run = Capture(display, arguments);
+    const std::string shown = run.Out.empty() ? run.Err : run.Out;
+    EXPECT_EQ(run.Status, expected.first) << arguments << ": " << run.Err;
+    EXPECT_EQ(shown.substr(0, shown.find('\n')), expected.second) << arguments;
+  }
+  EXPECT_EQ(DecodeWithImageMagick(folder + "/b.png").Width, 10);
+  EXPECT_EQ(DecodeWithImageMagick(folder + "/b.png").Height, 20);
+  EXPECT_LT(std::filesystem::file_size(folder + "/coarse.jpg"), std::filesystem::file_size(folder + "/fine.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/c.png"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -141,7 +142,7 @@ TEST(ConvertTest, AJpegCutShortIsConvertedWithAWarning) {
   EXPECT_EQ(refused.Err.rfind(headless + ": Erreur JPEG #", 0), 0u) << refused.Err;
 }
 
-TEST(ConvertTest, UsageErrorsExitWithTwo) {
+TEST(ConvertTest, UsageErrorsExitWithTwoAndOneLine) {
   const std::string bmp = RoseBmp();
   const std::vector<std::string> kMistakes = {"",
                                               "--info",
@@ -160,11 +161,57 @@ TEST(ConvertTest, UsageErrorsExitWithTwo) {
   for (const std::string& arguments : kMistakes) {
     const TRunResult usage = Convert(arguments);
     EXPECT_EQ(usage.Status, 2) << arguments;
-    EXPECT_NE(usage.Err.find("Usage:"), std::string::npos) << arguments;
+    EXPECT_TRUE(usage.Err.starts_with("kolbrix-convert: ")) << arguments << ": " << usage.Err;
+    EXPECT_TRUE(usage.Err.ends_with("\nTry 'kolbrix-convert --help'.\n")) << arguments << ": " << usage.Err;
+    EXPECT_EQ(std::ranges::count(usage.Err, '\n'), 2) << arguments << ": " << usage.Err;
   }
-  const TRunResult help = Convert("--help");
-  EXPECT_EQ(help.Status, 0);
-  EXPECT_NE(help.Out.find("kolbrix-convert --info FILE..."), std::string::npos);
+}
+
+// Command lines as people type them, with the exit status and the first line they print
+// (standard output, else standard error).
+TEST(ConvertTest, TakesOptionsAsGnuToolsDo) {
+  const std::string bmp = RoseBmp(), folder = TempPath("gnu");
+  std::filesystem::create_directory(folder);
+  const std::string dashed = folder + "/-rose.bmp";
+  std::filesystem::copy_file(bmp, dashed);
+  const std::pair<std::string, std::pair<int, std::string>> kCommands[] = {
+      {"--quality=35 " + bmp + " " + folder + "/a.jpg", {0, ""}},
+      {bmp + " -q35 " + folder + "/b.jpg", {0, ""}},
+      {bmp + " " + folder + "/c.jpg -q 35", {0, ""}},
+      {"-j2 -t png -o " + folder + " " + bmp, {0, ""}},
+      {"--to=png --jobs=1 --out=" + folder + " -- " + dashed, {0, ""}},
+      {"--info -- " + dashed, {0, dashed + ": TBitmap 70x46 pf24bit"}},
+      {bmp + " --info", {0, bmp + ": TBitmap 70x46 pf24bit"}},
+      {"--frobnicate --help", {0, "Usage:"}},
+      {bmp + " a.png --help", {0, "Usage:"}},
+      {"--version", {0, "kolbrix-convert 1.1"}},
+      {"--qualty 35 " + bmp + " a.jpg",
+       {2, "kolbrix-convert: unrecognized option '--qualty'; did you mean '--quality'?"}},
+      {"--png-levl=3 " + bmp + " a.png",
+       {2, "kolbrix-convert: unrecognized option '--png-levl'; did you mean '--png-level'?"}},
+      {"--zzz " + bmp + " a.png", {2, "kolbrix-convert: unrecognized option '--zzz'"}},
+      {"-x " + bmp + " a.png", {2, "kolbrix-convert: invalid option -- 'x'"}},
+      {"--info=1 " + bmp, {2, "kolbrix-convert: option '--info' takes no value"}},
+      {bmp + " a.jpg -q", {2, "kolbrix-convert: option '-q' needs a value (N)"}},
+      {"--to png -j 99999999999 " + bmp, {2, "kolbrix-convert: -j must be 1 to 1024"}},
+  };
+  for (const auto& [arguments, expected] : kCommands) {
+    const TRunResult run = Convert(arguments);
+    const std::string shown = run.Out.empty() ? run.Err : run.Out;
+    EXPECT_EQ(run.Status, expected.first) << arguments << ": " << run.Err;
+    EXPECT_EQ(shown.substr(0, shown.find('\n')), expected.second) << arguments;
+  }
+  for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+    EXPECT_EQ(ReadFile(folder + "/" + name), ReadFile(CjpegOfRose(35))) << name;
+  EXPECT_TRUE(std::filesystem::exists(folder + "/rose.png"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/-rose.png"));
+}
+
+TEST(ConvertTest, VersionNamesTheLibraries) {
+  const TRunResult version = Convert("--version");
+  EXPECT_EQ(version.Status, 0);
+  for (const char* library : {"\nzlib 1.", "\nlibjpeg", "\nlibdeflate 1.", "\nlibwebp 1."})
+    EXPECT_NE(version.Out.find(library), std::string::npos) << version.Out;
 }
 
 // A folder of files of several formats, one of them broken.
@@ -251,7 +298,8 @@ TEST(ConvertBatch, MissingOutputFolderIsRefusedBeforeAnyWork) {
   const std::string bmp = RoseBmp();
   const TRunResult run = Convert("--to png --out " + TempPath("nowhere") + " " + bmp);
   EXPECT_EQ(run.Status, 2);
-  EXPECT_EQ(run.Err, "kolbrix-convert: --out " + TempPath("nowhere") + ": no such folder\n");
+  EXPECT_EQ(run.Err,
+            "kolbrix-convert: --out " + TempPath("nowhere") + ": no such folder\nTry 'kolbrix-convert --help'.\n");
   EXPECT_FALSE(std::filesystem::exists(TempPath("nowhere")));
 }
 
@@ -332,7 +380,7 @@ std::vector<std::string> LinesFrom(const std::string& text, const std::string& f
 TEST(ConvertTest, ReadmeShowsTheSynopsisAndSettingsOfTheHelp) {
   const std::vector<uint8_t> bytes = ReadFile(std::string(KOLBRIX_SOURCE_DIR) + "/README.md");
   const std::string readme(bytes.begin(), bytes.end()), help = "\n" + Convert("--help").Out;
-  for (const char* first : {"kolbrix-convert [", "--gif-reduction N"}) {
+  for (const char* first : {"kolbrix-convert [", "    --info", "    --gif-reduction N"}) {
     const std::vector<std::string> shown = LinesFrom(help, std::string("  ") + first, 2);
     ASSERT_GE(shown.size(), 3u) << first;
     EXPECT_EQ(LinesFrom(readme, std::string("    ") + first, 4), shown) << first;
