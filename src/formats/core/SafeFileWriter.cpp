@@ -87,15 +87,12 @@ void TSafeFileWriter::CreateBesideTarget(const struct stat* replaced) {
     }
     fchmod(handle, replaced->st_mode & 07777);
   }
-  stream_ = std::make_unique<TFileStream>(handle, tempName_);
+  // Its failures name the file being saved, not the hidden one.
+  stream_ = std::make_unique<TFileStream>(handle, fileName_);
 }
 
 void TSafeFileWriter::Commit() {
-  try {
-    stream_->Close();
-  } catch (const EWriteError&) {
-    throw EWriteError(FormatText("Erreur d'écriture du fichier %s", fileName_.c_str()));
-  }
+  stream_->Close();
   if (tempName_.empty()) return;  // written in place
   if (std::rename(tempName_.c_str(), targetName_.c_str()) != 0) Fail(errno);
   committed_ = true;

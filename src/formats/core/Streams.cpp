@@ -142,6 +142,13 @@ void TMemoryStream::SaveToFile(const std::string& fileName) const {
 
 namespace {
 
+// A full disk or quota is named as such; other failures keep the general message.
+[[noreturn]] void RaiseWriteError(const std::string& fileName, int error) {
+  if (error == ENOSPC || error == EDQUOT)
+    throw EWriteError(FormatText("Erreur d'écriture du fichier %s : plus de place sur le disque", fileName.c_str()));
+  throw EWriteError(FormatText("Erreur d'écriture du fichier %s", fileName.c_str()));
+}
+
 // Opens a file to read, refusing what is not a plain file: a folder reads as nothing, and a pipe
 // or a device may never end or wait forever for a writer. The opening itself does not wait.
 std::FILE* OpenRegularFile(const std::string& fileName) {
@@ -196,7 +203,9 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
   if (count <= 0) return 0;
-  return static_cast<int64_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), file_));
+  const auto written = static_cast<int64_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), file_));
+  if (written != count) RaiseWriteError(fileName_, errno);
+  return written;
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
@@ -209,10 +218,13 @@ void TFileStream::Close() {
   if (!file_) return;
   // Pipes and terminals have nothing to synchronise (EINVAL); a file that could not be synchronised
   // may not be whole.
+  errno = 0;
   const bool failed = std::fflush(file_) != 0 || std::ferror(file_) || (fsync(fileno(file_)) != 0 && errno != EINVAL);
+  int error = errno;
   const bool closeFailed = std::fclose(file_) != 0;
+  if (!failed) error = errno;
   file_ = nullptr;
-  if (failed || closeFailed) throw EWriteError(FormatText("Erreur d'écriture du fichier %s", fileName_.c_str()));
+  if (failed || closeFailed) RaiseWriteError(fileName_, error);
 }
 
 }  // namespace kolbrix::formats

@@ -96,6 +96,19 @@ TEST(SafeFileWriter, WhatIsNotAPlainFileIsWrittenIntoNotReplaced) {
   EXPECT_TRUE(fs::is_symlink(link));
 }
 
+TEST(SafeFileWriter, AFullDiskIsNamed) {
+  // Small data fail when they are flushed, large ones as they are written.
+  for (const size_t size : {size_t{10}, size_t{1} << 20}) {
+    const std::vector<uint8_t> bytes(size);
+    EXPECT_EQ(ErrorOf([&] {
+                TSafeFileWriter writer("/dev/full");
+                writer.Stream().WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+                writer.Commit();
+              }),
+              "Erreur d'écriture du fichier /dev/full : plus de place sur le disque");
+  }
+}
+
 TEST(SafeFileWriter, TheReplacedFileKeepsItsPermissionsAndOwner) {
   const std::string file = TempPath("kept.bmp");
   WriteFile(file, {'o', 'l', 'd'});
