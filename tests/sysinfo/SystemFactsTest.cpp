@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -32,13 +33,18 @@ TEST(SystemFacts, AgreeWithTheSystemsOwnTools) {
 
 TEST(SystemFacts, DiskSpaceIsWhatDfSays) {
   const std::string folder = test::TempDir();
+  // 1K-blocks, available; asked before and after, since other programs write meanwhile.
+  const auto df = [&] { return NumbersOf(test::Output("df -k --output=size,avail '" + folder + "' | tail -1")); };
+  const std::vector<int64_t> before = df();
   const TDiskSpace space = DiskSpaceOf(folder);
-  // 1K-blocks, used, available.
-  const std::vector<int64_t> df = NumbersOf(test::Output("df -k --output=size,avail '" + folder + "' | tail -1"));
-  ASSERT_EQ(df.size(), 2u);
-  EXPECT_EQ(space.TotalBytes / 1024, df[0]);
-  // Other programs write meanwhile; a megabyte of slack.
-  EXPECT_NEAR(static_cast<double>(space.FreeBytes / 1024), static_cast<double>(df[1]), 1024);
+  const std::vector<int64_t> after = df();
+  ASSERT_EQ(before.size(), 2u);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(space.TotalBytes / 1024, after[0]);
+  // Between the two answers, with a megabyte of slack.
+  const int64_t freeKilobytes = static_cast<int64_t>(space.FreeBytes / 1024);
+  EXPECT_GE(freeKilobytes, std::min(before[1], after[1]) - 1024);
+  EXPECT_LE(freeKilobytes, std::max(before[1], after[1]) + 1024);
 }
 
 TEST(SystemFacts, UnreachableFolderHasMinusOneBytes) {
