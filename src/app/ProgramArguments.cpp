@@ -51,6 +51,10 @@ TProgramArguments ParseProgramArguments(int argc, const char* const* argv) {
       result.Help = true;
       return result;
     }
+    if (argument == "--version") {
+      result.Version = true;
+      return result;
+    }
     const std::string_view name = OptionName(argument);
     if (Among(kToolkitOptionsWithValue, name)) {
       if (argument.find('=') == std::string_view::npos) ++i;  // its value is the next argument

@@ -4,11 +4,12 @@
 
 namespace kolbrix::app {
 
-// What the command line asks of the program: its usage, a mistake to report, or a start with at
+// What the command line asks of the program: its usage, its version, a mistake to report, or a start with at
 // most one file to open. The toolkit's own options (-display, -platform, -style, ...) are left
 // for the toolkit.
 struct TProgramArguments {
   bool Help = false;
+  bool Version = false;
   std::string Error;  // empty when the command line is right
   std::string File;   // empty when none was named
 };

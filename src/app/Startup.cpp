@@ -40,13 +40,14 @@ void PrintUsage(FILE* out) {
   std::fprintf(out,
                "Usage: kolbrix [FILE]\n"
                "Starts KOLBRIX and opens FILE, a picture in one of the formats the program reads,\n"
-               "as its Open command would. Exit status: 0, or 2 for a usage error.\n");
+               "as its Open command would. --help prints this help, --version the program's\n"
+               "version and those of the libraries it uses. Exit status: 0, or 2 for a usage error.\n");
 }
 
-int UsageError(const std::string& message) {
-  std::fprintf(stderr, "kolbrix: %s\n\n", message.c_str());
-  PrintUsage(stderr);
-  return cli::kExitUsage;
+int PrintVersion() {
+  cli::PrintVersion("kolbrix");
+  std::printf("Qt %s\n", qVersion());
+  return cli::kExitOk;
 }
 
 }  // namespace
@@ -58,7 +59,8 @@ int RunKolbrix(int argc, char** argv) {
     PrintUsage(stdout);
     return 0;
   }
-  if (!command.Error.empty()) return UsageError(command.Error);
+  if (command.Version) return PrintVersion();
+  if (!command.Error.empty()) return cli::UsageError("kolbrix", command.Error);
   formats::RegisterFileFormats();
   platform::TApplication application(argc, argv);
   application.SetTitle(QStringLiteral("KOLBRIX 1.1"));

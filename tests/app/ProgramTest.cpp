@@ -127,7 +127,10 @@ TEST(ProgramUsageTest, HelpAndMistakesAreAnsweredWithoutADisplay) {
   EXPECT_EQ(test::Run(program + " -style Fusion -h >/dev/null"), 0);
   EXPECT_EQ(test::Run(program + " a.bmp b.bmp 2>/dev/null"), 2);
   EXPECT_EQ(test::Run(program + " --frobnicate 2>&1 | grep -q '^kolbrix: unknown option --frobnicate$'"), 0);
+  EXPECT_EQ(test::Run(program + " --frobnicate 2>&1 | tail -1 | grep -qx \"Try 'kolbrix --help'.\""), 0);
   EXPECT_EQ(test::Run(program + " --frobnicate 2>/dev/null"), 2);
+  EXPECT_EQ(test::Run(program + " photo.bmp --version | head -1 | grep -qx 'kolbrix 1.1'"), 0);
+  EXPECT_EQ(test::Run(program + " --version | grep -q '^Qt 6\\.'"), 0);
 }
 
 TEST(ProgramArgumentsTest, LeavesTheToolkitItsOptionsAndTakesOneFile) {
