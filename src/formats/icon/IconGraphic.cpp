@@ -69,6 +69,30 @@ const TIconEntry& BestFit(const std::vector<TIconEntry>& entries, int width, int
                            [&](const TIconEntry& a, const TIconEntry& b) { return rank(a) < rank(b); });
 }
 
+// An image must have the size its directory entry gives, which names at most 256 x 256 pixels:
+// a header that claims more is not the entry's image, and is refused before it is decoded. Large
+// icons give 0 (256) for images of 256 pixels or more; their PNG images are taken up to 1024.
+void RefuseSizeUnlikeItsEntry(const TIconEntry& entry, uint32_t width, uint32_t height) {
+  constexpr uint32_t kLargestPngImage = 1024;
+  const auto agrees = [&](int listed, uint32_t own) {
+    if (listed == 256 && entry.Png) return own >= 256 && own <= kLargestPngImage;
+    return own == static_cast<uint32_t>(listed);
+  };
+  if (!agrees(entry.Width, width) || !agrees(entry.Height, height)) Invalid();
+}
+
+// The size an image's own header gives: a PNG's in its first chunk after the signature, a
+// device-independent bitmap's height doubled by its mask.
+void RefuseImageUnlikeItsEntry(const TIconEntry& entry) {
+  if (entry.Png) {
+    constexpr size_t kHeaderSizeAt = sizeof kPngSignature + 8;
+    if (entry.Size < kHeaderSizeAt + 8) Invalid();
+    RefuseSizeUnlikeItsEntry(entry, Be32(entry.Data + kHeaderSizeAt), Be32(entry.Data + kHeaderSizeAt + 4));
+  } else if (entry.Size >= kInfoHeaderSize) {
+    RefuseSizeUnlikeItsEntry(entry, Le32(entry.Data + 4), Le32(entry.Data + 8) / 2);
+  }
+}
+
 }  // namespace
 
 // The chosen image: its colours, and how opaque each pixel is (255 opaque, 0 transparent).
@@ -210,6 +234,7 @@ void TIcon::LoadFromStream(TStream& stream) {
   stream.ReadBuffer(image->File.data(), static_cast<int64_t>(image->File.size()));
   const std::vector<TIconEntry> entries = ReadDirectory(image->File);
   const TIconEntry& entry = BestFit(entries, wantedWidth_, wantedHeight_);
+  RefuseImageUnlikeItsEntry(entry);
   if (entry.Png)
     DecodePngEntry(entry, image->Colour, image->Opacity);
   else
