@@ -16,11 +16,14 @@ export KOLBRIX_BENCH_RUNS=$runs
 measure='
   set -euo pipefail
   work=$(mktemp -d)
-  trap "kill %1 2>/dev/null; rm -rf $work" EXIT
+  trap "exec 5>&-; wait; rm -rf $work" EXIT
   size=${KOLBRIX_SWAY_OUTPUTS#*:}; size=${size%%+*}
   /usr/bin/convert -size "$size" xc:"#ececec" \( -size "${size%x*}"x"${size#*x}" plasma:fractal -blur 0x2 -crop 50%x100%+0+0 \) \
     -geometry +$(( ${size%x*} / 2 ))+0 -composite -fill "#3060a0" -draw "rectangle 40,40 900,120" -depth 8 "$work/desktop.ppm"
-  "$KOLBRIX_TEST_WINDOW" --fill --picture "$work/desktop.ppm" < <(sleep 3600) > "$work/ready" &
+  # The window lives until its standard input, this shell'"'"'s fd 5, closes.
+  mkfifo "$work/input"
+  "$KOLBRIX_TEST_WINDOW" --fill --picture "$work/desktop.ppm" <"$work/input" >"$work/ready" &
+  exec 5>"$work/input"
   until grep -q ready "$work/ready" 2>/dev/null; do sleep 0.05; done
   sleep 0.3
   mean_ms() {  # mean wall time in milliseconds of RUNS runs of a command
