@@ -1,9 +1,14 @@
 #include "app/FolderBrowser.h"
 
+#include <algorithm>
+
+#include <QAbstractItemView>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSplitter>
+#include <QTimer>
 
 #include "platform/FrenchFileList.h"
 #include "platform/ProgramWindow.h"
@@ -32,6 +37,26 @@ TRect WorkArea() {
   return formats::Bounds(area.x(), area.y(), area.width(), area.height());
 }
 
+// Room beside a place's picture and name: the item's own margins and the panel's.
+constexpr int kPlaceMargins = 24;
+
+// Widens the browser's side panel of places so that each name shows whole ("Ordinateur", the
+// user's name), the folder list keeping the rest.
+void FitPlaces(QFileDialog& browser) {
+  auto* places = browser.findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+  auto* splitter = browser.findChild<QSplitter*>(QStringLiteral("splitter"));
+  if (!places || !splitter || splitter->count() < 2) return;
+  int widest = 0;
+  for (int row = 0; row < places->model()->rowCount(); ++row) {
+    const QModelIndex index = places->model()->index(row, 0);
+    widest = std::max(widest, places->fontMetrics().horizontalAdvance(index.data().toString()));
+  }
+  const int needed = widest + places->iconSize().width() + places->frameWidth() * 2 + kPlaceMargins;
+  const QList<int> sizes = splitter->sizes();
+  const int total = sizes.value(0) + sizes.value(1);
+  if (sizes.value(0) < needed && total > needed) splitter->setSizes({needed, total - needed});
+}
+
 }  // namespace
 
 uint32_t PackedCentre(const TRect& bounds) {
@@ -58,6 +83,7 @@ bool BrowseForFolderCentred(const std::string& title, const TRect& bounds, std::
     const TPoint position = BrowserPosition(centre, frame.width(), frame.height(), WorkArea());
     return QPoint(position.X, position.Y);
   });
+  QTimer::singleShot(0, &browser, [&browser] { FitPlaces(browser); });
   if (browser.exec() != QDialog::Accepted || browser.selectedFiles().isEmpty()) return false;
   folder = browser.selectedFiles().front().toStdString();
   return !folder.empty();

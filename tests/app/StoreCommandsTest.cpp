@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 
+#include <QAbstractItemView>
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -377,6 +378,25 @@ TEST_F(StoreCommandsTest, TheFolderBrowserIsPushedInsideTheWorkArea) {
   const QRect work = form_->screen()->availableGeometry();
   EXPECT_EQ(browser.right(), work.right());
   EXPECT_EQ(browser.bottom(), work.bottom());
+}
+
+// The browser's side panel shows each place's name whole.
+TEST_F(StoreCommandsTest, TheFolderBrowsersPlacesShowTheirWholeNames) {
+  OpenThroughDialog(Picture("lieux.bmp"));
+  QStringList cut;
+  Answering([&] { form_->MenuItem("Sauvegarderlimage1")->trigger(); },
+            [&](QWidget* dialog) {
+              auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+              ASSERT_NE(places, nullptr);
+              QTest::qWait(100);  // laid out
+              for (int row = 0; row < places->model()->rowCount(); ++row) {
+                const QModelIndex index = places->model()->index(row, 0);
+                const int text = places->fontMetrics().horizontalAdvance(index.data().toString());
+                if (places->viewport()->width() < text + places->iconSize().width() + 8) cut << index.data().toString();
+              }
+              static_cast<QDialog*>(dialog)->reject();
+            });
+  EXPECT_TRUE(cut.isEmpty()) << cut.join(", ").toStdString();
 }
 
 // A folder on a small file system of its own, mounted for the test when the system lets it.
