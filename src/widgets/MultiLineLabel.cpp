@@ -10,7 +10,16 @@ TLabelExtra::TLabelExtra(QWidget* parent, const QStringList& lines, QColor filli
     : QWidget(parent), lines_(lines), filling_(filling) {}
 
 void TLabelExtra::SetGeometry(QPoint at, int width) {
-  for (const QString& line : lines_) width = std::max(width, fontMetrics().horizontalAdvance(line));
+  // A line wider than its column, in a font wider than the one it was laid out for, takes a
+  // smaller font rather than the room of the next column.
+  QFont shrunk = font();
+  const auto widest = [&] {
+    int longest = 0;
+    for (const QString& line : lines_) longest = std::max(longest, QFontMetrics(shrunk).horizontalAdvance(line));
+    return longest;
+  };
+  while (widest() > width && shrunk.pixelSize() > kSmallestPixelSize) shrunk.setPixelSize(shrunk.pixelSize() - 1);
+  setFont(shrunk);
   setGeometry(at.x(), at.y(), width, kLineHeight * static_cast<int>(lines_.size()));
 }
 

@@ -11,12 +11,14 @@ class TLabelExtra : public QWidget {
   Q_OBJECT
 
  public:
-  // The label is as high as its lines, and at least as wide as the longest of them.
+  // The label is as high as its lines; a line wider than the label shrinks the font until every
+  // line fits.
   TLabelExtra(QWidget* parent, const QStringList& lines, QColor filling = QColor());
 
   void SetGeometry(QPoint at, int width);
   // The line pitch of the 11-pixel interface font, whatever font the desktop puts in its place.
   static constexpr int kLineHeight = 13;
+  static constexpr int kSmallestPixelSize = 8;
 
   const QStringList& Lines() const { return lines_; }
 

@@ -138,9 +138,14 @@ TEST_F(InfoWindowsTest, CommandsWindowListsTheShortcutsInThreeSections) {
       {{112, 166}, {"Capturer la zone cliente", "Capturer la fenêtre active", "Capturer l' écran"}},
   };
   EXPECT_EQ(columns, expected);
-  // The sections do not run into each other, and no description is cut.
+  // The sections do not run into each other, each column keeps its width, and no description
+  // is cut.
   for (auto* column : commandForm_->findChildren<widgets::TLabelExtra*>()) {
     EXPECT_LE(column->geometry().bottom(), column->y() < 140 ? 140 : 396);
+    EXPECT_EQ(column->width(), column->x() == 64 || column->x() == 320 ? 41
+                               : column->x() == 368                    ? 185
+                                                                       : 201)
+        << column->x() << "," << column->y();
     for (const QString& line : column->Lines())
       EXPECT_LE(column->fontMetrics().horizontalAdvance(line), column->width()) << line.toStdString();
   }
