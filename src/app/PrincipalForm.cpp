@@ -13,6 +13,7 @@
 #include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/Orientation.h"
 #include "platform/Clipboard.h"
 #include "platform/CurrentPrinter.h"
 #include "platform/FileDialogs.h"
@@ -192,6 +193,7 @@ void TPrincipalForm::OpenDocument(const std::string& fileName) {
     picture.SetGraphic(nullptr);
     picture.LoadFromFile(fileName);
     warning = ReadWarningStatus(picture);
+    TurnUpright(picture);
     // The master copy is a copy of what was read: the file is read once.
     original.Assign(picture);
   } catch (const EInvalidGraphic&) {
@@ -212,8 +214,10 @@ void TPrincipalForm::Annuler1Click() {
   SetStatusText("");
   if (FileEdit.empty()) return;
   picture.LoadFromFile(FileEdit);
+  const std::string warning = ReadWarningStatus(picture);
+  TurnUpright(picture);
   EStatusBar1->setFocus();
-  SetStatusText(PathStatus(picture.Width(), picture.Height()) + ReadWarningStatus(picture));
+  SetStatusText(PathStatus(picture.Width(), picture.Height()) + warning);
 }
 
 void TPrincipalForm::Couper1Click() {

@@ -59,6 +59,8 @@ std::vector<TOption> ConvertOptions(TConvertRun& run) {
   };
   return {
       {"info", 0, "", "print FILE: CLASS WIDTHxHEIGHT PIXELFORMAT for each FILE", Flag(run.Info)},
+      {"keep-orientation", 0, "", "keep the pixels as stored, not turned upright as the file's orientation says",
+       Flag(run.Request.KeepOrientation)},
       {"set", 0, "NAME=VALUE", "give one of the view's effect settings",
        [&](auto& v) { return AddSetting(v, effects); }},
       {"apply", 0, "METHOD[=ARGS]", "run one effect method on the derived picture",

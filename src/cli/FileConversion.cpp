@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "cli/ImageFiles.h"
+#include "formats/core/Orientation.h"
 #include "formats/core/Picture.h"
 #include "view/RandomInt.h"
 
@@ -21,12 +22,13 @@ std::string MessageOf(const std::exception_ptr& error) {
   }
 }
 
-std::unique_ptr<formats::TBitmap> ReadPicture(const std::string& input, const TEffectSteps& effects,
+std::unique_ptr<formats::TBitmap> ReadPicture(const std::string& input, const TConversionRequest& request,
                                               std::string& warning) {
   formats::TPicture picture;
   LoadImageFile(input, picture);
   warning = picture.Graphic()->ReadWarning();
-  if (!effects.Empty()) return WithEffects(picture, effects);
+  if (!request.KeepOrientation) formats::TurnUpright(picture);
+  if (!request.Effects.Empty()) return WithEffects(picture, request.Effects);
   return PixelsOf(*picture.Graphic());
 }
 
@@ -38,7 +40,7 @@ TFileResult ConvertFile(const std::string& input, const std::string& output, con
   std::string warning;
   TFileResult result;
   try {
-    pixels = ReadPicture(input, request.Effects, warning);
+    pixels = ReadPicture(input, request, warning);
   } catch (...) {
     result.Failure = TFileMessage{input, MessageOf(std::current_exception())};
     return result;

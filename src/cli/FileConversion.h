@@ -13,6 +13,8 @@ namespace kolbrix::cli {
 struct TConversionRequest {
   formats::TWriteOptions Options;
   TEffectSteps Effects;
+  // Pictures are turned upright as their files say unless this is set.
+  bool KeepOrientation = false;
 };
 
 // A line about one file: the file concerned and the text.

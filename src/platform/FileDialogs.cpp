@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "formats/core/Exceptions.h"
+#include "formats/core/Orientation.h"
 #include "formats/core/Picture.h"
 #include "platform/BitmapImage.h"
 #include "platform/FrenchFileList.h"
@@ -68,6 +69,7 @@ class TPreviewPane : public QWidget {
       TPicture picture;
       picture.LoadFromFile(path.toStdString());
       if (!picture.Graphic() || picture.Graphic()->Empty()) return;
+      TurnUpright(picture);
       TBitmap scratch;
       const QImage image = BitmapImage(BitmapOf(*picture.Graphic(), scratch));
       picture_->setPixmap(

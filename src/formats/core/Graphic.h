@@ -122,6 +122,9 @@ class TGraphic {
   // What the reader found wrong in the file but could still show (data that end early); empty
   // when nothing. Asking may decode the pixels.
   virtual std::string ReadWarning() const { return {}; }
+  // How the pixels as stored are turned to show the picture as it was taken: an EXIF Orientation,
+  // 1 (as stored) to 8. The graphic itself keeps the pixels as stored.
+  virtual int Orientation() const { return 1; }
   virtual bool GetEmpty() const = 0;
   virtual int GetHeight() const = 0;
   virtual int GetWidth() const = 0;

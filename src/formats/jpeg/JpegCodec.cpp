@@ -11,6 +11,7 @@
 #include <jpeglib.h>
 
 #include "formats/codecs/ColorConversions.h"
+#include "formats/codecs/ExifOrientation.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/FormatHost.h"
@@ -21,6 +22,7 @@ namespace kolbrix::formats {
 namespace {
 
 constexpr int kQuantisedColours = 236;
+constexpr int kExifMarker = JPEG_APP0 + 1;
 // A progressive file may hold any number of scans; beyond this many it is taken for an attack
 // on the decoder's time rather than an image.
 constexpr int kMostScans = 500;
@@ -204,6 +206,7 @@ class TDecompressor {
       info_.mem->max_memory_to_use = LibraryMemoryLimit();
       info_.progress = &progress_;
       jpeg_mem_src(&info_, data, static_cast<unsigned long>(size_));
+      jpeg_save_markers(&info_, kExifMarker, 0xFFFF);
       jpeg_read_header(&info_, TRUE);
     });
     errors_.HeaderRead = true;
@@ -211,7 +214,7 @@ class TDecompressor {
 
   TJpegHeader Header() const {
     return {static_cast<int>(info_.image_width), static_cast<int>(info_.image_height),
-            info_.jpeg_color_space == JCS_GRAYSCALE, info_.progressive_mode != 0};
+            info_.jpeg_color_space == JCS_GRAYSCALE, info_.progressive_mode != 0, Orientation()};
   }
 
   // Returns whether the data ended before the image did.
@@ -245,6 +248,14 @@ class TDecompressor {
   // What the library delivers: blue, green, red; palette indices; grey levels; or four inks
   // (CMYK, also for YCCK files) that are turned into colours here.
   enum TOutput { otBgr, otQuantised, otGrey, otInks };
+
+  // From the first EXIF segment; cameras write one.
+  int Orientation() const {
+    for (jpeg_saved_marker_ptr marker = info_.marker_list; marker; marker = marker->next)
+      if (marker->marker == kExifMarker && marker->data_length >= 6 && std::memcmp(marker->data, "Exif\0\0", 6) == 0)
+        return ExifOrientation(marker->data, marker->data_length);
+    return 1;
+  }
 
   template <typename Step>
   void Run(Step&& step) {

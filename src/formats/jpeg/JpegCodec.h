@@ -16,6 +16,7 @@ struct TJpegHeader {
   int Height = 0;
   bool Grey = false;
   bool Progressive = false;
+  int Orientation = 1;  // EXIF, 1 to 8
 };
 
 struct TJpegDecodeSettings {

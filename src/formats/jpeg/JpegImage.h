@@ -45,6 +45,8 @@ class TJPEGImage : public TGraphic {
   void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const override;
   // sJPEGDataEndEarly when the file ends before its image: the pixels it holds are shown.
   std::string ReadWarning() const override;
+  // From the file's EXIF data; 1 for an assigned bitmap.
+  int Orientation() const override { return header_.Orientation; }
 
   // The pixels, decoded with the settings of now on first need.
   const TBitmap& Bitmap() const;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "formats/codecs/ExifOrientation.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/ByteOrder.h"
 #include "formats/core/Canvas.h"
@@ -156,6 +157,12 @@ const TGraphicClass& TPNGObject::ClassInfo() {
 }
 
 void TPNGObject::Clear() { chunks_.clear(); }
+
+int TPNGObject::Orientation() const {
+  for (const auto& chunk : chunks_)
+    if (chunk->NameText() == "eXIf") return ExifOrientation(chunk->Data().data(), chunk->Data().size());
+  return 1;
+}
 
 TChunkIHDR* TPNGObject::Header() const {
   return chunks_.empty() ? nullptr : dynamic_cast<TChunkIHDR*>(chunks_.front().get());

@@ -57,6 +57,8 @@ class TPNGObject : public TGraphic {
   // The colour of one pixel (0 outside the image) and its setting (ignored outside the image);
   // indexed images store the nearest entry of their palette.
   virtual TColor GetPixel(int x, int y) const;
+  // From the file's eXIf chunk.
+  int Orientation() const override;
   virtual void SetPixel(int x, int y, TColor color);
 
   // Removes every chunk: the object becomes empty.

@@ -26,6 +26,7 @@ enum TTag : uint16_t {
   kPhotometric = 262,
   kFillOrder = 266,
   kStripOffsets = 273,
+  kOrientation = 274,
   kSamplesPerPixel = 277,
   kRowsPerStrip = 278,
   kStripByteCounts = 279,
@@ -474,8 +475,11 @@ void TTIFFGraphic::SaveToStream(TStream&) const {}
 
 void TTIFFGraphic::LoadFromStream(TStream& stream) {
   SetSize(0, 0);
+  orientation_ = 1;
   TTiffFile file(stream);
   const TLayout layout = ReadLayout(file);
+  const uint32_t orientation = file.Single(kOrientation, 1);
+  if (orientation >= 1 && orientation <= 8) orientation_ = static_cast<int>(orientation);
   const std::vector<TStrip> strips = ReadStrips(file, layout);
   const TPalette palette = layout.ColorSamples == 1 ? ReadPalette(file, layout) : TPalette{};
 

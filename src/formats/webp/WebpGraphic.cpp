@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/codecs/DecodedRows.h"
+#include "formats/codecs/ExifOrientation.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Streams.h"
 
@@ -24,6 +25,20 @@ std::string StatusText(VP8StatusCode status) {
     case VP8_STATUS_NOT_ENOUGH_DATA: return "WebP: the data end early";
     default: return "WebP: invalid file";
   }
+}
+
+struct TDemuxerDeleter {
+  void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
+};
+
+// The orientation an extended file's EXIF chunk states.
+int ReadOrientation(const WebPData& data) {
+  std::unique_ptr<WebPDemuxer, TDemuxerDeleter> demuxer(WebPDemux(&data));
+  WebPChunkIterator chunk;
+  if (!demuxer || !WebPDemuxGetChunk(demuxer.get(), "EXIF", 1, &chunk)) return 1;
+  const int orientation = ExifOrientation(chunk.chunk.bytes, chunk.chunk.size);
+  WebPDemuxReleaseChunkIterator(&chunk);
+  return orientation;
 }
 
 struct TAnimDecoderDeleter {
@@ -86,6 +101,7 @@ const TGraphicClass& TWebPGraphic::ClassInfo() {
 
 void TWebPGraphic::LoadFromStream(TStream& stream) {
   SetSize(0, 0);
+  orientation_ = 1;
   TMemoryStream file;
   file.LoadFromStream(stream);
   const WebPData data{file.Memory(), file.Bytes().size()};
@@ -99,6 +115,7 @@ void TWebPGraphic::LoadFromStream(TStream& stream) {
   else
     DecodeStill(data, features.has_alpha, pixels);
   Assign(pixels);
+  orientation_ = ReadOrientation(data);
 }
 
 void TWebPGraphic::SaveToStream(TStream& stream) const {

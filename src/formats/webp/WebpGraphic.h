@@ -21,12 +21,15 @@ class TWebPGraphic : public TBitmap {
 
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) const override;
+  // From the file's EXIF chunk.
+  int Orientation() const override { return orientation_; }
 
   const TWebPWriteSettings& WriteSettings() const { return settings_; }
   void SetWriteSettings(const TWebPWriteSettings& settings) { settings_ = settings; }
 
  private:
   TWebPWriteSettings settings_;
+  int orientation_ = 1;
 };
 
 }  // namespace kolbrix::formats
