@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "formats/avif/AvifFormat.h"
 #include "formats/core/BmpFormat.h"
 #include "formats/core/FileFormats.h"
 #include "formats/gif/GifCodec.h"
 #include "formats/gif/GifFormat.h"
+#include "formats/heif/HeifFormat.h"
 #include "formats/icon/IconFormat.h"
 #include "formats/jpeg/JpegFormat.h"
+#include "formats/jxl/JxlFormat.h"
 #include "formats/pcx/PcxFormat.h"
 #include "formats/pcx/PcxImage.h"
 #include "formats/png/PngFormat.h"
@@ -27,9 +30,10 @@ namespace {
 // Adding a format is one row here.
 std::span<const TFormatDescriptor* const> RegistrationOrder() {
   static const TFormatDescriptor* const kFormats[] = {
-      &IconFormat(),     &BmpFormat(),  &PcxFormat(), &GifFormat(),  &PngFormat(), &JpegFormat(),
-      &TargaFormat(),    &TiffFormat(), &SgiFormat(), &RlaFormat(),  &PsdFormat(), &PortableMapFormat(),
-      &AutodeskFormat(), &PcdFormat(),  &CutFormat(), &WebpFormat(),
+      &IconFormat(), &BmpFormat(),         &PcxFormat(),      &GifFormat(), &PngFormat(),
+      &JpegFormat(), &TargaFormat(),       &TiffFormat(),     &SgiFormat(), &RlaFormat(),
+      &PsdFormat(),  &PortableMapFormat(), &AutodeskFormat(), &PcdFormat(), &CutFormat(),
+      &WebpFormat(), &AvifFormat(),        &HeifFormat(),     &JxlFormat(),
   };
   return kFormats;
 }

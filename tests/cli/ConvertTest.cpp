@@ -320,7 +320,7 @@ TEST(ConvertTest, HelpListsExactlyTheWritableExtensions) {
   for (const formats::TFormatDescriptor* format : formats::FileFormatDescriptors())
     for (const formats::TFormatExtension& entry : format->Extensions)
       if (format->Writes(entry.Extension)) writable += (writable.empty() ? "" : ", ") + std::string(entry.Extension);
-  EXPECT_EQ(writable, "bmp, dib, gif, jpg, jpeg, pcx, png, tga, tif, tiff, webp");
+  EXPECT_EQ(writable, "avif, bmp, dib, gif, jpg, jpeg, pcx, png, tga, tif, tiff, webp");
   const TRunResult help = Convert("--help");
   EXPECT_NE(help.Out.find("the writer (" + writable + ")."), std::string::npos) << help.Out;
 }

@@ -39,6 +39,12 @@ const std::string& TempDir() {
 
 std::string TempPath(const std::string& name) { return TempDir() + "/" + name; }
 
+std::string FileMadeBy(const std::string& command, const std::string& name) {
+  const std::string path = TempPath(name);
+  if (Run(command + " '" + path + "'") != 0) throw std::runtime_error("cannot make " + name + " with " + command);
+  return path;
+}
+
 int Run(const std::string& command) {
   const int status = std::system(command.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -21,6 +21,9 @@ int Run(const std::string& command);
 // Runs a shell command and returns what it wrote on standard output.
 std::string Output(const std::string& command);
 bool HaveCommand(const std::string& name);
+// Runs a shell command that writes the file it is given last, a new file of this test program
+// named name; returns that file's path, or raises when the command fails.
+std::string FileMadeBy(const std::string& command, const std::string& name);
 
 // Pixels as 8-bit red, green, blue triples, row 0 at the top.
 struct TRgbImage {

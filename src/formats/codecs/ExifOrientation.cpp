@@ -55,4 +55,9 @@ int ExifOrientation(const uint8_t* data, size_t size) {
   return 1;
 }
 
+int OrientationOfTransforms(int quarterTurns, THeifMirror mirror) {
+  static constexpr int kOrientations[4][3] = {{1, 4, 2}, {8, 5, 7}, {3, 2, 4}, {6, 7, 5}};
+  return kOrientations[quarterTurns & 3][mirror];
+}
+
 }  // namespace kolbrix::formats

@@ -11,4 +11,10 @@ namespace kolbrix::formats {
 // one, or cannot be read.
 int ExifOrientation(const uint8_t* data, size_t size);
 
+enum THeifMirror { hmNone, hmTopBottom, hmLeftRight };
+
+// The EXIF orientation that shows a HEIF or AVIF picture as its transforms do: first turned
+// anticlockwise by quarterTurns (irot), then mirrored (imir).
+int OrientationOfTransforms(int quarterTurns, THeifMirror mirror);
+
 }  // namespace kolbrix::formats

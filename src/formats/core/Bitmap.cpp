@@ -251,6 +251,7 @@ void TBitmap::Assign(const TGraphic& source) {
     }
     transparentColor_ = bitmap->transparentColor_;
     transparentMode_ = bitmap->transparentMode_;
+    orientation_ = bitmap->orientation_;
     TGraphic::SetTransparent(bitmap->GetTransparent());
     Changed();
     return;

@@ -79,6 +79,11 @@ class TBitmap : public TGraphic {
   // Fills every pixel with one colour.
   void Fill(TColor color);
 
+  // The orientation the file that the pixels come from states, set by its reader; copies keep it.
+  // Values other than 1 to 8 are taken for 1.
+  int Orientation() const override { return orientation_; }
+  void SetOrientation(int orientation) { orientation_ = orientation >= 1 && orientation <= 8 ? orientation : 1; }
+
  private:
   struct TImage;
   TImage& Writable();
@@ -89,6 +94,7 @@ class TBitmap : public TGraphic {
   std::unique_ptr<TCanvas> canvas_;
   TColor transparentColor_ = clDefault;
   TTransparentMode transparentMode_ = tmAuto;
+  int orientation_ = 1;
 };
 
 }  // namespace kolbrix::formats

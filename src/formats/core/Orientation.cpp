@@ -60,6 +60,7 @@ void Orient(const TBitmap& stored, int orientation, TBitmap& upright) {
 void OrientPixels(const TBitmap& stored, int orientation, TBitmap& upright) {
   if (orientation < orNormal || orientation > orQuarterTurnCCW || orientation == orNormal || stored.Empty()) {
     upright.Assign(stored);
+    upright.SetOrientation(orNormal);
     return;
   }
   TBitmap source;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
@@ -12,6 +13,7 @@
 
 #include "formats/codecs/ColorConversions.h"
 #include "formats/codecs/ExifOrientation.h"
+#include "formats/codecs/IccProfiles.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/FormatHost.h"
@@ -23,6 +25,7 @@ namespace {
 
 constexpr int kQuantisedColours = 236;
 constexpr int kExifMarker = JPEG_APP0 + 1;
+constexpr int kIccMarker = JPEG_APP0 + 2;
 // A progressive file may hold any number of scans; beyond this many it is taken for an attack
 // on the decoder's time rather than an image.
 constexpr int kMostScans = 500;
@@ -207,6 +210,7 @@ class TDecompressor {
       info_.progress = &progress_;
       jpeg_mem_src(&info_, data, static_cast<unsigned long>(size_));
       jpeg_save_markers(&info_, kExifMarker, 0xFFFF);
+      jpeg_save_markers(&info_, kIccMarker, 0xFFFF);
       jpeg_read_header(&info_, TRUE);
     });
     errors_.HeaderRead = true;
@@ -221,6 +225,7 @@ class TDecompressor {
   bool Decode(const TJpegDecodeSettings& settings, TBitmap& bitmap) {
     RefuseUnfilledPicture();
     const TOutput output = Configure(settings);
+    const std::vector<uint8_t> profile = output == otBgr ? Profile() : std::vector<uint8_t>{};
     Run([&] { jpeg_calc_output_dimensions(&info_); });
     // The bitmap refuses a size above its limit before the library allocates for it.
     TBitmap result(static_cast<int>(info_.output_width), static_cast<int>(info_.output_height),
@@ -240,6 +245,7 @@ class TDecompressor {
     }
     Run([&] { jpeg_finish_decompress(&info_); });
     if (output == otInks) ReduceInkColours(settings, result);
+    ConvertToSrgb(result, profile);
     bitmap.Assign(result);
     return errors_.DataEndedEarly;
   }
@@ -248,6 +254,17 @@ class TDecompressor {
   // What the library delivers: blue, green, red; palette indices; grey levels; or four inks
   // (CMYK, also for YCCK files) that are turned into colours here.
   enum TOutput { otBgr, otQuantised, otGrey, otInks };
+
+  // The ICC profile the APP2 segments hold together, if any; read while the header is current.
+  std::vector<uint8_t> Profile() {
+    JOCTET* data = nullptr;
+    unsigned int size = 0;
+    bool found = false;
+    Run([&] { found = jpeg_read_icc_profile(&info_, &data, &size); });
+    if (!found) return {};
+    const std::unique_ptr<JOCTET, void (*)(void*)> owned(data, std::free);
+    return std::vector<uint8_t>(data, data + size);
+  }
 
   // From the first EXIF segment; cameras write one.
   int Orientation() const {

@@ -41,29 +41,6 @@ TPixelFormat PlaneFormat(int bits) {
   }
 }
 
-// Expands a zTXt text, refusing one that grows beyond the limit. False when the data cannot be
-// inflated.
-bool InflateText(const uint8_t* data, size_t size, std::string& text) {
-  z_stream z{};
-  if (inflateInit(&z) != Z_OK) return false;
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = static_cast<uInt>(size);
-  std::vector<uint8_t> buffer(64 * 1024);
-  int code = Z_OK;
-  while (code == Z_OK) {
-    z.next_out = buffer.data();
-    z.avail_out = static_cast<uInt>(buffer.size());
-    code = inflate(&z, Z_NO_FLUSH);
-    text.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
-    if (text.size() > FormatHost().TextChunkLimit) {
-      inflateEnd(&z);
-      throw EPNGDecompressionBomb();
-    }
-  }
-  inflateEnd(&z);
-  return code == Z_STREAM_END;
-}
-
 bool DeflateText(const std::string& text, int level, std::vector<uint8_t>& out) {
   uLongf size = compressBound(static_cast<uLong>(text.size()));
   const size_t start = out.size();
@@ -103,6 +80,29 @@ const TChunkClass* FindChunkClass(const TChunkName& name) {
 }
 
 }  // namespace
+
+// Expands a zTXt text, refusing one that grows beyond the limit. False when the data cannot be
+// inflated.
+bool InflateText(const uint8_t* data, size_t size, std::string& text) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(size);
+  std::vector<uint8_t> buffer(64 * 1024);
+  int code = Z_OK;
+  while (code == Z_OK) {
+    z.next_out = buffer.data();
+    z.avail_out = static_cast<uInt>(buffer.size());
+    code = inflate(&z, Z_NO_FLUSH);
+    text.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
+    if (text.size() > FormatHost().TextChunkLimit) {
+      inflateEnd(&z);
+      throw EPNGDecompressionBomb();
+    }
+  }
+  inflateEnd(&z);
+  return code == Z_STREAM_END;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TChunk

@@ -14,6 +14,10 @@ namespace kolbrix::formats {
 
 class TStream;
 
+// Expands zlib data of a chunk (a zTXt text, an iCCP profile), refusing data that grow beyond the
+// text-chunk limit. False when the data cannot be inflated.
+bool InflateText(const uint8_t* data, size_t size, std::string& text);
+
 // One chunk of a PNG file: its name, its data and the image it belongs to. A chunk whose name has
 // no class of its own is a plain TChunk, kept and written back unchanged.
 class TChunk {

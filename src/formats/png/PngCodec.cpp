@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "formats/codecs/ExifOrientation.h"
+#include "formats/codecs/IccProfiles.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/ByteOrder.h"
 #include "formats/core/Canvas.h"
@@ -158,6 +159,21 @@ const TGraphicClass& TPNGObject::ClassInfo() {
 
 void TPNGObject::Clear() { chunks_.clear(); }
 
+// An iCCP chunk: the profile's name, a zero byte, the compression method and the zlib data.
+void TPNGObject::ApplyColourProfile() {
+  TChunkIHDR* header = Header();
+  if (!header || header->ColorPlane().PixelFormat() != pf24bit) return;
+  for (const auto& chunk : chunks_) {
+    if (chunk->NameText() != "iCCP") continue;
+    const std::vector<uint8_t>& data = chunk->Data();
+    const auto end = std::find(data.begin(), data.end(), 0);
+    std::string profile;
+    if (data.end() - end > 2 && InflateText(&*end + 2, static_cast<size_t>(data.end() - end - 2), profile))
+      ConvertToSrgb(header->ColorPlane(), std::vector<uint8_t>(profile.begin(), profile.end()));
+    return;
+  }
+}
+
 int TPNGObject::Orientation() const {
   for (const auto& chunk : chunks_)
     if (chunk->NameText() == "eXIf") return ExifOrientation(chunk->Data().data(), chunk->Data().size());
@@ -224,6 +240,7 @@ void TPNGObject::LoadFromStream(TStream& stream) {
     if (!goOn || name == MakeChunkName("IEND")) break;
   }
   if (!imageDecoded) throw EPNGNoImageData();
+  ApplyColourProfile();
   Changed();
 }
 

@@ -101,6 +101,8 @@ class TPNGObject : public TGraphic {
   // The colour plane's palette index of the key of a ptKeyColor image that is not RGB.
   size_t KeyIndex() const;
   void ResetGamma();
+  // Converts the colours of an image described by an iCCP profile to sRGB.
+  void ApplyColourProfile();
   void BuildFromBitmap(const TBitmap& bitmap, bool transparent, TColor transparentColor);
   TChunkIHDR& RequireHeader() const;
 

@@ -9,6 +9,7 @@
 #include "formats/codecs/ByteStretches.h"
 #include "formats/codecs/ColorConversions.h"
 #include "formats/codecs/Decompressors.h"
+#include "formats/codecs/IccProfiles.h"
 #include "formats/core/ByteOrder.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
@@ -37,6 +38,7 @@ enum TTag : uint16_t {
   kTileOffsets = 324,
   kExtraSamples = 338,
   kSampleFormat = 339,
+  kIccProfile = 34675,
 };
 
 enum TFieldType : uint16_t { kByte = 1, kShort = 3, kLong = 4, kSByte = 6, kSShort = 8, kSLong = 9 };
@@ -108,6 +110,8 @@ class TTiffFile {
   uint32_t Single(uint16_t tag, uint32_t defaultValue) const;
   // Every value of an integer field (empty when absent); values that fit in the entry are read from it.
   std::vector<uint32_t> Values(uint16_t tag);
+  // The bytes of a field of single bytes (BYTE, UNDEFINED); empty when absent or outside the file.
+  std::vector<uint8_t> Bytes(uint16_t tag);
 
   bool Holds(uint64_t offset, uint64_t count) const { return offset <= size_ && count <= size_ - offset; }
   // Reads bytes that must lie inside the file; a short file raises the stream read error.
@@ -189,6 +193,16 @@ std::vector<uint32_t> TTiffFile::Values(uint16_t tag) {
   std::vector<uint32_t> values(entry->Count);
   for (size_t i = 0; i < values.size(); ++i) values[i] = Decode(bytes.data() + i * size, size);
   return values;
+}
+
+std::vector<uint8_t> TTiffFile::Bytes(uint16_t tag) {
+  const TEntry* entry = Find(tag);
+  if (!entry) return {};
+  if (entry->Count <= 4) return {entry->Value, entry->Value + entry->Count};
+  if (!Holds(Get32(entry->Value), entry->Count)) return {};
+  std::vector<uint8_t> bytes(entry->Count);
+  Read(Get32(entry->Value), bytes.data(), bytes.size());
+  return bytes;
 }
 
 enum TRowKind { rkIndices, rkGrey, rkBgr, rkBgra, rkLab, rkCmyk };
@@ -475,11 +489,11 @@ void TTIFFGraphic::SaveToStream(TStream&) const {}
 
 void TTIFFGraphic::LoadFromStream(TStream& stream) {
   SetSize(0, 0);
-  orientation_ = 1;
+  SetOrientation(1);
   TTiffFile file(stream);
   const TLayout layout = ReadLayout(file);
-  const uint32_t orientation = file.Single(kOrientation, 1);
-  if (orientation >= 1 && orientation <= 8) orientation_ = static_cast<int>(orientation);
+  // The pixels stay as stored; the field turns the picture when it is shown.
+  SetOrientation(static_cast<int>(std::min<uint32_t>(file.Single(kOrientation, 1), 9)));
   const std::vector<TStrip> strips = ReadStrips(file, layout);
   const TPalette palette = layout.ColorSamples == 1 ? ReadPalette(file, layout) : TPalette{};
 
@@ -516,6 +530,7 @@ void TTIFFGraphic::LoadFromStream(TStream& stream) {
       converter.Convert(row, ScanLine(y));
     }
   }
+  if (layout.Kind == rkBgr) ConvertToSrgb(*this, file.Bytes(kIccProfile));
   Changed();
 }
 

@@ -18,11 +18,6 @@ class TTIFFGraphic : public TBitmap {
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) const override;
   bool CanSave() const override { return false; }
-  // The Orientation field of the file; the pixels stay as stored.
-  int Orientation() const override { return orientation_; }
-
- private:
-  int orientation_ = 1;
 };
 
 }  // namespace kolbrix::formats

@@ -11,6 +11,7 @@
 
 #include "formats/codecs/DecodedRows.h"
 #include "formats/codecs/ExifOrientation.h"
+#include "formats/codecs/IccProfiles.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Streams.h"
 
@@ -31,14 +32,24 @@ struct TDemuxerDeleter {
   void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
 };
 
-// The orientation an extended file's EXIF chunk states.
-int ReadOrientation(const WebPData& data) {
+// What an extended file's metadata chunks state: the orientation (EXIF) and the colour profile.
+struct TWebpMetadata {
+  int Orientation = 1;
+  std::vector<uint8_t> Profile;
+};
+
+TWebpMetadata ReadMetadata(const WebPData& data) {
+  TWebpMetadata metadata;
   std::unique_ptr<WebPDemuxer, TDemuxerDeleter> demuxer(WebPDemux(&data));
+  if (!demuxer) return metadata;
   WebPChunkIterator chunk;
-  if (!demuxer || !WebPDemuxGetChunk(demuxer.get(), "EXIF", 1, &chunk)) return 1;
-  const int orientation = ExifOrientation(chunk.chunk.bytes, chunk.chunk.size);
+  if (WebPDemuxGetChunk(demuxer.get(), "EXIF", 1, &chunk))
+    metadata.Orientation = ExifOrientation(chunk.chunk.bytes, chunk.chunk.size);
   WebPDemuxReleaseChunkIterator(&chunk);
-  return orientation;
+  if (WebPDemuxGetChunk(demuxer.get(), "ICCP", 1, &chunk))
+    metadata.Profile.assign(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+  WebPDemuxReleaseChunkIterator(&chunk);
+  return metadata;
 }
 
 struct TAnimDecoderDeleter {
@@ -101,7 +112,7 @@ const TGraphicClass& TWebPGraphic::ClassInfo() {
 
 void TWebPGraphic::LoadFromStream(TStream& stream) {
   SetSize(0, 0);
-  orientation_ = 1;
+  SetOrientation(1);
   TMemoryStream file;
   file.LoadFromStream(stream);
   const WebPData data{file.Memory(), file.Bytes().size()};
@@ -114,8 +125,10 @@ void TWebPGraphic::LoadFromStream(TStream& stream) {
     DecodeFirstFrame(data, pixels);
   else
     DecodeStill(data, features.has_alpha, pixels);
+  const TWebpMetadata metadata = ReadMetadata(data);
+  ConvertToSrgb(pixels, metadata.Profile);
   Assign(pixels);
-  orientation_ = ReadOrientation(data);
+  SetOrientation(metadata.Orientation);
 }
 
 void TWebPGraphic::SaveToStream(TStream& stream) const {

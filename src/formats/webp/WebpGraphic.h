@@ -13,7 +13,8 @@ struct TWebPWriteSettings {
 };
 
 // WebP pictures through libwebp: still files, and the first picture of an animated one on its
-// canvas. Transparent pixels come out white. Writing encodes the bitmap as a still WebP file.
+// canvas. Transparent pixels come out white; the orientation is that of the file's EXIF chunk.
+// Writing encodes the bitmap as a still WebP file.
 class TWebPGraphic : public TBitmap {
  public:
   static const TGraphicClass& ClassInfo();
@@ -21,15 +22,12 @@ class TWebPGraphic : public TBitmap {
 
   void LoadFromStream(TStream& stream) override;
   void SaveToStream(TStream& stream) const override;
-  // From the file's EXIF chunk.
-  int Orientation() const override { return orientation_; }
 
   const TWebPWriteSettings& WriteSettings() const { return settings_; }
   void SetWriteSettings(const TWebPWriteSettings& settings) { settings_ = settings; }
 
  private:
   TWebPWriteSettings settings_;
-  int orientation_ = 1;
 };
 
 }  // namespace kolbrix::formats

@@ -15,13 +15,6 @@ namespace {
 
 using namespace formats;
 
-// Runs a shell command that writes the file name it is given last; returns that path.
-std::string FileBy(const std::string& command, const std::string& name) {
-  const std::string path = TempPath(name);
-  if (Run(command + " '" + path + "'") != 0) throw std::runtime_error("cannot make " + name);
-  return path;
-}
-
 TRgbImage Decoded(const std::string& file) {
   TWebPGraphic webp;
   webp.LoadFromFile(file);
@@ -36,9 +29,9 @@ TRgbImage DecodedByDwebp(const std::string& file) {
 }
 
 TEST(WebpReader, DecodesAsLibwebpAndImageMagick) {
-  const std::string rose = FileBy("/usr/bin/convert rose: -resize 141x93!", "rose.png");
+  const std::string rose = FileMadeBy("/usr/bin/convert rose: -resize 141x93!", "rose.png");
   // A logo on a transparent background, half-transparent at its border.
-  const std::string logo = FileBy(
+  const std::string logo = FileMadeBy(
       "/usr/bin/convert -size 40x30 xc:none -fill 'rgba(200,30,60,1)' -draw 'circle 20,15 20,4' "
       "-fill 'rgba(20,90,200,0.5)' -draw 'rectangle 0,0 12,29'",
       "logo.png");
@@ -48,13 +41,13 @@ TEST(WebpReader, DecodesAsLibwebpAndImageMagick) {
     TRgbImage Expected;
     int Tolerance;
   } cases[] = {
-      {"lossy", FileBy("cwebp -quiet -q 70 '" + rose + "' -o", "lossy.webp"), DecodedByDwebp(TempPath("lossy.webp")),
-       0},
-      {"lossless", FileBy("cwebp -quiet -lossless '" + rose + "' -o", "lossless.webp"),
-       ReadPnm(FileBy("/usr/bin/convert '" + rose + "'", "rose.ppm")), 0},
-      {"alpha onto white", FileBy("cwebp -quiet -lossless -exact '" + logo + "' -o", "logo.webp"),
+      {"lossy", FileMadeBy("cwebp -quiet -q 70 '" + rose + "' -o", "lossy.webp"),
+       DecodedByDwebp(TempPath("lossy.webp")), 0},
+      {"lossless", FileMadeBy("cwebp -quiet -lossless '" + rose + "' -o", "lossless.webp"),
+       ReadPnm(FileMadeBy("/usr/bin/convert '" + rose + "'", "rose.ppm")), 0},
+      {"alpha onto white", FileMadeBy("cwebp -quiet -lossless -exact '" + logo + "' -o", "logo.webp"),
        DecodeWithImageMagick(logo, "-background white -flatten"), 1},
-      {"lossy alpha onto white", FileBy("cwebp -quiet -q 90 -alpha_q 100 '" + logo + "' -o", "logo-lossy.webp"),
+      {"lossy alpha onto white", FileMadeBy("cwebp -quiet -q 90 -alpha_q 100 '" + logo + "' -o", "logo-lossy.webp"),
        DecodeWithImageMagick(TempPath("logo-lossy.webp"), "-background white -flatten"), 1},
   };
   for (const auto& c : cases) {
@@ -70,15 +63,15 @@ TEST(WebpReader, DecodesAsLibwebpAndImageMagick) {
 // comes out white.
 TEST(WebpReader, AnimationOpensAtItsFirstPicture) {
   const std::string first =
-      FileBy("/usr/bin/convert -size 20x10 xc:none -fill '#3060c0' -draw 'rectangle 4,2 15,7'", "frame1.png");
-  const std::string second = FileBy("/usr/bin/convert -size 20x10 xc:'#c03030'", "frame2.png");
+      FileMadeBy("/usr/bin/convert -size 20x10 xc:none -fill '#3060c0' -draw 'rectangle 4,2 15,7'", "frame1.png");
+  const std::string second = FileMadeBy("/usr/bin/convert -size 20x10 xc:'#c03030'", "frame2.png");
   const std::string animation =
-      FileBy("img2webp -loop 0 -lossless -d 100 '" + first + "' -d 100 '" + second + "' -o", "animation.webp");
+      FileMadeBy("img2webp -loop 0 -lossless -d 100 '" + first + "' -d 100 '" + second + "' -o", "animation.webp");
   EXPECT_EQ(FirstDifference(DecodeWithImageMagick(first, "-background white -flatten"), Decoded(animation)), "");
 }
 
 TEST(WebpReader, RefusesWhatItCannotShow) {
-  const std::vector<uint8_t> whole = ReadFile(FileBy("/usr/bin/convert rose: -quality 60", "whole.webp"));
+  const std::vector<uint8_t> whole = ReadFile(FileMadeBy("/usr/bin/convert rose: -quality 60", "whole.webp"));
   const struct {
     const char* Name;
     std::vector<uint8_t> Bytes;
@@ -99,7 +92,8 @@ TEST(WebpReader, RefusesWhatItCannotShow) {
 }
 
 TEST(WebpReader, RefusesAPictureAboveTheLimitBeforeDecoding) {
-  const std::string large = FileBy("/usr/bin/convert -size 4000x3000 xc:gray -define webp:lossless=true", "large.webp");
+  const std::string large =
+      FileMadeBy("/usr/bin/convert -size 4000x3000 xc:gray -define webp:lossless=true", "large.webp");
   const uint64_t limit = FormatHost().PixelBufferLimit;
   FormatHost().PixelBufferLimit = 1 << 20;
   TWebPGraphic webp;
@@ -110,7 +104,7 @@ TEST(WebpReader, RefusesAPictureAboveTheLimitBeforeDecoding) {
 
 TEST(WebpWriter, WritesWhatDwebpReads) {
   TBitmap picture;
-  picture.LoadFromFile(FileBy("/usr/bin/convert rose: -resize 99x61! -type truecolor", "rose.bmp"));
+  picture.LoadFromFile(FileMadeBy("/usr/bin/convert rose: -resize 99x61! -type truecolor", "rose.bmp"));
   const TRgbImage expected = ToRgb(picture);
   const struct {
     const char* Name;
@@ -134,7 +128,7 @@ TEST(WebpWriter, WritesWhatDwebpReads) {
 
 TEST(WebpWriter, QualityMakesTheFileSmaller) {
   TBitmap picture;
-  picture.LoadFromFile(FileBy("/usr/bin/convert rose: -resize 300x200! -type truecolor", "rose-q.bmp"));
+  picture.LoadFromFile(FileMadeBy("/usr/bin/convert rose: -resize 300x200! -type truecolor", "rose-q.bmp"));
   auto sizeAt = [&](int quality) {
     TWebPGraphic webp;
     webp.Assign(picture);

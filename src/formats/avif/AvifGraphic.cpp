@@ -1,0 +1,139 @@
+#include "formats/avif/AvifGraphic.h"
+
+#include <avif/avif.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/codecs/DecodedRows.h"
+#include "formats/codecs/ExifOrientation.h"
+#include "formats/codecs/IccProfiles.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/Streams.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+[[noreturn]] void Raise(const char* what, avifResult result) {
+  throw Exception(std::string("AVIF: ") + what + ": " + avifResultToString(result));
+}
+
+struct TDecoderDeleter {
+  void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
+};
+struct TEncoderDeleter {
+  void operator()(avifEncoder* encoder) const { avifEncoderDestroy(encoder); }
+};
+struct TImageDeleter {
+  void operator()(avifImage* image) const { avifImageDestroy(image); }
+};
+
+// Converted pixels owned by libavif's allocator.
+struct TRgbPixels {
+  avifRGBImage Image{};
+  ~TRgbPixels() { avifRGBImageFreePixels(&Image); }
+};
+
+int OrientationOf(const avifImage& image) {
+  const int quarterTurns = image.transformFlags & AVIF_TRANSFORM_IROT ? image.irot.angle : 0;
+  THeifMirror mirror = hmNone;
+  if (image.transformFlags & AVIF_TRANSFORM_IMIR) mirror = image.imir.mode == 0 ? hmTopBottom : hmLeftRight;
+  return OrientationOfTransforms(quarterTurns, mirror);
+}
+
+// The decoded picture as red, green, blue (and opacity) samples of its own depth, then into the
+// bitmap's rows.
+void ConvertPixels(const avifImage& image, TBitmap& bitmap) {
+  TRgbPixels rgb;
+  avifRGBImageSetDefaults(&rgb.Image, &image);
+  const bool alpha = image.alphaPlane != nullptr;
+  rgb.Image.format = alpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
+  rgb.Image.depth = image.depth > 8 ? image.depth : 8;
+  avifRGBImageAllocatePixels(&rgb.Image);
+  const avifResult result = avifImageYUVToRGB(&image, &rgb.Image);
+  if (result != AVIF_RESULT_OK) Raise("cannot convert the picture to RGB", result);
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = rgb.Image.pixels + static_cast<size_t>(y) * rgb.Image.rowBytes;
+    if (rgb.Image.depth > 8)
+      DeepRgbRowToBgr(reinterpret_cast<const uint16_t*>(row), bitmap.Width(), static_cast<int>(rgb.Image.depth), alpha,
+                      bitmap.ScanLine(y));
+    else
+      RgbRowToBgr(row, bitmap.Width(), alpha, bitmap.ScanLine(y));
+  }
+}
+
+// Quality 0 to 100 as AV1 quantizers, 63 (worst) to 0 (best).
+int QuantizerFor(int quality) { return (63 * (100 - std::clamp(quality, 0, 100)) + 50) / 100; }
+
+}  // namespace
+
+const TGraphicClass& TAVIFGraphic::ClassInfo() {
+  static const TGraphicClass info = MakeGraphicClass<TAVIFGraphic>("TAVIFGraphic", TBitmap::ClassInfo());
+  return info;
+}
+
+void TAVIFGraphic::LoadFromStream(TStream& stream) {
+  SetSize(0, 0);
+  SetOrientation(1);
+  TMemoryStream file;
+  file.LoadFromStream(stream);
+  std::unique_ptr<avifDecoder, TDecoderDeleter> decoder(avifDecoderCreate());
+  if (!decoder) throw Exception("AVIF: not enough memory for the decoder");
+  decoder->maxThreads = 1;
+  avifResult result = avifDecoderSetIOMemory(decoder.get(), file.Memory(), file.Bytes().size());
+  if (result == AVIF_RESULT_OK) result = avifDecoderParse(decoder.get());
+  if (result != AVIF_RESULT_OK) Raise("cannot read the file", result);
+  // The bitmap refuses a picture above the pixel-buffer limit before AV1 decoding allocates.
+  TBitmap pixels(static_cast<int>(std::min<uint32_t>(decoder->image->width, INT32_MAX)),
+                 static_cast<int>(std::min<uint32_t>(decoder->image->height, INT32_MAX)), pf24bit);
+  result = avifDecoderNextImage(decoder.get());
+  if (result != AVIF_RESULT_OK) Raise("cannot decode the picture", result);
+  if (static_cast<int>(decoder->image->width) != pixels.Width() ||
+      static_cast<int>(decoder->image->height) != pixels.Height())
+    throw Exception("AVIF: the picture's size differs from the size the file states");
+  ConvertPixels(*decoder->image, pixels);
+  const avifRWData& icc = decoder->image->icc;
+  ConvertToSrgb(pixels, std::vector<uint8_t>(icc.data, icc.data + icc.size));
+  Assign(pixels);
+  SetOrientation(OrientationOf(*decoder->image));
+}
+
+void TAVIFGraphic::SaveToStream(TStream& stream) const {
+  if (Empty()) throw Exception(kEmptyBitmap);
+  TBitmap bgr;
+  bgr.Assign(*this);
+  bgr.SetPixelFormat(pf24bit);
+  // Lossless pictures keep their colours exactly: RGB samples coded as they are, all at full size.
+  const bool lossless = settings_.Lossless;
+  std::unique_ptr<avifImage, TImageDeleter> image(
+      avifImageCreate(static_cast<uint32_t>(bgr.Width()), static_cast<uint32_t>(bgr.Height()), 8,
+                      lossless ? AVIF_PIXEL_FORMAT_YUV444 : AVIF_PIXEL_FORMAT_YUV420));
+  if (!image) throw Exception("AVIF: not enough memory for the picture");
+  image->yuvRange = AVIF_RANGE_FULL;
+  if (lossless) image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_IDENTITY;
+  avifRGBImage rgb;
+  avifRGBImageSetDefaults(&rgb, image.get());
+  rgb.format = AVIF_RGB_FORMAT_BGR;
+  rgb.pixels = bgr.ScanLine(0);
+  rgb.rowBytes = static_cast<uint32_t>(bgr.BytesPerScanLine());
+  avifResult result = avifImageRGBToYUV(image.get(), &rgb);
+  if (result != AVIF_RESULT_OK) Raise("cannot convert the picture", result);
+
+  std::unique_ptr<avifEncoder, TEncoderDeleter> encoder(avifEncoderCreate());
+  if (!encoder) throw Exception("AVIF: not enough memory for the encoder");
+  encoder->speed = std::clamp(settings_.Speed, AVIF_SPEED_SLOWEST, AVIF_SPEED_FASTEST);
+  encoder->minQuantizer = encoder->maxQuantizer = lossless ? AVIF_QUANTIZER_LOSSLESS : QuantizerFor(settings_.Quality);
+  avifRWData output = AVIF_DATA_EMPTY;
+  result = avifEncoderWrite(encoder.get(), image.get(), &output);
+  if (result != AVIF_RESULT_OK) {
+    avifRWDataFree(&output);
+    Raise("cannot encode the picture", result);
+  }
+  const std::unique_ptr<avifRWData, void (*)(avifRWData*)> written(&output, avifRWDataFree);
+  stream.WriteBuffer(output.data, static_cast<int64_t>(output.size));
+}
+
+}  // namespace kolbrix::formats

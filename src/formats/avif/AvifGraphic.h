@@ -1,0 +1,33 @@
+#pragma once
+
+#include "formats/core/Bitmap.h"
+
+namespace kolbrix::formats {
+
+// How an AVIF file is written: lossy at a quality of 0 to 100, or lossless; speed 0 (smallest
+// file) to 10 (fastest).
+struct TAVIFWriteSettings {
+  int Quality = 80;
+  bool Lossless = false;
+  int Speed = 6;
+};
+
+// AV1 pictures in HEIF files (AVIF) through libavif: the first picture of a file, its samples of
+// 10 or 12 bits rounded to 8, transparent pixels drawn onto white. The pixels stay as stored; the
+// rotation and mirror the file states are its orientation. Writing encodes the bitmap.
+class TAVIFGraphic : public TBitmap {
+ public:
+  static const TGraphicClass& ClassInfo();
+  const TGraphicClass& ClassType() const override { return ClassInfo(); }
+
+  void LoadFromStream(TStream& stream) override;
+  void SaveToStream(TStream& stream) const override;
+
+  const TAVIFWriteSettings& WriteSettings() const { return settings_; }
+  void SetWriteSettings(const TAVIFWriteSettings& settings) { settings_ = settings; }
+
+ private:
+  TAVIFWriteSettings settings_;
+};
+
+}  // namespace kolbrix::formats

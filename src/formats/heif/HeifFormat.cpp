@@ -1,0 +1,25 @@
+#include "formats/heif/HeifFormat.h"
+
+#include "formats/heif/HeifGraphic.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+constexpr TFormatExtension kExtensions[] = {
+    {.Extension = "heic", .Description = "HEIF images", .MimeType = "image/heic"},
+    {.Extension = "heif", .Description = "HEIF images", .MimeType = "image/heif"},
+};
+
+}  // namespace
+
+const TFormatDescriptor& HeifFormat() {
+  static const TFormatDescriptor format{
+      .Name = "HEIF",
+      .Extensions = kExtensions,
+      .GraphicClass = THEIFGraphic::ClassInfo,
+  };
+  return format;
+}
+
+}  // namespace kolbrix::formats

@@ -1,0 +1,104 @@
+#include "formats/heif/HeifGraphic.h"
+
+#include <libheif/heif.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/codecs/DecodedRows.h"
+#include "formats/codecs/IccProfiles.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/Streams.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+void Check(const heif_error& error) {
+  if (error.code != heif_error_Ok)
+    throw Exception(std::string("HEIF: ") + (error.message && *error.message ? error.message : "invalid file"));
+}
+
+struct TContextDeleter {
+  void operator()(heif_context* context) const { heif_context_free(context); }
+};
+struct THandleDeleter {
+  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+};
+struct TImageDeleter {
+  void operator()(heif_image* image) const { heif_image_release(image); }
+};
+struct TOptionsDeleter {
+  void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+};
+
+// The decoded picture as interleaved red, green, blue (and opacity) samples of its own depth.
+std::unique_ptr<heif_image, TImageDeleter> Decode(heif_image_handle& handle, bool alpha, bool deep) {
+  std::unique_ptr<heif_decoding_options, TOptionsDeleter> options(heif_decoding_options_alloc());
+  if (!options) throw Exception("HEIF: not enough memory for the decoder");
+  options->convert_hdr_to_8bit = 0;
+  const heif_chroma chroma = deep    ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
+                             : alpha ? heif_chroma_interleaved_RGBA
+                                     : heif_chroma_interleaved_RGB;
+  heif_image* image = nullptr;
+  Check(heif_decode_image(&handle, &image, heif_colorspace_RGB, chroma, options.get()));
+  return std::unique_ptr<heif_image, TImageDeleter>(image);
+}
+
+// The ICC profile the picture carries, if any.
+std::vector<uint8_t> ProfileOf(const heif_image_handle& handle) {
+  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(&handle);
+  if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return {};
+  std::vector<uint8_t> profile(heif_image_handle_get_raw_color_profile_size(&handle));
+  if (profile.empty() || heif_image_handle_get_raw_color_profile(&handle, profile.data()).code != heif_error_Ok)
+    return {};
+  return profile;
+}
+
+void CopyRows(const heif_image& image, bool alpha, bool deep, TBitmap& bitmap) {
+  int stride = 0;
+  const uint8_t* plane = heif_image_get_plane_readonly(&image, heif_channel_interleaved, &stride);
+  if (!plane || heif_image_get_width(&image, heif_channel_interleaved) != bitmap.Width() ||
+      heif_image_get_height(&image, heif_channel_interleaved) != bitmap.Height())
+    throw Exception("HEIF: the decoded picture differs from the size the file states");
+  const int depth = heif_image_get_bits_per_pixel_range(&image, heif_channel_interleaved);
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    const uint8_t* row = plane + static_cast<size_t>(y) * stride;
+    if (deep)
+      DeepRgbRowToBgr(reinterpret_cast<const uint16_t*>(row), bitmap.Width(), depth, alpha, bitmap.ScanLine(y));
+    else
+      RgbRowToBgr(row, bitmap.Width(), alpha, bitmap.ScanLine(y));
+  }
+}
+
+}  // namespace
+
+const TGraphicClass& THEIFGraphic::ClassInfo() {
+  static const TGraphicClass info = MakeGraphicClass<THEIFGraphic>("THEIFGraphic", TBitmap::ClassInfo());
+  return info;
+}
+
+void THEIFGraphic::SaveToStream(TStream&) const {}
+
+void THEIFGraphic::LoadFromStream(TStream& stream) {
+  SetSize(0, 0);
+  TMemoryStream file;
+  file.LoadFromStream(stream);
+  std::unique_ptr<heif_context, TContextDeleter> context(heif_context_alloc());
+  if (!context) throw Exception("HEIF: not enough memory for the decoder");
+  Check(heif_context_read_from_memory_without_copy(context.get(), file.Memory(), file.Bytes().size(), nullptr));
+  heif_image_handle* primary = nullptr;
+  Check(heif_context_get_primary_image_handle(context.get(), &primary));
+  const std::unique_ptr<heif_image_handle, THandleDeleter> handle(primary);
+  // The bitmap refuses a picture above the pixel-buffer limit before HEVC decoding allocates.
+  TBitmap pixels(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary), pf24bit);
+  const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
+  const bool deep = heif_image_handle_get_luma_bits_per_pixel(primary) > 8;
+  const auto image = Decode(*primary, alpha, deep);
+  CopyRows(*image, alpha, deep, pixels);
+  ConvertToSrgb(pixels, ProfileOf(*primary));
+  Assign(pixels);
+}
+
+}  // namespace kolbrix::formats

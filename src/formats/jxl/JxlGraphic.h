@@ -1,0 +1,21 @@
+#pragma once
+
+#include "formats/core/Bitmap.h"
+
+namespace kolbrix::formats {
+
+// JPEG XL pictures through libjxl: the first frame of a file, its samples rounded to 8 bits,
+// transparent pixels drawn onto white. The pixels stay as stored; the orientation the file states
+// is its orientation.
+class TJXLGraphic : public TBitmap {
+ public:
+  static const TGraphicClass& ClassInfo();
+  const TGraphicClass& ClassType() const override { return ClassInfo(); }
+
+  void LoadFromStream(TStream& stream) override;
+  // Only reads: a stream receives nothing and a file save is refused.
+  void SaveToStream(TStream& stream) const override;
+  bool CanSave() const override { return false; }
+};
+
+}  // namespace kolbrix::formats

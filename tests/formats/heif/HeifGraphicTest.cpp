@@ -1,0 +1,104 @@
+// HEIC files as heif-enc writes them, decoded beside heif-convert and ImageMagick.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "formats/core/Bitmap.h"
+#include "formats/core/FormatHost.h"
+#include "formats/core/Streams.h"
+#include "formats/heif/HeifGraphic.h"
+#include "support/TestSupport.h"
+
+namespace kolbrix::test {
+namespace {
+
+using namespace formats;
+
+std::string HeifEnc(const std::string& options, const std::string& sources, const std::string& name) {
+  return FileMadeBy(">/dev/null 2>&1 heif-enc " + options + " " + sources + " -o", name);
+}
+
+// heif-convert's picture (the first of several, which it numbers); deep pictures come as 16-bit PNG
+// files that ImageMagick rounds to 8 bits.
+TRgbImage DecodedByHeifConvert(const std::string& file, const std::string& options = "") {
+  if (Run(">/dev/null heif-convert '" + file + "' '" + file + ".png'") != 0) throw std::runtime_error("heif-convert");
+  const std::string first = file + "-1.png";
+  return DecodeWithImageMagick(std::filesystem::exists(first) ? first : file + ".png", options);
+}
+
+TRgbImage Decoded(const std::string& file) {
+  THEIFGraphic heif;
+  heif.LoadFromFile(file);
+  EXPECT_EQ(heif.PixelFormat(), pf24bit);
+  return ToRgb(heif);
+}
+
+TEST(HeifReader, DecodesAsHeifConvert) {
+  const std::string rose = FileMadeBy("/usr/bin/convert rose: -resize 141x93!", "rose.png");
+  const std::string other = FileMadeBy("/usr/bin/convert -size 141x93 gradient:red-blue", "gradient.png");
+  const std::string deep = FileMadeBy("/usr/bin/convert rose: -resize 141x93! -depth 16", "rose16.png");
+  const std::string logo = FileMadeBy(
+      "/usr/bin/convert -size 40x30 xc:none -fill 'rgba(200,30,60,1)' -draw 'circle 20,15 20,4' "
+      "-fill 'rgba(20,90,200,0.5)' -draw 'rectangle 0,0 12,29'",
+      "logo.png");
+  const std::string lossy = HeifEnc("-q 60", rose, "lossy.heic");
+  const std::string tenBits = HeifEnc("-q 80 -b 10", deep, "ten-bits.heic");
+  const std::string alpha = HeifEnc("-q 90", logo, "logo.heic");
+  const std::string both = HeifEnc("-q 90", "'" + rose + "' '" + other + "'", "two.heic");
+  const struct {
+    const char* Name;
+    std::string File;
+    TRgbImage Expected;
+    int Tolerance;
+  } cases[] = {
+      {"lossy", lossy, DecodedByHeifConvert(lossy), 0},
+      {"10 bits", tenBits, DecodedByHeifConvert(tenBits), 1},
+      // Rounded twice on the way: by libheif into 8 bits, by ImageMagick onto white.
+      {"alpha onto white", alpha, DecodedByHeifConvert(alpha, "-background white -flatten"), 2},
+      // The first picture is the primary one.
+      {"two pictures", both, DecodedByHeifConvert(both), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRgbImage actual = Decoded(c.File);
+    ASSERT_EQ(actual.Width, c.Expected.Width);
+    ASSERT_EQ(actual.Height, c.Expected.Height);
+    EXPECT_LE(MaxChannelDifference(c.Expected, actual), c.Tolerance) << FirstDifference(c.Expected, actual);
+  }
+  EXPECT_LE(MaxChannelDifference(DecodeWithImageMagick(rose), Decoded(both)), 40);
+}
+
+TEST(HeifReader, RefusesWhatItCannotShow) {
+  const std::vector<uint8_t> whole =
+      ReadFile(HeifEnc("-q 50", FileMadeBy("/usr/bin/convert rose:", "rose-cut.png"), "whole.heic"));
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+  } cases[] = {
+      {"not HEIF", {0, 0, 0, 16, 'f', 't', 'y', 'p', 'm', 'p', '4', '2', 0, 0, 0, 0}},
+      {"cut in its boxes", {whole.begin(), whole.begin() + 60}},
+      {"cut in its picture", {whole.begin(), whole.end() - static_cast<long>(whole.size() / 3)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMemoryStream stream(c.Bytes);
+    THEIFGraphic heif;
+    const std::string message = ErrorOf([&] { heif.LoadFromStream(stream); });
+    EXPECT_TRUE(message.starts_with("HEIF: ")) << message;
+  }
+}
+
+TEST(HeifReader, RefusesAPictureAboveTheLimitBeforeDecoding) {
+  const std::string large =
+      HeifEnc("-q 10", FileMadeBy("/usr/bin/convert -size 2000x1500 xc:gray", "large.png"), "large.heic");
+  const uint64_t limit = FormatHost().PixelBufferLimit;
+  FormatHost().PixelBufferLimit = 1 << 20;
+  THEIFGraphic heif;
+  const std::string message = ErrorOf([&] { heif.LoadFromFile(large); });
+  FormatHost().PixelBufferLimit = limit;
+  EXPECT_NE(message.find("Image trop grande : 2000 x 1500 pixels"), std::string::npos) << message;
+}
+
+}  // namespace
+}  // namespace kolbrix::test
