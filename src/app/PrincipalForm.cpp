@@ -37,14 +37,22 @@ namespace {
 const char* const kQuitQuestion = "Voulez-vous vraiment quitter le programme ?          ";
 const QColor kBorderGrey(128, 128, 128);
 
-// The formats the dialogs offer, by extension, after an entry for all of them. Paintshop files
-// are offered too, though no reader opens them.
+// The formats the dialogs offer, by extension, after an entry for all of them, and then one entry
+// for the formats of today. Paintshop files are offered too, though no reader opens them.
 std::vector<TFileFilter> OpenFilters() {
   std::vector<TFileFilter> filters = {{" Images Paintshop (*.PSP)", "*.psp"}};
-  for (const TFormatDescriptor* format : FileFormatDescriptors())
-    if (!format->DialogCaption.empty()) filters.push_back(platform::FormatFilter(*format));
+  TFileFilter recent{" Images WebP, AVIF, HEIF et JPEG XL", ""};
+  for (const TFormatDescriptor* format : FileFormatDescriptors()) {
+    if (format->Recent) {
+      for (const TFormatExtension& entry : format->Extensions)
+        recent.Masks += (recent.Masks.empty() ? "*." : ";*.") + std::string(entry.Extension);
+    } else if (!format->DialogCaption.empty()) {
+      filters.push_back(platform::FormatFilter(*format));
+    }
+  }
   std::sort(filters.begin(), filters.end(),
             [](const TFileFilter& a, const TFileFilter& b) { return a.Masks < b.Masks; });
+  filters.push_back(recent);
   filters.insert(filters.begin(), platform::AllFilesFilter(" Toutes les images (*.*)", filters));
   return filters;
 }

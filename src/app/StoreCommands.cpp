@@ -1,6 +1,7 @@
 // The commands that store the document: "Enregistrer" saves a picture without a file, "Enregistrer
 // sous" writes an opened picture again in another format, "Sauvegarder l' image" copies the
 // opened file into a folder.
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 
@@ -24,12 +25,14 @@ namespace {
 const char* const kConversionFailed = " La conversion de l' image a échoué !!    ";
 const char* const kCopyFolderTitle = "Choisissez le dossier de sauvegarde";
 
-// The formats of the save dialogs' filters, in their order.
+// The formats of the save dialogs' filters, in their order: those of the first version, then
+// those of today.
 const std::vector<const TFormatDescriptor*>& SaveFormats() {
   static const std::vector<const TFormatDescriptor*> formats = [] {
     std::vector<const TFormatDescriptor*> writable;
     for (const TFormatDescriptor* format : FileFormatDescriptors())
       if (format->CanWrite() && !format->DialogCaption.empty()) writable.push_back(format);
+    std::stable_partition(writable.begin(), writable.end(), [](const TFormatDescriptor* f) { return !f->Recent; });
     return writable;
   }();
   return formats;

@@ -246,10 +246,11 @@ TEST_F(MainWindowTest, OpenDialogShowsAtTheWindowCornerPlusOffsetWithItsSettings
   Press(Qt::Key_O, Qt::ControlModifier);
   EXPECT_EQ(offset, QPoint(170, 230));
   EXPECT_EQ(title, " Ouvrir une image ");
-  ASSERT_EQ(filters.size(), 11);
+  ASSERT_EQ(filters.size(), 12);
   // The toolkit drops the descriptions' leading blank.
   EXPECT_TRUE(filters[0].startsWith("Toutes les images (*.*) (*.bmp *.gif *.jpg")) << filters[0].toStdString();
   EXPECT_TRUE(filters[10].startsWith("Images Tagged Image Files (*.TIF) (*.tif)"));
+  EXPECT_TRUE(filters[11].startsWith("Images WebP, AVIF, HEIF et JPEG XL (*.avif *.heic")) << filters[11].toStdString();
   EXPECT_EQ(selectedFilter, "Toutes les images (*.*)");
   EXPECT_EQ(folder, QDir::homePath());
   EXPECT_EQ(form_->FileEdit, "") << "cancelling forgets the file";
@@ -280,10 +281,12 @@ TEST_F(MainWindowTest, FileDialogsStayInsideTheWorkArea) {
   }
 }
 
-// The open dialog offers every format it names, by extension, after the entry for all of them.
-TEST_F(MainWindowTest, OpenDialogListsItsElevenFilters) {
+// The open dialog offers every format it names, by extension, after the entry for all of them, and
+// then the formats of today in one entry.
+TEST_F(MainWindowTest, OpenDialogListsItsTwelveFilters) {
   const std::vector<std::pair<std::string, std::string>> kFilters = {
-      {" Toutes les images (*.*)", "*.bmp;*.gif;*.jpg;*.pcd;*.pcx;*.png;*.psd;*.psp;*.tga;*.tif"},
+      {" Toutes les images (*.*)",
+       "*.bmp;*.gif;*.jpg;*.pcd;*.pcx;*.png;*.psd;*.psp;*.tga;*.tif;*.avif;*.heic;*.heif;*.jxl;*.webp"},
       {" Images Bitmaps (*.BMP)", "*.bmp"},
       {" Images Compuserve Graphical (*.GIF)", "*.gif"},
       {" Images File Interchange Format (*.JPG)", "*.jpg"},
@@ -294,6 +297,7 @@ TEST_F(MainWindowTest, OpenDialogListsItsElevenFilters) {
       {" Images Paintshop (*.PSP)", "*.psp"},
       {" Images Truevision (*.TGA)", "*.tga"},
       {" Images Tagged Image Files (*.TIF)", "*.tif"},
+      {" Images WebP, AVIF, HEIF et JPEG XL", "*.avif;*.heic;*.heif;*.jxl;*.webp"},
   };
   std::vector<std::pair<std::string, std::string>> filters;
   for (const platform::TFileFilter& filter : form_->OpenDialog1->Filters)

@@ -25,7 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const kExtensions[] = {"bmp", "gif", "jpg", "pcx", "png", "tga", "tif"};
+const char* const kExtensions[] = {"bmp", "gif", "jpg", "pcx", "png", "tga", "tif", "avif", "webp"};
 const char* const kConversionFailed = " La conversion de l' image a échoué !!    ";
 
 // What a dialog showed and how it was answered.
@@ -133,6 +133,15 @@ class StoreCommandsTest : public MainWindowTest {
                           reference + "'"),
                 0);
       EXPECT_EQ(ReadFile(file), ReadFile(reference)) << file;
+    } else if (fs::path(file).extension() == ".webp" || fs::path(file).extension() == ".avif") {
+      // Lossy at quality 80, as JPEG files are: the format and the size are checked.
+      const std::vector<uint8_t> bytes = ReadFile(file);
+      const std::string brand = fs::path(file).extension() == ".webp" ? "WEBP" : "avif";
+      ASSERT_GE(bytes.size(), 12u);
+      EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 12), brand) << file;
+      const TRgbImage written = DecodeWithImageMagick(file), original = DecodeWithImageMagick(source);
+      EXPECT_EQ(written.Width, original.Width);
+      EXPECT_EQ(written.Height, original.Height);
     } else {
       EXPECT_EQ(FirstDifference(DecodeWithImageMagick(source), DecodeWithImageMagick(file)), "") << file;
     }
@@ -153,15 +162,18 @@ TEST_F(StoreCommandsTest, EnregistrerWritesAPasteInEachFormatOfItsFilter) {
   Paste(source);
   const std::string status = form_->StatusText();
   const std::string folder = Folder("captures");
-  for (int filter = 1; filter <= 7; ++filter) {
+  for (int filter = 1; filter <= 9; ++filter) {
     const std::string file = folder + "/capture." + kExtensions[filter - 1];
     TDialogSeen seen;
     Answering([&] { Press(Qt::Key_E, Qt::ControlModifier); },
               [&](QWidget* dialog) { seen = SaveAs(dialog, filter, file); });
     EXPECT_EQ(seen.Title, "Enregistrer la capture");
     EXPECT_EQ(seen.Filter.trimmed(), "Images Bitmaps (*.BMP)") << "the first filter is chosen each time";
-    ASSERT_EQ(seen.Filters.size(), 7);
+    // The seven filters of the first version, then the formats of today by extension.
+    ASSERT_EQ(seen.Filters.size(), 9);
     EXPECT_TRUE(seen.Filters[6].startsWith("Images Tagged Image Files (*.TIF)")) << seen.Filters[6].toStdString();
+    EXPECT_TRUE(seen.Filters[7].startsWith("Images AVIF (*.AVIF)")) << seen.Filters[7].toStdString();
+    EXPECT_TRUE(seen.Filters[8].startsWith("Images WebP (*.WEBP)")) << seen.Filters[8].toStdString();
     ExpectWritten(source, file);
   }
   EXPECT_EQ(form_->FileEdit, "") << "a saved capture still has no file";

@@ -23,6 +23,8 @@ const TFormatDescriptor& AvifFormat() {
       .Extensions = kExtensions,
       .GraphicClass = TAVIFGraphic::ClassInfo,
       .Write = WriteAvif,
+      .DialogCaption = " Images AVIF (*.AVIF)",
+      .Recent = true,
   };
   return format;
 }

@@ -67,6 +67,9 @@ struct TFormatDescriptor {
   bool WritesBitmapsOnly = false;
   // The graphic draws through its own mask, whatever transparency the view asks for.
   bool KeepsItsTransparency = false;
+  // A format of today: the file dialogs offer it after the formats of the program's first
+  // version, and the open dialog in one entry with the other formats of today.
+  bool Recent = false;
 
   bool CanWrite() const { return Writer != nullptr; }
   // Every file the program writes is written here.

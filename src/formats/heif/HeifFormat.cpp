@@ -18,6 +18,8 @@ const TFormatDescriptor& HeifFormat() {
       .Name = "HEIF",
       .Extensions = kExtensions,
       .GraphicClass = THEIFGraphic::ClassInfo,
+      .DialogCaption = " Images HEIF (*.HEIC)",
+      .Recent = true,
   };
   return format;
 }

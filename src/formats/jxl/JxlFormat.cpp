@@ -15,6 +15,8 @@ const TFormatDescriptor& JxlFormat() {
       .Name = "JPEG XL",
       .Extensions = kExtensions,
       .GraphicClass = TJXLGraphic::ClassInfo,
+      .DialogCaption = " Images JPEG XL (*.JXL)",
+      .Recent = true,
   };
   return format;
 }

@@ -26,6 +26,8 @@ const TFormatDescriptor& WebpFormat() {
       .GraphicClass = TWebPGraphic::ClassInfo,
       .Writer = WriteWebp,
       .Settings = kSettings,
+      .DialogCaption = " Images WebP (*.WEBP)",
+      .Recent = true,
   };
   return format;
 }
