@@ -20,21 +20,35 @@ TPalette ReadColorTable(TStream& stream, uint8_t flags) {
   return palette;
 }
 
-void SkipExtension(TStream& stream) {
-  stream.ReadByte();  // label
-  for (uint8_t size = stream.ReadByte(); size != 0; size = stream.ReadByte()) {
+constexpr uint8_t kGraphicControlLabel = 0xF9;
+constexpr uint8_t kTransparencyFlag = 0x01;
+constexpr int kNoTransparency = -1;
+
+// Skips an extension's sub-blocks; a graphic control extension states the transparent index of
+// the image after it, which is kept (kNoTransparency when it states none).
+void SkipExtension(TStream& stream, int& transparentIndex) {
+  const uint8_t label = stream.ReadByte();
+  bool first = true;
+  for (uint8_t size = stream.ReadByte(); size != 0; size = stream.ReadByte(), first = false) {
     if (stream.Remaining() < size) throw EReadError();
+    if (label == kGraphicControlLabel && first && size >= 4) {
+      uint8_t control[4];
+      stream.ReadBuffer(control, 4);
+      transparentIndex = control[0] & kTransparencyFlag ? control[3] : kNoTransparency;
+      stream.Seek(size - 4, soCurrent);
+      continue;
+    }
     stream.Seek(size, soCurrent);
   }
 }
 
 // Moves past extensions and stray bytes to the first image; false at the trailer.
-bool FindImage(TStream& stream) {
+bool FindImage(TStream& stream, int& transparentIndex) {
   for (;;) {
     const uint8_t block = stream.ReadByte();
     if (block == kGifImageSeparator) return true;
     if (block == kGifTrailer) return false;
-    if (block == kGifExtensionIntroducer) SkipExtension(stream);
+    if (block == kGifExtensionIntroducer) SkipExtension(stream, transparentIndex);
   }
 }
 
@@ -56,7 +70,8 @@ void TGIFGraphic::LoadFromStream(TStream& stream) {
   stream.ReadBuffer(screen, sizeof screen);
   TPalette palette;
   if (screen[4] & kColorTableFlag) palette = ReadColorTable(stream, screen[4]);
-  if (!FindImage(stream)) return;
+  int transparentIndex = kNoTransparency;
+  if (!FindImage(stream, transparentIndex)) return;
 
   uint8_t descriptor[9];
   stream.ReadBuffer(descriptor, sizeof descriptor);
@@ -69,6 +84,9 @@ void TGIFGraphic::LoadFromStream(TStream& stream) {
   const uint64_t pixelCount = CheckedMul(static_cast<uint64_t>(width), static_cast<uint64_t>(height));
   if (pixelCount > kGifPixelsAlwaysAllowed && !GifDataCanFill(pixelCount, data.Bytes.size(), minimumCodeSize))
     throw EReadError();
+  // Transparent pixels come out white, as the view shows what a picture leaves unpainted.
+  if (transparentIndex >= 0 && static_cast<size_t>(transparentIndex) < palette.size())
+    palette[static_cast<size_t>(transparentIndex)] = {255, 255, 255, 0};
   if (!palette.empty()) SetPalette(palette);
   SetSize(width, height);
   DecodeRows(data.Bytes, minimumCodeSize, descriptor[8] & kInterlacedFlag);

@@ -86,8 +86,6 @@ TEST(GifReader, FilesFromOtherProgramsOpenAsTheirFirstImage) {
       {"interlaced", MakeFile("interlaced.gif", "/usr/bin/convert -size 53x29 gradient:yellow-navy -interlace GIF")},
       {"comment with comma",
        MakeFile("comment.gif", "/usr/bin/convert -size 20x9 xc:orange -comment 'one, two, three'")},
-      {"transparency",
-       MakeFile("transparent.gif", "/usr/bin/convert -size 30x20 gradient:white-red -transparent white")},
       {"two colours", MakeFile("bilevel.gif", "/usr/bin/convert -size 33x17 pattern:checkerboard -monochrome")},
       {"animation, first frame smaller",
        MakeWithPil("animation.gif",
@@ -103,6 +101,18 @@ TEST(GifReader, FilesFromOtherProgramsOpenAsTheirFirstImage) {
     EXPECT_EQ(gif->PixelFormat(), pf8bit);
     EXPECT_EQ(FirstDifference(DecodeFirstImageWithPil(c.Path), ToRgb(*gif)), "");
     EXPECT_EQ(FirstDifference(DecodeWithImageMagick(c.Path), ToRgb(*gif)), "");
+  }
+}
+
+// Transparent pixels show on white, whatever colour their index holds (ImageMagick gives it black):
+// a logo on a transparent background, a gradient whose white was made transparent.
+TEST(GifReader, TransparentPixelsComeOutWhite) {
+  for (const std::string& file :
+       {MakeFile("logo.gif", "/usr/bin/convert -size 30x20 xc:none -fill red -draw 'circle 15,10 15,3'"),
+        MakeFile("transparent.gif", "/usr/bin/convert -size 30x20 gradient:white-red -transparent white")}) {
+    SCOPED_TRACE(file);
+    const auto gif = ReadGif(ReadFile(file));
+    EXPECT_EQ(FirstDifference(DecodeWithImageMagick(file, "-background white -flatten"), ToRgb(*gif)), "");
   }
 }
 
