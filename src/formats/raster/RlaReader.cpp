@@ -17,6 +17,7 @@ namespace {
 const char* const kNotRgb = "RLA: image must be RGB(A).";
 const char* const kBadRla = "RLA: invalid image.";
 constexpr int64_t kHeaderSize = 740;
+constexpr int64_t kChannelBitsOffset = 658;
 // A run of two packed bytes yields at most 128 bytes, so a channel row of n bytes at most 64 n.
 constexpr uint64_t kMaxExpansion = 64;
 
@@ -27,6 +28,16 @@ struct TRlaHeader {
   int ColorChannels = 0;
   bool HasMatte = false;
 };
+
+// Channels of more than 8 bits (10, 16, or 32 for floating point) would be read as bytes and show
+// a wrong picture: they are refused. 0 is what older writers put for 8.
+void RequireByteChannels(TMemoryStream& file) {
+  file.SetPosition(kChannelBitsOffset);
+  const int bits = static_cast<int16_t>(file.ReadUInt16BE());
+  if (bits == 0 || bits == 8) return;
+  if (bits == 32) throw Exception("RLA: floating-point channels are not supported.");
+  throw Exception(FormatText("RLA: %d-bit channels are not supported.", bits));
+}
 
 TRlaHeader ReadHeader(TMemoryStream& file) {
   if (file.Size() < kHeaderSize) throw EReadError();
@@ -40,6 +51,7 @@ TRlaHeader ReadHeader(TMemoryStream& file) {
   header.ColorChannels = static_cast<int16_t>(file.ReadUInt16BE());
   header.HasMatte = static_cast<int16_t>(file.ReadUInt16BE()) > 0;
   if (header.ColorChannels != 3 && header.ColorChannels != 4) throw Exception(kNotRgb);
+  RequireByteChannels(file);
   header.Width = activeRight - activeLeft + 1;
   header.Height = std::abs(activeBottom - activeTop) + 1;
   header.BottomUp = activeBottom < activeTop;

@@ -128,6 +128,10 @@ TEST(RlaReader, RefusesBrokenFilesWithClearErrors) {
       {"channel length beyond the end", {{748, 60000}}, readError},
       {"rows too short for the width", {{10, 999}}, "RLA: invalid image."},
       {"65536 rows", {{12, 0x8000}, {14, 0x7FFF}}, readError},
+      // Deeper channels are not read as bytes.
+      {"10-bit channels", {{658, 10}}, "RLA: 10-bit channels are not supported."},
+      {"16-bit channels", {{658, 16}}, "RLA: 16-bit channels are not supported."},
+      {"floating-point channels", {{658, 32}}, "RLA: floating-point channels are not supported."},
   };
   for (const auto& c : cases) {
     std::vector<uint8_t> bytes = good;
