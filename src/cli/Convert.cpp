@@ -23,6 +23,7 @@ namespace {
 using namespace formats;
 
 constexpr int kMaxThreads = 1024;
+constexpr int kMaxPage = 65535;
 
 const char* PixelFormatName(TPixelFormat format) {
   static const char* const kNames[] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bit",  "pf15bit",
@@ -61,6 +62,12 @@ std::vector<TOption> ConvertOptions(TConvertRun& run) {
       {"info", 0, "", "print FILE: CLASS WIDTHxHEIGHT PIXELFORMAT for each FILE", Flag(run.Info)},
       {"keep-orientation", 0, "", "keep the pixels as stored, not turned upright as the file's orientation says",
        Flag(run.Request.KeepOrientation)},
+      {"page", 0, "N", "read page N of a TIFF file (default: the first)",
+       [&run](const std::string& value) {
+         if (!ReadInt(value, 1, kMaxPage, run.Request.Page)) return std::string("--page must be 1 to 65535");
+         --run.Request.Page;
+         return std::string();
+       }},
       {"set", 0, "NAME=VALUE", "give one of the view's effect settings",
        [&](auto& v) { return AddSetting(v, effects); }},
       {"apply", 0, "METHOD[=ARGS]", "run one effect method on the derived picture",

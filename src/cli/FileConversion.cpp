@@ -25,7 +25,7 @@ std::string MessageOf(const std::exception_ptr& error) {
 std::unique_ptr<formats::TBitmap> ReadPicture(const std::string& input, const TConversionRequest& request,
                                               std::string& warning) {
   formats::TPicture picture;
-  LoadImageFile(input, picture);
+  LoadImageFile(input, picture, request.Page);
   warning = picture.Graphic()->ReadWarning();
   if (!request.KeepOrientation) formats::TurnUpright(picture);
   if (!request.Effects.Empty()) return WithEffects(picture, request.Effects);

@@ -15,6 +15,8 @@ struct TConversionRequest {
   TEffectSteps Effects;
   // Pictures are turned upright as their files say unless this is set.
   bool KeepOrientation = false;
+  // The page of a TIFF file to read, 0 the first.
+  int Page = 0;
 };
 
 // A line about one file: the file concerned and the text.

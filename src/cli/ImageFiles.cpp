@@ -2,6 +2,8 @@
 
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/FileFormats.h"
+#include "formats/tiff/TiffReader.h"
 
 namespace kolbrix::cli {
 
@@ -17,8 +19,17 @@ std::unique_ptr<TBitmap> PixelsOf(const TGraphic& graphic) {
   return bitmap;
 }
 
-void LoadImageFile(const std::string& fileName, TPicture& picture) {
-  picture.LoadFromFile(fileName);
+void LoadImageFile(const std::string& fileName, TPicture& picture, int page) {
+  if (page == 0) {
+    picture.LoadFromFile(fileName);
+  } else {
+    const TGraphicClass* graphicClass = TFileFormatsList::Instance().FindExt(ExtensionOf(fileName));
+    if (graphicClass != &TTIFFGraphic::ClassInfo()) throw Exception("--page applies to TIFF files only");
+    TTIFFGraphic tiff;
+    tiff.SetPage(page);
+    tiff.LoadFromFile(fileName);
+    picture.SetGraphic(&tiff);
+  }
   if (!picture.Graphic() || picture.Graphic()->Empty()) throw Exception("Image vide");
 }
 

@@ -12,7 +12,8 @@ namespace kolbrix::cli {
 // conversion or, failing that, drawn onto white.
 std::unique_ptr<formats::TBitmap> PixelsOf(const formats::TGraphic& graphic);
 
-// Reads a file with the class its extension selects.
-void LoadImageFile(const std::string& fileName, formats::TPicture& picture);
+// Reads a file with the class its extension selects; page (0 the first) picks a page of a TIFF
+// file, and is refused for other formats.
+void LoadImageFile(const std::string& fileName, formats::TPicture& picture, int page = 0);
 
 }  // namespace kolbrix::cli

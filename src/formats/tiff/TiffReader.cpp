@@ -14,6 +14,7 @@
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Streams.h"
+#include "formats/tiff/LibTiffReader.h"
 
 namespace kolbrix::formats {
 
@@ -43,6 +44,7 @@ enum TTag : uint16_t {
 
 enum TFieldType : uint16_t { kByte = 1, kShort = 3, kLong = 4, kSByte = 6, kSShort = 8, kSLong = 9 };
 
+constexpr uint16_t kBigTiffVersion = 43;
 constexpr uint32_t kNoCompression = 1;
 constexpr uint32_t kLzwCompression = 5;
 constexpr uint32_t kPackBitsCompression = 32773;
@@ -72,8 +74,14 @@ uint64_t LzwMaxOutput(uint64_t packedBytes) {
   return kLongest * (kLongest + 1) / 2 + (codes - kLongest) * kLongest;
 }
 
+// A layout this reader leaves to libtiff.
+class ETIFFLayoutRefused : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 [[noreturn]] void InvalidFile() { throw Exception("Invalid TIFF file."); }
-[[noreturn]] void Refuse(const std::string& reason) { throw Exception("TIFF: " + reason); }
+[[noreturn]] void Refuse(const std::string& reason) { throw ETIFFLayoutRefused("TIFF: " + reason); }
 
 int TypeSize(uint16_t type) {
   switch (type) {
@@ -136,6 +144,7 @@ TTiffFile::TTiffFile(TStream& stream) : stream_(stream) {
   uint8_t header[8];
   Read(0, header, sizeof header);
   bigEndian_ = header[0] == 'M' && header[1] == 'M';
+  if (Get16(header + 2) == kBigTiffVersion) throw ETIFFLayoutRefused("Invalid TIFF file.");
   if (Get16(header + 2) != 42) InvalidFile();
   const uint64_t directory = Get32(header + 4);
   uint8_t countBytes[2];
@@ -217,6 +226,7 @@ struct TLayout {
   int Photometric = 0;
   uint32_t Compression = kNoCompression;
   bool Differencing = false;
+  bool Premultiplied = false;  // the first extra sample is an associated (premultiplied) alpha
   TPixelFormat Format = pf24bit;
   TRowKind Kind = rkBgr;
   uint64_t RowSize = 0;  // bytes of one row in the file
@@ -264,7 +274,7 @@ TLayout ReadLayout(TTiffFile& file) {
   layout.Compression = file.Single(kCompression, kNoCompression);
   if (layout.Compression != kNoCompression && layout.Compression != kLzwCompression &&
       layout.Compression != kPackBitsCompression)
-    throw Exception("TIFF: Unknown compression scheme");
+    throw ETIFFLayoutRefused("TIFF: Unknown compression scheme");
 
   const std::vector<uint32_t> bits = file.Values(kBitsPerSample);
   layout.BitsPerSample = bits.empty() ? 1 : static_cast<int>(std::min<uint32_t>(bits[0], 255));
@@ -275,6 +285,7 @@ TLayout ReadLayout(TTiffFile& file) {
   if (layout.Samples == 0 || extraSamples >= static_cast<uint32_t>(layout.Samples))
     Refuse(FormatText("%d samples per pixel with %u extra samples are not supported", layout.Samples, extraSamples));
   layout.ColorSamples = layout.Samples - static_cast<int>(extraSamples);
+  layout.Premultiplied = extraSamples > 0 && file.Single(kExtraSamples, 0) == 1;
   layout.Photometric = static_cast<int>(file.Single(kPhotometric, kMinIsWhite) & 0xFF);
 
   if (file.Has(kTileWidth) || file.Has(kTileOffsets)) Refuse("tiled images are not supported");
@@ -431,6 +442,10 @@ class TRowConverter {
       case rkBgra:
         ForEachPixel(source, target, 4, [&](const uint8_t* in, uint8_t* out) {
           out[0] = sample(in, 2), out[1] = sample(in, 1), out[2] = sample(in, 0), out[3] = sample(in, 3);
+          // Colours premultiplied by their opacity were drawn onto black: onto white they gain
+          // what the opacity leaves.
+          if (layout_.Premultiplied)
+            for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(std::min(out[c] + 255 - out[3], 255));
         });
         break;
       case rkLab:
@@ -488,6 +503,24 @@ const TGraphicClass& TTIFFGraphic::ClassInfo() {
 void TTIFFGraphic::SaveToStream(TStream&) const {}
 
 void TTIFFGraphic::LoadFromStream(TStream& stream) {
+  const int64_t start = stream.Position();
+  if (page_ == 0) {
+    try {
+      LoadBaseline(stream);
+      return;
+    } catch (const ETIFFLayoutRefused&) {
+      // read through libtiff below
+    }
+  }
+  SetSize(0, 0);
+  stream.SetPosition(start);
+  TMemoryStream file;
+  file.LoadFromStream(stream);
+  ReadWithLibTiff(file.Memory(), file.Bytes().size(), page_, *this);
+  Changed();
+}
+
+void TTIFFGraphic::LoadBaseline(TStream& stream) {
   SetSize(0, 0);
   SetOrientation(1);
   TTiffFile file(stream);

@@ -5,7 +5,8 @@
 namespace kolbrix::formats {
 
 // The TIFF reader: loads the first image of a TIFF file (strips, uncompressed, LZW or PackBits)
-// into itself. Layouts it cannot decode faithfully are refused with an error naming them.
+// into itself. The layouts it leaves aside, and pages after the first, are read through libtiff;
+// what libtiff refuses too is refused with an error naming the cause.
 // This class only reads: a stream receives nothing and a file save is refused; TIFF files are
 // written by WriteGraphicAsTiff.
 class TTIFFGraphic : public TBitmap {
@@ -16,8 +17,17 @@ class TTIFFGraphic : public TBitmap {
   const TGraphicClass& ClassType() const override { return ClassInfo(); }
 
   void LoadFromStream(TStream& stream) override;
+  // The program's own reader alone: the first page, of the layouts it reads; others are refused
+  // with an error naming them.
+  void LoadBaseline(TStream& stream);
+  // The page LoadFromStream reads, 0 the first.
+  int Page() const { return page_; }
+  void SetPage(int page) { page_ = page < 0 ? 0 : page; }
   void SaveToStream(TStream& stream) const override;
   bool CanSave() const override { return false; }
+
+ private:
+  int page_ = 0;
 };
 
 }  // namespace kolbrix::formats

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "formats/DecodedPictureChecks.h"
 #include "formats/avif/AvifGraphic.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/FormatHost.h"
@@ -28,29 +29,14 @@ TRgbImage DecodedByAvifdec(const std::string& file) {
   return DecodeWithImageMagick(png);
 }
 
-TRgbImage Decoded(const std::string& file) {
-  TAVIFGraphic avif;
-  avif.LoadFromFile(file);
-  EXPECT_EQ(avif.PixelFormat(), pf24bit);
-  return ToRgb(avif);
-}
-
 TEST(AvifReader, DecodesAsAvifdecAndImageMagick) {
   const std::string rose = FileMadeBy("/usr/bin/convert rose: -resize 141x93!", "rose.png");
   const std::string deep = FileMadeBy("/usr/bin/convert rose: -resize 141x93! -depth 16", "rose16.png");
-  const std::string logo = FileMadeBy(
-      "/usr/bin/convert -size 40x30 xc:none -fill 'rgba(200,30,60,1)' -draw 'circle 20,15 20,4' "
-      "-fill 'rgba(20,90,200,0.5)' -draw 'rectangle 0,0 12,29'",
-      "logo.png");
+  const std::string logo = FileMadeBy(std::string("/usr/bin/convert ") + kTransparentLogo, "logo.png");
   const std::string lossy = Avifenc("--min 20 --max 20", rose, "lossy.avif");
   const std::string tenBits = Avifenc("-d 10 --min 10 --max 10", deep, "ten-bits.avif");
   const std::string twelveBits = Avifenc("-d 12 -l", deep, "twelve-bits.avif");
-  const struct {
-    const char* Name;
-    std::string File;
-    TRgbImage Expected;
-    int Tolerance;
-  } cases[] = {
+  const TDecodeCase cases[] = {
       {"lossless", Avifenc("-l", rose, "lossless.avif"), DecodeWithImageMagick(rose), 0},
       {"lossy 4:2:0", lossy, DecodedByAvifdec(lossy), 1},
       // avifdec rounds from its own floating-point conversion, the reader from the deep samples.
@@ -59,13 +45,7 @@ TEST(AvifReader, DecodesAsAvifdecAndImageMagick) {
       {"alpha onto white", Avifenc("-l", logo, "logo.avif"), DecodeWithImageMagick(logo, "-background white -flatten"),
        1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const TRgbImage actual = Decoded(c.File);
-    ASSERT_EQ(actual.Width, c.Expected.Width);
-    ASSERT_EQ(actual.Height, c.Expected.Height);
-    EXPECT_LE(MaxChannelDifference(c.Expected, actual), c.Tolerance) << FirstDifference(c.Expected, actual);
-  }
+  ExpectDecodedAsExpected<TAVIFGraphic>(cases);
 }
 
 // The pixels stay as stored; the rotation (anticlockwise) and mirror of the file, in that order,
@@ -74,9 +54,12 @@ TEST(AvifReader, TransformsAreTheOrientation) {
   const std::string rose = FileMadeBy("/usr/bin/convert rose:", "rose-turned.png");
   const TRgbImage stored = DecodeWithImageMagick(rose);
   const std::pair<const char*, const char*> cases[] = {
-      {"--irot 1", "-rotate -90"},         {"--irot 3", "-rotate 90"},
-      {"--imir 0", "-flip"},               {"--imir 1", "-flop"},
-      {"--irot 1 --imir 1", "-rotate -90 -flop"}, {"--irot 2 --imir 0", "-rotate 180 -flip"},
+      {"--irot 1", "-rotate -90"},
+      {"--irot 3", "-rotate 90"},
+      {"--imir 0", "-flip"},
+      {"--imir 1", "-flop"},
+      {"--irot 1 --imir 1", "-rotate -90 -flop"},
+      {"--irot 2 --imir 0", "-rotate 180 -flip"},
   };
   for (const auto& [transforms, magick] : cases) {
     SCOPED_TRACE(transforms);
@@ -101,7 +84,8 @@ TEST(AvifReader, RefusesWhatItCannotShow) {
     const char* Name;
     std::vector<uint8_t> Bytes;
   } cases[] = {
-      {"not AVIF", {0, 0, 0, 24, 'f', 't', 'y', 'p', 'm', 'p', '4', '2', 0, 0, 0, 0, 'm', 'p', '4', '2', 'i', 's', 'o', 'm'}},
+      {"not AVIF",
+       {0, 0, 0, 24, 'f', 't', 'y', 'p', 'm', 'p', '4', '2', 0, 0, 0, 0, 'm', 'p', '4', '2', 'i', 's', 'o', 'm'}},
       {"cut in its boxes", {whole.begin(), whole.begin() + 40}},
       {"cut in its picture", {whole.begin(), whole.end() - static_cast<long>(whole.size() / 3)}},
   };
@@ -115,13 +99,8 @@ TEST(AvifReader, RefusesWhatItCannotShow) {
 }
 
 TEST(AvifReader, RefusesAPictureAboveTheLimitBeforeDecoding) {
-  const std::string large = Avifenc("--min 63 --max 63 -s 10", FileMadeBy("/usr/bin/convert -size 2000x1500 xc:gray", "large.png"), "large.avif");
-  const uint64_t limit = FormatHost().PixelBufferLimit;
-  FormatHost().PixelBufferLimit = 1 << 20;
-  TAVIFGraphic avif;
-  const std::string message = ErrorOf([&] { avif.LoadFromFile(large); });
-  FormatHost().PixelBufferLimit = limit;
-  EXPECT_NE(message.find("Image trop grande : 2000 x 1500 pixels"), std::string::npos) << message;
+  ExpectRefusedAboveTheLimit<TAVIFGraphic>(Avifenc(
+      "--min 63 --max 63 -s 10", FileMadeBy("/usr/bin/convert -size 2000x1500 xc:gray", "large.png"), "large.avif"));
 }
 
 TEST(AvifWriter, WritesWhatAvifdecReads) {
@@ -145,15 +124,11 @@ TEST(AvifWriter, WritesWhatAvifdecReads) {
     avif.SaveToFile(file);
     EXPECT_LE(MaxChannelDifference(expected, DecodedByAvifdec(file)), c.Tolerance);
   }
-  auto sizeAt = [&](int quality) {
-    TAVIFGraphic avif;
-    avif.Assign(picture);
-    avif.SetWriteSettings({.Quality = quality, .Speed = 10});
-    TMemoryStream stream;
-    avif.SaveToStream(stream);
-    return stream.Bytes().size();
-  };
-  EXPECT_LT(sizeAt(20), sizeAt(90));
+  TAVIFGraphic small;
+  small.Assign(picture);
+  small.SetWriteSettings({.Quality = 20, .Speed = 8});
+  small.SaveToFile(TempPath("q20.avif"));
+  EXPECT_LT(ReadFile(TempPath("q20.avif")).size(), ReadFile(TempPath("lossy.avif")).size());
 }
 
 }  // namespace

@@ -59,9 +59,10 @@ TEST_F(IccProfilesTest, EmbeddedProfilesBecomeSrgb) {
     // The JPEG file's pixels as the reader decodes them (djpeg's floating-point transform), then
     // converted by ImageMagick.
     const std::string jpeg = FileMadeBy(embed + " -quality 95", "profiled.jpg");
-    const TRgbImage jpegConverted = ReadPnm(FileMadeBy("djpeg -dct float '" + jpeg + "' | /usr/bin/convert ppm:- -profile '" +
-                                                           profile + "' -intent Perceptual -profile " + kSrgbProfile,
-                                                       "profiled-jpeg.ppm"));
+    const TRgbImage jpegConverted =
+        ReadPnm(FileMadeBy("djpeg -dct float '" + jpeg + "' | /usr/bin/convert ppm:- -profile '" + profile +
+                               "' -intent Perceptual -profile " + kSrgbProfile,
+                           "profiled-jpeg.ppm"));
     const struct {
       std::string File;
       TRgbImage Expected;

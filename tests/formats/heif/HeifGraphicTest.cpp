@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 
+#include "formats/DecodedPictureChecks.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/FormatHost.h"
 #include "formats/core/Streams.h"
@@ -27,31 +28,16 @@ TRgbImage DecodedByHeifConvert(const std::string& file, const std::string& optio
   return DecodeWithImageMagick(std::filesystem::exists(first) ? first : file + ".png", options);
 }
 
-TRgbImage Decoded(const std::string& file) {
-  THEIFGraphic heif;
-  heif.LoadFromFile(file);
-  EXPECT_EQ(heif.PixelFormat(), pf24bit);
-  return ToRgb(heif);
-}
-
 TEST(HeifReader, DecodesAsHeifConvert) {
   const std::string rose = FileMadeBy("/usr/bin/convert rose: -resize 141x93!", "rose.png");
   const std::string other = FileMadeBy("/usr/bin/convert -size 141x93 gradient:red-blue", "gradient.png");
   const std::string deep = FileMadeBy("/usr/bin/convert rose: -resize 141x93! -depth 16", "rose16.png");
-  const std::string logo = FileMadeBy(
-      "/usr/bin/convert -size 40x30 xc:none -fill 'rgba(200,30,60,1)' -draw 'circle 20,15 20,4' "
-      "-fill 'rgba(20,90,200,0.5)' -draw 'rectangle 0,0 12,29'",
-      "logo.png");
+  const std::string logo = FileMadeBy(std::string("/usr/bin/convert ") + kTransparentLogo, "logo.png");
   const std::string lossy = HeifEnc("-q 60", rose, "lossy.heic");
   const std::string tenBits = HeifEnc("-q 80 -b 10", deep, "ten-bits.heic");
   const std::string alpha = HeifEnc("-q 90", logo, "logo.heic");
   const std::string both = HeifEnc("-q 90", "'" + rose + "' '" + other + "'", "two.heic");
-  const struct {
-    const char* Name;
-    std::string File;
-    TRgbImage Expected;
-    int Tolerance;
-  } cases[] = {
+  const TDecodeCase cases[] = {
       {"lossy", lossy, DecodedByHeifConvert(lossy), 0},
       {"10 bits", tenBits, DecodedByHeifConvert(tenBits), 1},
       // Rounded twice on the way: by libheif into 8 bits, by ImageMagick onto white.
@@ -59,14 +45,8 @@ TEST(HeifReader, DecodesAsHeifConvert) {
       // The first picture is the primary one.
       {"two pictures", both, DecodedByHeifConvert(both), 0},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const TRgbImage actual = Decoded(c.File);
-    ASSERT_EQ(actual.Width, c.Expected.Width);
-    ASSERT_EQ(actual.Height, c.Expected.Height);
-    EXPECT_LE(MaxChannelDifference(c.Expected, actual), c.Tolerance) << FirstDifference(c.Expected, actual);
-  }
-  EXPECT_LE(MaxChannelDifference(DecodeWithImageMagick(rose), Decoded(both)), 40);
+  ExpectDecodedAsExpected<THEIFGraphic>(cases);
+  EXPECT_LE(MaxChannelDifference(DecodeWithImageMagick(rose), DecodedBy<THEIFGraphic>(both)), 40);
 }
 
 TEST(HeifReader, RefusesWhatItCannotShow) {
@@ -90,14 +70,8 @@ TEST(HeifReader, RefusesWhatItCannotShow) {
 }
 
 TEST(HeifReader, RefusesAPictureAboveTheLimitBeforeDecoding) {
-  const std::string large =
-      HeifEnc("-q 10", FileMadeBy("/usr/bin/convert -size 2000x1500 xc:gray", "large.png"), "large.heic");
-  const uint64_t limit = FormatHost().PixelBufferLimit;
-  FormatHost().PixelBufferLimit = 1 << 20;
-  THEIFGraphic heif;
-  const std::string message = ErrorOf([&] { heif.LoadFromFile(large); });
-  FormatHost().PixelBufferLimit = limit;
-  EXPECT_NE(message.find("Image trop grande : 2000 x 1500 pixels"), std::string::npos) << message;
+  ExpectRefusedAboveTheLimit<THEIFGraphic>(
+      HeifEnc("-q 10", FileMadeBy("/usr/bin/convert -size 2000x1500 xc:gray", "large.png"), "large.heic"));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "formats/DecodedPictureChecks.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/FormatHost.h"
 #include "formats/core/Streams.h"
@@ -25,44 +26,24 @@ TRgbImage DecodedByDjxl(const std::string& file) {
   return ReadPnm(ppm);
 }
 
-TRgbImage Decoded(const std::string& file) {
-  TJXLGraphic jxl;
-  jxl.LoadFromFile(file);
-  EXPECT_EQ(jxl.PixelFormat(), pf24bit);
-  return ToRgb(jxl);
-}
-
 TEST(JxlReader, DecodesAsDjxlAndTheSourcePicture) {
   const std::string rose = FileMadeBy("/usr/bin/convert rose: -resize 141x93!", "rose.png");
   const std::string deep = FileMadeBy("/usr/bin/convert rose: -resize 141x93! -depth 16", "rose16.png");
-  const std::string logo = FileMadeBy(
-      "/usr/bin/convert -size 40x30 xc:none -fill 'rgba(200,30,60,1)' -draw 'circle 20,15 20,4' "
-      "-fill 'rgba(20,90,200,0.5)' -draw 'rectangle 0,0 12,29'",
-      "logo.png");
+  const std::string logo = FileMadeBy(std::string("/usr/bin/convert ") + kTransparentLogo, "logo.png");
   const std::string lossy = Cjxl("-d 1.5", rose, "lossy.jxl");
-  const struct {
-    const char* Name;
-    std::string File;
-    TRgbImage Expected;
-    int Tolerance;
-  } cases[] = {
+  const TDecodeCase cases[] = {
       {"lossless", Cjxl("-d 0", rose, "lossless.jxl"), DecodeWithImageMagick(rose), 0},
       {"lossy", lossy, DecodedByDjxl(lossy), 1},
       {"16 bits, lossless", Cjxl("-d 0", deep, "deep.jxl"), DecodeWithImageMagick(deep), 1},
       {"alpha onto white", Cjxl("-d 0", logo, "logo.jxl"), DecodeWithImageMagick(logo, "-background white -flatten"),
        1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const TRgbImage actual = Decoded(c.File);
-    ASSERT_EQ(actual.Width, c.Expected.Width);
-    ASSERT_EQ(actual.Height, c.Expected.Height);
-    EXPECT_LE(MaxChannelDifference(c.Expected, actual), c.Tolerance) << FirstDifference(c.Expected, actual);
-  }
+  ExpectDecodedAsExpected<TJXLGraphic>(cases);
 }
 
 TEST(JxlReader, RefusesWhatItCannotShow) {
-  const std::vector<uint8_t> whole = ReadFile(Cjxl("-d 2", FileMadeBy("/usr/bin/convert rose:", "rose-cut.png"), "whole.jxl"));
+  const std::vector<uint8_t> whole =
+      ReadFile(Cjxl("-d 2", FileMadeBy("/usr/bin/convert rose:", "rose-cut.png"), "whole.jxl"));
   const struct {
     const char* Name;
     std::vector<uint8_t> Bytes;
@@ -70,7 +51,8 @@ TEST(JxlReader, RefusesWhatItCannotShow) {
   } cases[] = {
       {"not JPEG XL", {0xFF, 0x0A, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "JPEG XL: invalid file"},
       {"cut in its header", {whole.begin(), whole.begin() + 4}, "JPEG XL: the data end early"},
-      {"cut in its picture", {whole.begin(), whole.end() - static_cast<long>(whole.size() / 3)},
+      {"cut in its picture",
+       {whole.begin(), whole.end() - static_cast<long>(whole.size() / 3)},
        "JPEG XL: the data end early"},
   };
   for (const auto& c : cases) {
@@ -82,14 +64,8 @@ TEST(JxlReader, RefusesWhatItCannotShow) {
 }
 
 TEST(JxlReader, RefusesAPictureAboveTheLimitBeforeDecoding) {
-  const std::string large =
-      Cjxl("-d 0 -e 1", FileMadeBy("/usr/bin/convert -size 2000x1500 xc:gray", "large.png"), "large.jxl");
-  const uint64_t limit = FormatHost().PixelBufferLimit;
-  FormatHost().PixelBufferLimit = 1 << 20;
-  TJXLGraphic jxl;
-  const std::string message = ErrorOf([&] { jxl.LoadFromFile(large); });
-  FormatHost().PixelBufferLimit = limit;
-  EXPECT_NE(message.find("Image trop grande : 2000 x 1500 pixels"), std::string::npos) << message;
+  ExpectRefusedAboveTheLimit<TJXLGraphic>(
+      Cjxl("-d 0 -e 1", FileMadeBy("/usr/bin/convert -size 2000x1500 xc:gray", "large.png"), "large.jxl"));
 }
 
 }  // namespace

@@ -38,9 +38,11 @@ std::unique_ptr<TTIFFGraphic> LoadTiffBytes(const TBytes& bytes) {
   return tiff;
 }
 
+// The program's own reader alone: what it refuses is read through libtiff otherwise.
 std::string LoadError(const TBytes& bytes) {
   try {
-    LoadTiffBytes(bytes);
+    TMemoryStream stream(bytes);
+    TTIFFGraphic().LoadBaseline(stream);
   } catch (const Exception& e) {
     return e.what();
   }

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "formats/DecodedPictureChecks.h"
 #include "formats/core/Bitmap.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Streams.h"
 #include "formats/webp/WebpGraphic.h"
 #include "support/TestSupport.h"
@@ -15,13 +15,6 @@ namespace {
 
 using namespace formats;
 
-TRgbImage Decoded(const std::string& file) {
-  TWebPGraphic webp;
-  webp.LoadFromFile(file);
-  EXPECT_EQ(webp.PixelFormat(), pf24bit);
-  return ToRgb(webp);
-}
-
 TRgbImage DecodedByDwebp(const std::string& file) {
   const std::string ppm = file + ".dwebp.ppm";
   if (Run("dwebp -quiet -ppm '" + file + "' -o '" + ppm + "'") != 0) throw std::runtime_error("dwebp " + file);
@@ -30,33 +23,18 @@ TRgbImage DecodedByDwebp(const std::string& file) {
 
 TEST(WebpReader, DecodesAsLibwebpAndImageMagick) {
   const std::string rose = FileMadeBy("/usr/bin/convert rose: -resize 141x93!", "rose.png");
-  // A logo on a transparent background, half-transparent at its border.
-  const std::string logo = FileMadeBy(
-      "/usr/bin/convert -size 40x30 xc:none -fill 'rgba(200,30,60,1)' -draw 'circle 20,15 20,4' "
-      "-fill 'rgba(20,90,200,0.5)' -draw 'rectangle 0,0 12,29'",
-      "logo.png");
-  const struct {
-    const char* Name;
-    std::string File;
-    TRgbImage Expected;
-    int Tolerance;
-  } cases[] = {
-      {"lossy", FileMadeBy("cwebp -quiet -q 70 '" + rose + "' -o", "lossy.webp"),
-       DecodedByDwebp(TempPath("lossy.webp")), 0},
-      {"lossless", FileMadeBy("cwebp -quiet -lossless '" + rose + "' -o", "lossless.webp"),
-       ReadPnm(FileMadeBy("/usr/bin/convert '" + rose + "'", "rose.ppm")), 0},
+  const std::string logo = FileMadeBy(std::string("/usr/bin/convert ") + kTransparentLogo, "logo.png");
+  const std::string lossy = FileMadeBy("cwebp -quiet -q 70 '" + rose + "' -o", "lossy.webp");
+  const std::string lossyAlpha = FileMadeBy("cwebp -quiet -q 90 -alpha_q 100 '" + logo + "' -o", "logo-lossy.webp");
+  const TDecodeCase cases[] = {
+      {"lossy", lossy, DecodedByDwebp(lossy), 0},
+      {"lossless", FileMadeBy("cwebp -quiet -lossless '" + rose + "' -o", "lossless.webp"), DecodeWithImageMagick(rose),
+       0},
       {"alpha onto white", FileMadeBy("cwebp -quiet -lossless -exact '" + logo + "' -o", "logo.webp"),
        DecodeWithImageMagick(logo, "-background white -flatten"), 1},
-      {"lossy alpha onto white", FileMadeBy("cwebp -quiet -q 90 -alpha_q 100 '" + logo + "' -o", "logo-lossy.webp"),
-       DecodeWithImageMagick(TempPath("logo-lossy.webp"), "-background white -flatten"), 1},
+      {"lossy alpha onto white", lossyAlpha, DecodeWithImageMagick(lossyAlpha, "-background white -flatten"), 1},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
-    const TRgbImage actual = Decoded(c.File);
-    ASSERT_EQ(actual.Width, c.Expected.Width);
-    ASSERT_EQ(actual.Height, c.Expected.Height);
-    EXPECT_LE(MaxChannelDifference(c.Expected, actual), c.Tolerance) << FirstDifference(c.Expected, actual);
-  }
+  ExpectDecodedAsExpected<TWebPGraphic>(cases);
 }
 
 // An animation opens at its first picture as the canvas shows it; what it leaves transparent
@@ -67,7 +45,9 @@ TEST(WebpReader, AnimationOpensAtItsFirstPicture) {
   const std::string second = FileMadeBy("/usr/bin/convert -size 20x10 xc:'#c03030'", "frame2.png");
   const std::string animation =
       FileMadeBy("img2webp -loop 0 -lossless -d 100 '" + first + "' -d 100 '" + second + "' -o", "animation.webp");
-  EXPECT_EQ(FirstDifference(DecodeWithImageMagick(first, "-background white -flatten"), Decoded(animation)), "");
+  EXPECT_EQ(
+      FirstDifference(DecodeWithImageMagick(first, "-background white -flatten"), DecodedBy<TWebPGraphic>(animation)),
+      "");
 }
 
 TEST(WebpReader, RefusesWhatItCannotShow) {
@@ -92,52 +72,26 @@ TEST(WebpReader, RefusesWhatItCannotShow) {
 }
 
 TEST(WebpReader, RefusesAPictureAboveTheLimitBeforeDecoding) {
-  const std::string large =
-      FileMadeBy("/usr/bin/convert -size 4000x3000 xc:gray -define webp:lossless=true", "large.webp");
-  const uint64_t limit = FormatHost().PixelBufferLimit;
-  FormatHost().PixelBufferLimit = 1 << 20;
-  TWebPGraphic webp;
-  const std::string message = ErrorOf([&] { webp.LoadFromFile(large); });
-  FormatHost().PixelBufferLimit = limit;
-  EXPECT_NE(message.find("Image trop grande : 4000 x 3000 pixels"), std::string::npos) << message;
+  ExpectRefusedAboveTheLimit<TWebPGraphic>(
+      FileMadeBy("/usr/bin/convert -size 2000x1500 xc:gray -define webp:lossless=true", "large.webp"));
 }
 
-TEST(WebpWriter, WritesWhatDwebpReads) {
+TEST(WebpWriter, WritesWhatDwebpReadsAndSmallerAtLowerQuality) {
   TBitmap picture;
   picture.LoadFromFile(FileMadeBy("/usr/bin/convert rose: -resize 99x61! -type truecolor", "rose.bmp"));
   const TRgbImage expected = ToRgb(picture);
-  const struct {
-    const char* Name;
-    TWebPWriteSettings Settings;
-    int Tolerance;
-  } cases[] = {
-      {"lossless", {.Lossless = true}, 0},
-      {"lossless, fastest", {.Lossless = true, .Effort = 0}, 0},
-      {"lossy", {.Quality = 95}, 40},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.Name);
+  auto written = [&](const TWebPWriteSettings& settings, const std::string& name) {
     TWebPGraphic webp;
     webp.Assign(picture);
-    webp.SetWriteSettings(c.Settings);
-    const std::string file = TempPath(std::string(c.Name) + ".webp");
+    webp.SetWriteSettings(settings);
+    const std::string file = TempPath(name);
     webp.SaveToFile(file);
-    EXPECT_LE(MaxChannelDifference(expected, DecodedByDwebp(file)), c.Tolerance);
-  }
-}
-
-TEST(WebpWriter, QualityMakesTheFileSmaller) {
-  TBitmap picture;
-  picture.LoadFromFile(FileMadeBy("/usr/bin/convert rose: -resize 300x200! -type truecolor", "rose-q.bmp"));
-  auto sizeAt = [&](int quality) {
-    TWebPGraphic webp;
-    webp.Assign(picture);
-    webp.SetWriteSettings({.Quality = quality});
-    TMemoryStream stream;
-    webp.SaveToStream(stream);
-    return stream.Bytes().size();
+    return file;
   };
-  EXPECT_LT(sizeAt(20), sizeAt(90));
+  EXPECT_EQ(FirstDifference(expected, DecodedByDwebp(written({.Lossless = true}, "lossless.webp"))), "");
+  EXPECT_EQ(FirstDifference(expected, DecodedByDwebp(written({.Lossless = true, .Effort = 0}, "fast.webp"))), "");
+  EXPECT_LE(MaxChannelDifference(expected, DecodedByDwebp(written({.Quality = 95}, "q95.webp"))), 40);
+  EXPECT_LT(ReadFile(written({.Quality = 20}, "q20.webp")).size(), ReadFile(TempPath("q95.webp")).size());
 }
 
 }  // namespace

@@ -1,0 +1,165 @@
+#include "formats/tiff/LibTiffReader.h"
+
+#include <tiffio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/codecs/DecodedRows.h"
+#include "formats/codecs/IccProfiles.h"
+#include "formats/core/Bitmap.h"
+#include "formats/core/CheckedMath.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/FormatHost.h"
+
+namespace kolbrix::formats {
+
+namespace {
+
+// The file as libtiff's client procedures see it, and the first error libtiff reported.
+struct TClientFile {
+  const uint8_t* Data = nullptr;
+  uint64_t Size = 0;
+  uint64_t Position = 0;
+  std::string Error;
+};
+
+TClientFile& ClientOf(thandle_t handle) { return *static_cast<TClientFile*>(handle); }
+
+tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count) {
+  TClientFile& file = ClientOf(handle);
+  const uint64_t available = file.Position < file.Size ? file.Size - file.Position : 0;
+  const auto bytes = static_cast<uint64_t>(std::max<tmsize_t>(count, 0));
+  const uint64_t copied = std::min(bytes, available);
+  std::memcpy(buffer, file.Data + file.Position, copied);
+  file.Position += copied;
+  return static_cast<tmsize_t>(copied);
+}
+
+tmsize_t WriteProc(thandle_t, void*, tmsize_t) { return 0; }
+
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
+  TClientFile& file = ClientOf(handle);
+  const uint64_t base = whence == SEEK_CUR ? file.Position : whence == SEEK_END ? file.Size : 0;
+  file.Position = base + offset;
+  return file.Position;
+}
+
+int CloseProc(thandle_t) { return 0; }
+toff_t SizeProc(thandle_t handle) { return ClientOf(handle).Size; }
+
+// The file is in memory already: libtiff reads it there, as from a mapped file.
+int MapProc(thandle_t handle, void** base, toff_t* size) {
+  *base = const_cast<uint8_t*>(ClientOf(handle).Data);
+  *size = ClientOf(handle).Size;
+  return 1;
+}
+
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+int KeepError(TIFF*, void* user, const char*, const char* format, va_list arguments) {
+  auto& file = *static_cast<TClientFile*>(user);
+  if (file.Error.empty()) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    file.Error = text;
+  }
+  return 1;
+}
+
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+struct TTiffDeleter {
+  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+};
+using TTiffHandle = std::unique_ptr<TIFF, TTiffDeleter>;
+
+struct TOptionsDeleter {
+  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+};
+
+[[noreturn]] void Refuse(const TClientFile& file, const std::string& fallback) {
+  throw Exception("TIFF: " + (file.Error.empty() ? fallback : file.Error));
+}
+
+TTiffHandle Open(TClientFile& file) {
+  std::unique_ptr<TIFFOpenOptions, TOptionsDeleter> options(TIFFOpenOptionsAlloc());
+  if (!options) throw Exception("TIFF: not enough memory for libtiff");
+  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &file);
+  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, &file);
+  // No single buffer of libtiff's may outgrow the pixel buffers of the program.
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(),
+                                      static_cast<tmsize_t>(std::min<uint64_t>(FormatHost().PixelBufferLimit, INT64_MAX)));
+  TTiffHandle tiff(TIFFClientOpenExt("TIFF", "r", &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                     UnmapProc, options.get()));
+  if (!tiff) Refuse(file, "invalid file");
+  return tiff;
+}
+
+template <typename T>
+T Field(TIFF* tiff, ttag_t tag, T fallback) {
+  T value = fallback;
+  return TIFFGetFieldDefaulted(tiff, tag, &value) == 1 ? value : fallback;
+}
+
+// A compression libtiff was built without, named.
+void RequireCodec(TIFF* tiff) {
+  const auto compression = Field<uint16_t>(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  if (TIFFIsCODECConfigured(compression)) return;
+  const TIFFCodec* codec = TIFFFindCODEC(compression);
+  throw Exception(codec ? FormatText("TIFF: compression %u (%s) is not supported", compression, codec->name)
+                        : FormatText("TIFF: compression %u is not supported", compression));
+}
+
+// Premultiplied red, green, blue and opacity, as libtiff's RGBA interface gives them, onto white.
+void PutPremultipliedRow(const uint32_t* abgr, int width, uint8_t* bgr) {
+  for (int x = 0; x < width; ++x, bgr += 3) {
+    const uint32_t p = abgr[x];
+    const uint32_t transparency = 255 - TIFFGetA(p);
+    bgr[0] = static_cast<uint8_t>(std::min<uint32_t>(TIFFGetB(p) + transparency, 255));
+    bgr[1] = static_cast<uint8_t>(std::min<uint32_t>(TIFFGetG(p) + transparency, 255));
+    bgr[2] = static_cast<uint8_t>(std::min<uint32_t>(TIFFGetR(p) + transparency, 255));
+  }
+}
+
+void ReadRgba(TIFF* tiff, TClientFile& file, int orientation, TBitmap& bitmap) {
+  const int width = bitmap.Width(), height = bitmap.Height();
+  std::vector<uint32_t> raster(CheckedMul(width, height));
+  // Asked for the page's own orientation, libtiff keeps the rows and columns as stored.
+  if (!TIFFReadRGBAImageOriented(tiff, static_cast<uint32_t>(width), static_cast<uint32_t>(height), raster.data(),
+                                 orientation, 0))
+    Refuse(file, "the picture cannot be decoded");
+  for (int y = 0; y < height; ++y) PutPremultipliedRow(raster.data() + static_cast<size_t>(y) * width, width, bitmap.ScanLine(y));
+}
+
+}  // namespace
+
+void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap) {
+  TClientFile file{data, size, 0, {}};
+  const TTiffHandle tiff = Open(file);
+  if (page > 0 && !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)))
+    throw Exception(FormatText("TIFF: the file has no page %d", page + 1));
+  RequireCodec(tiff.get());
+  const auto width = Field<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0);
+  const auto height = Field<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0);
+  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) throw Exception("Invalid TIFF file.");
+  const int orientation = std::clamp<int>(Field<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT), 1, 8);
+  // The bitmap refuses a picture above the pixel-buffer limit before libtiff decodes it.
+  TBitmap pixels(static_cast<int>(width), static_cast<int>(height), pf24bit);
+  char reason[1024] = "";
+  if (!TIFFRGBAImageOK(tiff.get(), reason)) throw Exception(std::string("TIFF: ") + reason);
+  ReadRgba(tiff.get(), file, orientation, pixels);
+  uint32_t profileSize = 0;
+  void* profile = nullptr;
+  if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile) == 1 && profile)
+    ConvertToSrgb(pixels, std::vector<uint8_t>(static_cast<uint8_t*>(profile), static_cast<uint8_t*>(profile) + profileSize));
+  pixels.SetOrientation(orientation);
+  bitmap.Assign(pixels);
+}
+
+}  // namespace kolbrix::formats
