@@ -22,14 +22,14 @@ constexpr int64_t kPixels = int64_t{kWidth} * kHeight;
 
 // The photograph in each format, made once by the formats' own encoders.
 void MakePhotos(const TBenchFolder& made) {
-    const std::string photo = made.File("photo.png");
-    RunShell("/usr/bin/convert -size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-             " gradient:'#d08040'-'#3060a0' -attenuate 0.4 +noise Gaussian -blur 0x1 -depth 8 -quality 0 " + photo);
-    RunShell("cwebp -quiet -q 80 " + photo + " -o " + made.File("photo.webp"));
-    RunShell("avifenc -j 1 -s 8 --min 24 --max 24 " + photo + " " + made.File("photo.avif") + " > /dev/null");
-    RunShell("heif-enc -q 60 " + photo + " -o " + made.File("photo.heic") + " > /dev/null");
-    RunShell("cjxl --num_threads=0 -e 3 -d 1.5 " + photo + " " + made.File("photo.jxl") + " > /dev/null 2>&1");
-    RunShell("/usr/bin/convert " + photo + " -compress zip " + made.File("photo.tif"));
+  const std::string photo = made.File("photo.png");
+  RunShell("/usr/bin/convert -size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+           " gradient:'#d08040'-'#3060a0' -attenuate 0.4 +noise Gaussian -blur 0x1 -depth 8 -quality 0 " + photo);
+  RunShell("cwebp -quiet -q 80 " + photo + " -o " + made.File("photo.webp"));
+  RunShell("avifenc -j 1 -s 8 --min 24 --max 24 " + photo + " " + made.File("photo.avif") + " > /dev/null");
+  RunShell("heif-enc -q 60 " + photo + " -o " + made.File("photo.heic") + " > /dev/null");
+  RunShell("cjxl --num_threads=0 -e 3 -d 1.5 " + photo + " " + made.File("photo.jxl") + " > /dev/null 2>&1");
+  RunShell("/usr/bin/convert " + photo + " -compress zip " + made.File("photo.tif"));
 }
 
 const TBenchFolder& Photos() {

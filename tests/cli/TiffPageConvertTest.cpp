@@ -10,7 +10,8 @@ namespace {
 // The converter reads the first page of a TIFF file, or the one --page names.
 TEST(ConvertTiffPages, ReadsThePageAskedFor) {
   const std::string first = FileMadeBy("/usr/bin/convert rose: -compress none", "first.tif");
-  const std::string second = FileMadeBy("/usr/bin/convert -size 30x20 gradient:red-blue -depth 8 -compress none", "second.tif");
+  const std::string second =
+      FileMadeBy("/usr/bin/convert -size 30x20 gradient:red-blue -depth 8 -compress none", "second.tif");
   const std::string pages = FileMadeBy("tiffcp '" + first + "' '" + second + "'", "pages.tif");
   const std::string out1 = TempPath("page1.png"), out2 = TempPath("page2.png"), out3 = TempPath("page3.png");
   ASSERT_EQ(test::Run(std::string(KOLBRIX_CONVERT) + " " + pages + " " + out1), 0);

@@ -8,10 +8,19 @@ namespace {
 
 constexpr TFormatExtension kExtensions[] = {{.Extension = "avif", .Description = "AVIF images", .MimeType = "image/avif", .Written = true}};
 
+constexpr TAVIFWriteSettings kDefaults;
+constexpr TWriterSetting kSettings[] = {
+    {"quality", 1, 100, kDefaults.Quality, "AVIF quality"},
+    {"avif-lossless", 0, 1, kDefaults.Lossless, "AVIF: 1 keeps every pixel exactly, 0 is lossy at the quality"},
+    {"avif-speed", 0, 10, kDefaults.Speed, "AVIF speed, from the smallest file to the fastest"},
+};
+
 void WriteAvif(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
   TAVIFGraphic avif;
   avif.Assign(image);
-  avif.SetWriteSettings({.Quality = options.JpegQuality});
+  avif.SetWriteSettings({.Quality = options.Value(kSettings[0]),
+                         .Lossless = options.Value(kSettings[1]) != 0,
+                         .Speed = options.Value(kSettings[2])});
   avif.SaveToFile(fileName);
 }
 
@@ -22,7 +31,8 @@ const TFormatDescriptor& AvifFormat() {
       .Name = "AVIF",
       .Extensions = kExtensions,
       .GraphicClass = TAVIFGraphic::ClassInfo,
-      .Write = WriteAvif,
+      .Writer = WriteAvif,
+      .Settings = kSettings,
       .DialogCaption = " Images AVIF (*.AVIF)",
       .Recent = true,
   };

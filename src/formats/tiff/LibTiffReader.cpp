@@ -93,8 +93,8 @@ TTiffHandle Open(TClientFile& file) {
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &file);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, &file);
   // No single buffer of libtiff's may outgrow the pixel buffers of the program.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(),
-                                      static_cast<tmsize_t>(std::min<uint64_t>(FormatHost().PixelBufferLimit, INT64_MAX)));
+  TIFFOpenOptionsSetMaxSingleMemAlloc(
+      options.get(), static_cast<tmsize_t>(std::min<uint64_t>(FormatHost().PixelBufferLimit, INT64_MAX)));
   TTiffHandle tiff(TIFFClientOpenExt("TIFF", "r", &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                                      UnmapProc, options.get()));
   if (!tiff) Refuse(file, "invalid file");
@@ -134,7 +134,8 @@ void ReadRgba(TIFF* tiff, TClientFile& file, int orientation, TBitmap& bitmap) {
   if (!TIFFReadRGBAImageOriented(tiff, static_cast<uint32_t>(width), static_cast<uint32_t>(height), raster.data(),
                                  orientation, 0))
     Refuse(file, "the picture cannot be decoded");
-  for (int y = 0; y < height; ++y) PutPremultipliedRow(raster.data() + static_cast<size_t>(y) * width, width, bitmap.ScanLine(y));
+  for (int y = 0; y < height; ++y)
+    PutPremultipliedRow(raster.data() + static_cast<size_t>(y) * width, width, bitmap.ScanLine(y));
 }
 
 }  // namespace
@@ -157,7 +158,8 @@ void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap
   uint32_t profileSize = 0;
   void* profile = nullptr;
   if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile) == 1 && profile)
-    ConvertToSrgb(pixels, std::vector<uint8_t>(static_cast<uint8_t*>(profile), static_cast<uint8_t*>(profile) + profileSize));
+    ConvertToSrgb(pixels,
+                  std::vector<uint8_t>(static_cast<uint8_t*>(profile), static_cast<uint8_t*>(profile) + profileSize));
   pixels.SetOrientation(orientation);
   bitmap.Assign(pixels);
 }

@@ -8,12 +8,19 @@ namespace {
 
 constexpr TFormatExtension kExtensions[] = {{"webp", "WebP images", "image/webp", true}};
 
-constexpr TWriterSetting kSettings[] = {{"quality", 1, 100, TWebPWriteSettings{}.Quality, "WebP quality"}};
+constexpr TWebPWriteSettings kDefaults;
+constexpr TWriterSetting kSettings[] = {
+    {"quality", 1, 100, kDefaults.Quality, "WebP quality"},
+    {"webp-lossless", 0, 1, kDefaults.Lossless, "WebP: 1 keeps every pixel exactly, 0 is lossy at the quality"},
+    {"webp-effort", 0, 6, kDefaults.Effort, "WebP effort, from the fastest to the smallest file"},
+};
 
 void WriteWebp(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
   TWebPGraphic webp;
   webp.Assign(image);
-  webp.SetWriteSettings({.Quality = options.Value(kSettings[0])});
+  webp.SetWriteSettings({.Quality = options.Value(kSettings[0]),
+                         .Lossless = options.Value(kSettings[1]) != 0,
+                         .Effort = options.Value(kSettings[2])});
   webp.SaveToFile(fileName);
 }
 

@@ -23,7 +23,8 @@ TRgbImage Opened(const std::string& file, int page = 0) {
 
 TEST(LibTiffFallback, OpensTheLayoutsFoundInRealFiles) {
   const std::string rgb = FileMadeBy("/usr/bin/convert rose: -compress none", "rgb.tif");
-  const std::string bilevel = FileMadeBy("/usr/bin/convert rose: -monochrome -type bilevel -depth 1 -compress none", "bilevel.tif");
+  const std::string bilevel =
+      FileMadeBy("/usr/bin/convert rose: -monochrome -type bilevel -depth 1 -compress none", "bilevel.tif");
   const std::string grey = FileMadeBy("/usr/bin/convert rose: -colorspace gray -compress none", "grey.tif");
   auto tiffcp = [](const std::string& options, const std::string& source, const std::string& name) {
     return FileMadeBy("tiffcp " + options + " '" + source + "'", name);
@@ -58,7 +59,8 @@ TEST(LibTiffFallback, OpensTheLayoutsFoundInRealFiles) {
 
 TEST(LibTiffFallback, OpensTheFirstPageOrTheOneAskedFor) {
   const std::string first = FileMadeBy("/usr/bin/convert rose: -compress none", "page1.tif");
-  const std::string second = FileMadeBy("/usr/bin/convert -size 30x20 gradient:red-blue -depth 8 -compress none", "page2.tif");
+  const std::string second =
+      FileMadeBy("/usr/bin/convert -size 30x20 gradient:red-blue -depth 8 -compress none", "page2.tif");
   const std::string both = FileMadeBy("tiffcp '" + first + "' '" + second + "'", "pages.tif");
   EXPECT_EQ(FirstDifference(DecodeWithImageMagick(first), Opened(both)), "");
   EXPECT_EQ(FirstDifference(DecodeWithImageMagick(second), Opened(both, 1)), "");
