@@ -6,7 +6,8 @@ namespace kolbrix::formats {
 
 namespace {
 
-constexpr TFormatExtension kExtensions[] = {{.Extension = "avif", .Description = "AVIF images", .MimeType = "image/avif", .Written = true}};
+constexpr TFormatExtension kExtensions[] = {
+    {.Extension = "avif", .Description = "AVIF images", .MimeType = "image/avif", .Written = true}};
 
 constexpr TAVIFWriteSettings kDefaults;
 constexpr TWriterSetting kSettings[] = {

@@ -7,7 +7,7 @@ namespace kolbrix::formats {
 namespace {
 
 constexpr TFormatExtension kExtensions[] = {
-    {.Extension = "heic", .Description = "HEIF images", .MimeType = "image/heic"},
+    {.Extension = "heic", .Description = "HEIF images", .MimeType = "image/heif"},
     {.Extension = "heif", .Description = "HEIF images", .MimeType = "image/heif"},
 };
 

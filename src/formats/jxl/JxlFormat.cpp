@@ -6,7 +6,8 @@ namespace kolbrix::formats {
 
 namespace {
 
-constexpr TFormatExtension kExtensions[] = {{.Extension = "jxl", .Description = "JPEG XL images", .MimeType = "image/jxl"}};
+constexpr TFormatExtension kExtensions[] = {
+    {.Extension = "jxl", .Description = "JPEG XL images", .MimeType = "image/jxl"}};
 
 }  // namespace
 

@@ -127,6 +127,26 @@ void PutPremultipliedRow(const uint32_t* abgr, int width, uint8_t* bgr) {
   }
 }
 
+// Pictures up to this size are read whatever their file's size.
+constexpr uint64_t kPixelsAlwaysAllowed = uint64_t{1} << 22;
+// The most pixels one byte of a file can stand for: well beyond what fax coding makes of a blank
+// page, the strongest compression of real files.
+constexpr uint64_t kMostPixelsPerByte = uint64_t{1} << 14;
+
+// A picture its file cannot fill is refused before anything is allocated for it, and so is one
+// whose 4-byte raster outgrows the pixel-buffer limit.
+void RequireRoomFor(uint32_t width, uint32_t height, uint64_t fileSize) {
+  const uint64_t pixels = CheckedMul(width, height);
+  if (pixels > kPixelsAlwaysAllowed && pixels / kMostPixelsPerByte > fileSize)
+    throw Exception(FormatText("TIFF: %u x %u pixels cannot come from a file of %llu bytes", width, height,
+                               static_cast<unsigned long long>(fileSize)));
+  const uint64_t limit = FormatHost().PixelBufferLimit;
+  if (CheckedMul(pixels, 4) > limit)
+    throw Exception(FormatText("Image trop grande : %u x %u pixels demandent %llu octets, la limite est de %llu octets",
+                               width, height, static_cast<unsigned long long>(CheckedMul(pixels, 4)),
+                               static_cast<unsigned long long>(limit)));
+}
+
 void ReadRgba(TIFF* tiff, TClientFile& file, int orientation, TBitmap& bitmap) {
   const int width = bitmap.Width(), height = bitmap.Height();
   std::vector<uint32_t> raster(CheckedMul(width, height));
@@ -150,7 +170,7 @@ void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap
   const auto height = Field<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0);
   if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) throw Exception("Invalid TIFF file.");
   const int orientation = std::clamp<int>(Field<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT), 1, 8);
-  // The bitmap refuses a picture above the pixel-buffer limit before libtiff decodes it.
+  RequireRoomFor(width, height, size);
   TBitmap pixels(static_cast<int>(width), static_cast<int>(height), pf24bit);
   char reason[1024] = "";
   if (!TIFFRGBAImageOK(tiff.get(), reason)) throw Exception(std::string("TIFF: ") + reason);
