@@ -1,5 +1,6 @@
 #include "formats/raster/RlaReader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -105,6 +106,13 @@ std::vector<TPackedChannel> LocateChannelRows(TMemoryStream& file, const TRlaHea
   return channels;
 }
 
+// RLA colours are premultiplied by the matte, as if drawn onto black: onto white they gain what
+// the matte leaves. The matte stays the fourth byte.
+void PremultipliedOntoWhite(uint8_t* bgra, size_t width) {
+  for (size_t x = 0; x < width; ++x, bgra += 4)
+    for (int c = 0; c < 3; ++c) bgra[c] = static_cast<uint8_t>(std::min(bgra[c] + 255 - bgra[3], 255));
+}
+
 }  // namespace
 
 const TGraphicClass& TRLAGraphic::ClassInfo() {
@@ -139,6 +147,7 @@ void TRLAGraphic::LoadFromStream(TStream& stream) {
     uint8_t* line = ScanLine(header.BottomUp ? header.Height - 1 - row : row);
     for (size_t x = 0; x < width; ++x, line += channelsRead)
       for (int channel = 0; channel < channelsRead; ++channel) line[channel] = samples[channel * width + x];
+    if (header.HasMatte) PremultipliedOntoWhite(ScanLine(header.BottomUp ? header.Height - 1 - row : row), width);
   }
 }
 

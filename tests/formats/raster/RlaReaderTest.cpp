@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -89,6 +90,15 @@ TRgbImage Shown(const std::vector<std::vector<TRlaPixel>>& rows, bool firstRowAt
   return image;
 }
 
+// The colours as shown with a matte: premultiplied by it, so drawn onto white they gain what it
+// leaves.
+std::vector<std::vector<TRlaPixel>> OntoWhite(std::vector<std::vector<TRlaPixel>> rows) {
+  for (auto& row : rows)
+    for (TRlaPixel& pixel : row)
+      for (int c = 0; c < 3; ++c) pixel[c] = static_cast<uint8_t>(std::min(pixel[c] + 255 - pixel[3], 255));
+  return rows;
+}
+
 TEST(RlaReader, ReadsTheFirstStoredRowAsTheBottomWhenBottomIsBelowTop) {
   const auto rows = KnownRows(150, 100);
   TRLAGraphic rla;
@@ -102,13 +112,13 @@ TEST(RlaReader, ReadsTheFirstStoredRowAsTheTopOtherwise) {
   EXPECT_EQ(FirstDifference(Shown(rows, false), Decode<TRLAGraphic>(RlaFile({5, 0, 3, false}, rows))), "");
 }
 
-TEST(RlaReader, KeepsTheMatteAsTheFourthByteAfterEveryColourChannel) {
+TEST(RlaReader, KeepsTheMatteAsTheFourthByteAndShowsTheColoursOnWhite) {
   const auto rows = KnownRows(140, 5);
   for (int colorChannels : {3, 4}) {
     TRLAGraphic rla;
     Load(rla, RlaFile({0, 4, colorChannels, true}, rows));
     ASSERT_EQ(rla.PixelFormat(), formats::pf32bit);
-    EXPECT_EQ(FirstDifference(Shown(rows, true), ToRgb(rla)), "") << colorChannels;
+    EXPECT_EQ(FirstDifference(Shown(OntoWhite(rows), true), ToRgb(rla)), "") << colorChannels;
     for (int x = 0; x < 140; ++x) ASSERT_EQ(rla.ScanLine(4)[4 * x + 3], rows[0][x][3]) << colorChannels << ": " << x;
   }
 }
@@ -151,9 +161,9 @@ TEST(RlaReader, OpensAndConvertsThroughBothExtensions) {
     const std::string file = TempPath("picture." + extension);
     WriteFile(file, RlaFile({0, 9, 3, true}, rows));
     std::string className;
-    EXPECT_EQ(FirstDifference(Shown(rows, true), OpenThroughRegistry(file, &className)), "") << extension;
+    EXPECT_EQ(FirstDifference(Shown(OntoWhite(rows), true), OpenThroughRegistry(file, &className)), "") << extension;
     EXPECT_EQ(className, "TRLAGraphic");
-    EXPECT_EQ(FirstDifference(Shown(rows, true), ConvertedToBmp(file)), "") << extension;
+    EXPECT_EQ(FirstDifference(Shown(OntoWhite(rows), true), ConvertedToBmp(file)), "") << extension;
   }
 }
 
