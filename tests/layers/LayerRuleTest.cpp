@@ -29,7 +29,8 @@ struct TLayer {
   bool TakesSubfolders = true;
 };
 
-const std::vector<std::string> kFamilies = {"png", "gif", "tiff", "jpeg", "targa", "pcx", "raster", "webp"};
+const std::vector<std::string> kFamilies = {"png",    "gif",  "tiff", "jpeg", "targa", "pcx",
+                                            "raster", "webp", "avif", "heif", "jxl"};
 
 std::vector<TLayer> Layers() {
   std::vector<TLayer> layers = {
@@ -193,13 +194,13 @@ TEST(LayerRule, NamesTheOffendingIncludes) {
   write("screen/core/ScreenCapture.h", "#include \"screen/x11/X11Windows.h\"\n");
   write("stray/Thing.cpp", "#include \"formats/core/Bitmap.h\"\n");
   // A family the table does not name, though it lies below the registration layer.
-  write("formats/heif/HeifReader.cpp", "#include \"formats/core/Bitmap.h\"\n");
+  write("formats/bpg/BpgReader.cpp", "#include \"formats/core/Bitmap.h\"\n");
   std::vector<std::string> found = Violations(root);
   std::sort(found.begin(), found.end());
   EXPECT_EQ(
       Lines(found),
+      "src/formats/bpg/BpgReader.cpp: its folder has no place in the layer rule\n"
       "src/formats/gif/GifCodec.h:2 includes \"formats/png/PngCodec.h\": formats/gif may not depend on formats/png\n"
-      "src/formats/heif/HeifReader.cpp: its folder has no place in the layer rule\n"
       "src/formats/png/PngCodec.h:1 includes \"formats/gif/GifCodec.h\": formats/png may not depend on formats/gif\n"
       "src/screen/core/ScreenCapture.h:1 includes \"screen/x11/X11Windows.h\": screen/core may not depend on "
       "screen/x11\n"
