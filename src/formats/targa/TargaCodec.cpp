@@ -242,7 +242,9 @@ void TTargaGraphic::WriteImage(TStream& stream, const TBitmap& image) const {
   const std::string id = imageId_.substr(0, 255);
   const uint16_t width = static_cast<uint16_t>(image.Width());
   const uint16_t height = static_cast<uint16_t>(image.Height());
-  if (image.Width() > 0xFFFF || image.Height() > 0xFFFF) throw Exception(kWriteFailed);
+  if (image.Width() > 0xFFFF || image.Height() > 0xFFFF)
+    throw Exception(FormatText("Targa: %d x %d pixels do not fit in a Targa file, which holds at most 65535 x 65535",
+                               image.Width(), image.Height()));
   std::vector<uint8_t> out = {static_cast<uint8_t>(id.size()),
                               static_cast<uint8_t>(pixelSize == 1 ? 1 : 0),
                               static_cast<uint8_t>(pixelSize == 1 ? 9 : 10),

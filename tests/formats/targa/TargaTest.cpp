@@ -251,6 +251,13 @@ TEST(TargaWriter, TrueColourFileStartsWithTheStatedHeader) {
             (std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 128 + 43, 0, 0, 0}));
 }
 
+TEST(TargaWriter, APictureWiderThanTheFormatHoldsIsRefusedForThatReason) {
+  TTargaGraphic targa;
+  targa.Assign(TBitmap(65536, 1, pf24bit));
+  EXPECT_EQ(test::ErrorOf([&] { SaveBytes(targa); }),
+            "Targa: 65536 x 1 pixels do not fit in a Targa file, which holds at most 65535 x 65535");
+}
+
 TEST(TargaWriter, PacketsFollowTheRunRules) {
   const struct {
     const char* Name;
