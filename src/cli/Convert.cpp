@@ -27,12 +27,6 @@ using namespace formats;
 
 constexpr int kMaxThreads = 1024;
 
-const char* PixelFormatName(TPixelFormat format) {
-  static const char* const kNames[] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bit",  "pf15bit",
-                                       "pf16bit",  "pf24bit", "pf32bit", "pfCustom"};
-  return kNames[format];
-}
-
 constexpr const char* kProgram = "kolbrix-convert";
 
 // What the command line asks the converter to do.
@@ -62,7 +56,7 @@ std::vector<TOption> ConvertOptions(TConvertRun& run) {
     };
   };
   return {
-      {"info", 0, "", "print FILE: CLASS WIDTHxHEIGHT PIXELFORMAT for each FILE", Flag(run.Info)},
+      {"info", 0, "", "print FILE: FORMAT WIDTHxHEIGHT, BITS bits per pixel for each FILE", Flag(run.Info)},
       {"set", 0, "NAME=VALUE", "give one of the view's effect settings",
        [&](auto& v) { return AddSetting(v, effects); }},
       {"apply", 0, "METHOD[=ARGS]", "run one effect method on the derived picture",
@@ -128,12 +122,7 @@ int Info(const std::vector<std::string>& files) {
   int status = kExitOk;
   for (const std::string& file : files) {
     try {
-      TPicture picture;
-      LoadImageFile(file, picture);
-      const std::unique_ptr<TBitmap> pixels = PixelsOf(*picture.Graphic());
-      std::printf("%s: %.*s %dx%d %s\n", file.c_str(), static_cast<int>(picture.Graphic()->ClassName().size()),
-                  picture.Graphic()->ClassName().data(), picture.Width(), picture.Height(),
-                  PixelFormatName(pixels->PixelFormat()));
+      std::printf("%s: %s\n", file.c_str(), DescribeImageFile(file).c_str());
     } catch (const std::exception& e) {
       status = FileFailed(file, e.what());
     }

@@ -1,7 +1,11 @@
 #include "cli/ImageFiles.h"
 
+#include <filesystem>
+
+#include "formats/FormatRegistration.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/Streams.h"
 
 namespace kolbrix::cli {
 
@@ -20,6 +24,24 @@ std::unique_ptr<TBitmap> PixelsOf(const TGraphic& graphic) {
 void LoadImageFile(const std::string& fileName, TPicture& picture) {
   picture.LoadFromFile(fileName);
   if (!picture.Graphic() || picture.Graphic()->Empty()) throw Exception("Image vide");
+}
+
+std::string DescribeImageFile(const std::string& fileName) {
+  std::string extension = std::filesystem::path(fileName).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  const TFormatDescriptor* format = FindFileFormat(extension);
+  if (format && format->ReadFacts) {
+    TFileStream stream(fileName, fmOpenRead);
+    return DescribeImage(format->Name, format->ReadFacts(stream));
+  }
+  // Only a decode tells: the facts of the pixels it gives.
+  TPicture picture;
+  LoadImageFile(fileName, picture);
+  const std::unique_ptr<TBitmap> pixels = PixelsOf(*picture.Graphic());
+  const std::string_view name = format ? format->Name : picture.Graphic()->ClassName();
+  return DescribeImage(
+      name,
+      {.Width = picture.Width(), .Height = picture.Height(), .BitsPerPixel = BitsOfPixelFormat(pixels->PixelFormat())});
 }
 
 }  // namespace kolbrix::cli

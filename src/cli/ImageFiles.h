@@ -15,4 +15,8 @@ std::unique_ptr<formats::TBitmap> PixelsOf(const formats::TGraphic& graphic);
 // Reads a file with the class its extension selects.
 void LoadImageFile(const std::string& fileName, formats::TPicture& picture);
 
+// "PNG 640x480, 24 bits per pixel": what the file holds, from its header where its format
+// can tell from there, else from a decode.
+std::string DescribeImageFile(const std::string& fileName);
+
 }  // namespace kolbrix::cli

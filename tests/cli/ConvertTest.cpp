@@ -69,13 +69,13 @@ TEST(ConvertTest, InfoLines) {
   ASSERT_EQ(test::Run("/usr/bin/convert rose: -resize 20x10! -colorspace Gray " + grey), 0);
   const TRunResult info = Convert("--info " + bmp + " " + grey);
   EXPECT_EQ(info.Status, 0) << info.Err;
-  EXPECT_EQ(info.Out, bmp + ": TBitmap 70x46 pf24bit\n" + grey + ": TJPEGImage 20x10 pf8bit\n");
+  EXPECT_EQ(info.Out, bmp + ": BMP 70x46, 24 bits per pixel\n" + grey + ": JPEG 20x10, 8 bits per pixel\n");
 
   // A file that fails is told on standard error; the others are still listed.
   const std::string missing = TempPath("missing.bmp");
   const TRunResult partly = Convert("--info " + missing + " " + bmp);
   EXPECT_EQ(partly.Status, 1);
-  EXPECT_EQ(partly.Out, bmp + ": TBitmap 70x46 pf24bit\n");
+  EXPECT_EQ(partly.Out, bmp + ": BMP 70x46, 24 bits per pixel\n");
   EXPECT_EQ(partly.Err.rfind(missing + ": ", 0), 0u) << partly.Err;
 }
 
@@ -180,8 +180,8 @@ TEST(ConvertTest, TakesOptionsAsGnuToolsDo) {
       {bmp + " " + folder + "/c.jpg -q 35", {0, ""}},
       {"-j2 -t png -o " + folder + " " + bmp, {0, ""}},
       {"--to=png --jobs=1 --out=" + folder + " -- " + dashed, {0, ""}},
-      {"--info -- " + dashed, {0, dashed + ": TBitmap 70x46 pf24bit"}},
-      {bmp + " --info", {0, bmp + ": TBitmap 70x46 pf24bit"}},
+      {"--info -- " + dashed, {0, dashed + ": BMP 70x46, 24 bits per pixel"}},
+      {bmp + " --info", {0, bmp + ": BMP 70x46, 24 bits per pixel"}},
       {"--frobnicate --help", {0, "Usage:"}},
       {bmp + " a.png --help", {0, "Usage:"}},
       {"--version", {0, "kolbrix-convert 1.1"}},

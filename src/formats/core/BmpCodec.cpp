@@ -427,6 +427,16 @@ void ReadBmp(TStream& stream, TBitmap& bitmap) {
   ReadDibFrom(stream, pixelOffset - kFileHeaderSize, bitmap);
 }
 
+TImageFacts ReadBmpFacts(TStream& stream) {
+  uint8_t fileHeader[kFileHeaderSize];
+  ReadHeld(stream, fileHeader, sizeof fileHeader);
+  if (Le16(fileHeader) != kBmpSignature || Le32(fileHeader + 10) <= kFileHeaderSize) Invalid();
+  const TDibHeader header = ReadDibHeader(stream);
+  PlanPixels(header);
+  CheckFactsSize(header.Width, header.Height);
+  return {.Width = header.Width, .Height = header.Height, .BitsPerPixel = header.BitCount};
+}
+
 void WriteBmp(const TBitmap& bitmap, TStream& stream) {
   const TDibLayout layout = LayoutFor(bitmap);
   const uint32_t pixelOffset = kFileHeaderSize + layout.HeaderBytes;

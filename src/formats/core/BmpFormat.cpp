@@ -1,6 +1,7 @@
 #include "formats/core/BmpFormat.h"
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/BmpCodec.h"
 
 namespace kolbrix::formats {
 
@@ -25,6 +26,7 @@ const TFormatDescriptor& BmpFormat() {
       .Name = "BMP",
       .Extensions = kExtensions,
       .GraphicClass = TBitmap::ClassInfo,
+      .ReadFacts = ReadBmpFacts,
       .Writer = WriteBmp,
       .DialogCaption = " Images Bitmaps (*.BMP)",
   };

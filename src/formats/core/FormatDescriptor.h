@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/core/Graphic.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -53,6 +54,8 @@ struct TFormatDescriptor {
   // The first extension is the one a file saved in the format gets.
   std::span<const TFormatExtension> Extensions = {};
   const TGraphicClass& (*GraphicClass)() = nullptr;
+  // Tells what a file holds from its header alone; none where only a decode tells it.
+  TFactsReader ReadFacts = nullptr;
   // None for a format that is only read.
   TFormatWriter Writer = nullptr;
   std::span<const TWriterSetting> Settings = {};

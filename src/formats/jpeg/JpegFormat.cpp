@@ -1,5 +1,6 @@
 #include "formats/jpeg/JpegFormat.h"
 
+#include "formats/jpeg/JpegFacts.h"
 #include "formats/jpeg/JpegImage.h"
 
 namespace kolbrix::formats {
@@ -37,6 +38,7 @@ const TFormatDescriptor& JpegFormat() {
       .Name = "JPEG",
       .Extensions = kExtensions,
       .GraphicClass = TJPEGImage::ClassInfo,
+      .ReadFacts = ReadJpegFacts,
       .Writer = WriteJpeg,
       .Settings = kSettings,
       .DialogCaption = " Images File Interchange Format (*.JPG)",

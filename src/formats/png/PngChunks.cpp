@@ -179,20 +179,28 @@ void TChunkIHDR::Assign(const TChunk& source) {
   lowStride_ = header.lowStride_;
 }
 
-bool TChunkIHDR::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
-  TChunk::LoadFromStream(stream, name, length);
-  if (data_.size() < 13) throw EPngInvalidIHDR();
-  Width = Be32(&data_[0]);
-  Height = Be32(&data_[4]);
-  BitDepth = data_[8];
-  ColorType = data_[9];
-  CompressionMethod = data_[10];
-  FilterMethod = data_[11];
-  InterlaceMethod = data_[12];
+void TChunkIHDR::ReadFields(const uint8_t* data) {
+  Width = Be32(&data[0]);
+  Height = Be32(&data[4]);
+  BitDepth = data[8];
+  ColorType = data[9];
+  CompressionMethod = data[10];
+  FilterMethod = data[11];
+  InterlaceMethod = data[12];
+}
+
+void TChunkIHDR::CheckHeaderFields() const {
   if (Width > kMostPngSide || Height > kMostPngSide) throw EPNGSizeExceeds();
   if (CompressionMethod != 0) throw EPNGUnknownCompression();
   if (InterlaceMethod > 1) throw EPNGUnknownInterlace();
   if (Width == 0 || Height == 0 || !IsSupported(ColorType, BitDepth)) throw EPngInvalidIHDR();
+}
+
+bool TChunkIHDR::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
+  TChunk::LoadFromStream(stream, name, length);
+  if (data_.size() < 13) throw EPngInvalidIHDR();
+  ReadFields(data_.data());
+  CheckHeaderFields();
   // Deflate expands at most about 1032 times: a file too short to hold the image data is refused
   // before the planes are made.
   const uint64_t pixelBytes = CheckedMul(CheckedMul(Width, Height), PngBitsPerPixel(ColorType, BitDepth)) / 8;

@@ -71,6 +71,10 @@ class TChunkIHDR : public TChunk {
 
   void Assign(const TChunk& source) override;
   bool LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) override;
+  // Takes the fields from the chunk's 13 bytes of data, then raises unless they are ones this
+  // unit decodes.
+  void ReadFields(const uint8_t* data);
+  void CheckHeaderFields() const;
 
   // Builds zero-filled planes for the fields; colour type and depth must be a supported pair.
   void PrepareImageData();

@@ -16,8 +16,6 @@ namespace kolbrix::formats {
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-
 bool IsCritical(const TChunkName& name) { return (name[0] & 0x20) == 0; }
 
 TPixelFormat AssignedPixelFormat(const TChunkIHDR& header, TPNGTransparency mode) {
@@ -195,7 +193,7 @@ void TPNGObject::LoadFromStream(TStream& stream) {
   Clear();
   ResetGamma();
   uint8_t signature[8];
-  if (stream.Read(signature, 8) != 8 || !std::equal(signature, signature + 8, kSignature))
+  if (stream.Read(signature, 8) != 8 || !std::equal(signature, signature + 8, kPngSignature))
     throw EPNGInvalidFileHeader();
   bool imageDecoded = false;
   for (;;) {
@@ -222,7 +220,7 @@ void TPNGObject::LoadFromStream(TStream& stream) {
 
 void TPNGObject::SaveToStream(TStream& stream) const {
   RequireHeader();
-  stream.WriteBuffer(kSignature, 8);
+  stream.WriteBuffer(kPngSignature, 8);
   for (const auto& chunk : chunks_) chunk->SaveToStream(stream);
 }
 

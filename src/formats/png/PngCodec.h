@@ -26,6 +26,9 @@ using TGammaTable = std::array<uint8_t, 256>;
 
 constexpr int kMinIdatDataLimit = 65535;
 
+// The eight bytes every PNG file starts with.
+inline constexpr uint8_t kPngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
+
 // A Portable Network Graphics image: the chunks of the file in their order, the first being the
 // header that holds the decoded pixel planes.
 class TPNGObject : public TGraphic {

@@ -2,6 +2,7 @@
 
 #include "formats/core/Bitmap.h"
 #include "formats/png/PngCodec.h"
+#include "formats/png/PngFacts.h"
 
 namespace kolbrix::formats {
 
@@ -35,6 +36,7 @@ const TFormatDescriptor& PngFormat() {
       .Name = "PNG",
       .Extensions = kExtensions,
       .GraphicClass = TPNGObject::ClassInfo,
+      .ReadFacts = ReadPngFacts,
       .Writer = WritePng,
       .Settings = kSettings,
       .DialogCaption = " Images Portable Network Graphic (*.PNG)",

@@ -222,7 +222,7 @@ TEST(PcxReader, ConverterOpensEveryPcxExtensionWithThisReader) {
   for (const char* extension : {"pcx", "pcc", "scr", "PCX"}) {
     const std::string file = test::TempPath(std::string("picture.") + extension);
     test::WriteFile(file, bytes);
-    EXPECT_EQ(test::Output(std::string(KOLBRIX_CONVERT) + " --info " + file), file + ": TPCXGraphic 37x11 pf4bit\n");
+    EXPECT_EQ(test::Output(std::string(KOLBRIX_CONVERT) + " --info " + file), file + ": PCX 37x11, 4 bits per pixel\n");
   }
 }
 

@@ -364,8 +364,7 @@ TEST(TargaConverter, ReadsEveryTargaExtensionAndAnswersTheDepthQuestionOk) {
   for (const char* extension : {"icb", "vda", "vst", "win"}) {
     const std::string renamed = test::TempPath(std::string("mono.") + extension);
     std::filesystem::copy_file(tga, renamed, std::filesystem::copy_options::overwrite_existing);
-    EXPECT_NE(test::Output(std::string(KOLBRIX_CONVERT) + " --info " + renamed).find("TTargaGraphic 9x3"),
-              std::string::npos);
+    EXPECT_NE(test::Output(std::string(KOLBRIX_CONVERT) + " --info " + renamed).find(": Targa 9x3"), std::string::npos);
   }
 }
 
