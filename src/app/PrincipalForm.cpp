@@ -18,6 +18,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageDialogs.h"
+#include "platform/WindowFileContexts.h"
 #include "platform/WindowPlacement.h"
 #include "scan/Twain.h"
 #include "widgets/BorderLabel.h"
@@ -190,7 +191,7 @@ void TPrincipalForm::OpenDocument(const std::string& fileName) {
   std::string warning;
   try {
     picture.SetGraphic(nullptr);
-    picture.LoadFromFile(fileName);
+    picture.LoadFromFile(fileName, platform::WindowReadContext());
     warning = ReadWarningStatus(picture);
     // The master copy is a copy of what was read: the file is read once.
     original.Assign(picture);
@@ -211,7 +212,7 @@ void TPrincipalForm::Annuler1Click() {
   picture.SetGraphic(nullptr);
   SetStatusText("");
   if (FileEdit.empty()) return;
-  picture.LoadFromFile(FileEdit);
+  picture.LoadFromFile(FileEdit, platform::WindowReadContext());
   EStatusBar1->setFocus();
   SetStatusText(PathStatus(picture.Width(), picture.Height()) + ReadWarningStatus(picture));
 }

@@ -187,7 +187,6 @@ int Capture(TCaptureRun& run) {
     return UsageError("no writer for " + (toStream ? "." + run.Format : run.Output) +
                       " (writable: " + WritableExtensions() + ")");
   if (const std::string refusal = toStream ? StandardOutputRefusal() : ""; !refusal.empty()) return UsageError(refusal);
-  SetUpWriters();
   std::unique_ptr<TTemporaryFile> written;
   try {
     // What can be known before the wait is checked before it: the folder and the session.
@@ -202,7 +201,7 @@ int Capture(TCaptureRun& run) {
     formats::TWriteOptions options;
     options.Set(formats::PngDeflateLevel().Name, kCapturePngLevel);
     if (run.Quality) options.Set("quality", *run.Quality);
-    writer->Write(capture, TargetFile(run, written), options);
+    writer->Write(capture, TargetFile(run, written), options, ToolWriteContext());
     if (written) CopyToStandardOutput(written->Name());
   } catch (const std::exception& e) {
     return FileFailed(run.Output, e.what());

@@ -203,7 +203,6 @@ int Main(int argc, char** argv) {
     if (line.Operands.empty()) return UsageError("--info needs at least one file");
     return Info(line.Operands);
   }
-  SetUpWriters();
   if (run.Many) {
     if (run.Batch.Extension.empty()) return UsageError("--out and -j need --to EXT");
     run.Batch.Inputs = std::move(line.Operands);

@@ -21,12 +21,12 @@ std::string MessageOf(const std::exception_ptr& error) {
   }
 }
 
-std::unique_ptr<formats::TBitmap> ReadPicture(const std::string& input, const TEffectSteps& effects,
+std::unique_ptr<formats::TBitmap> ReadPicture(const std::string& input, const TConversionRequest& request,
                                               std::string& warning) {
   formats::TPicture picture;
-  LoadImageFile(input, picture);
+  LoadImageFile(input, picture, request.Reading);
   warning = picture.Graphic()->ReadWarning();
-  if (!effects.Empty()) return WithEffects(picture, effects);
+  if (!request.Effects.Empty()) return WithEffects(picture, request.Effects);
   return PixelsOf(*picture.Graphic());
 }
 
@@ -38,14 +38,14 @@ TFileResult ConvertFile(const std::string& input, const std::string& output, con
   std::string warning;
   TFileResult result;
   try {
-    pixels = ReadPicture(input, request.Effects, warning);
+    pixels = ReadPicture(input, request, warning);
   } catch (...) {
     result.Failure = TFileMessage{input, MessageOf(std::current_exception())};
     return result;
   }
   if (!warning.empty()) result.Warning = TFileMessage{input, warning};
   try {
-    FindOutputWriter(output)->Write(*pixels, output, request.Options);
+    FindOutputWriter(output)->Write(*pixels, output, request.Options, request.Writing);
   } catch (...) {
     result.Failure = TFileMessage{output, MessageOf(std::current_exception())};
   }

@@ -13,6 +13,9 @@ namespace kolbrix::cli {
 struct TConversionRequest {
   formats::TWriteOptions Options;
   TEffectSteps Effects;
+  // Shared by every thread of a batch, which only reads them.
+  formats::TReadContext Reading;
+  formats::TWriteContext Writing = ToolWriteContext();
 };
 
 // A line about one file: the file concerned and the text.

@@ -21,8 +21,8 @@ std::unique_ptr<TBitmap> PixelsOf(const TGraphic& graphic) {
   return bitmap;
 }
 
-void LoadImageFile(const std::string& fileName, TPicture& picture) {
-  picture.LoadFromFile(fileName);
+void LoadImageFile(const std::string& fileName, TPicture& picture, const TReadContext& context) {
+  picture.LoadFromFile(fileName, context);
   if (!picture.Graphic() || picture.Graphic()->Empty()) throw Exception("Image vide");
 }
 
@@ -36,7 +36,7 @@ std::string DescribeImageFile(const std::string& fileName) {
   }
   // Only a decode tells: the facts of the pixels it gives.
   TPicture picture;
-  LoadImageFile(fileName, picture);
+  LoadImageFile(fileName, picture, DefaultReadContext());
   const std::unique_ptr<TBitmap> pixels = PixelsOf(*picture.Graphic());
   const std::string_view name = format ? format->Name : picture.Graphic()->ClassName();
   return DescribeImage(

@@ -12,8 +12,8 @@ namespace kolbrix::cli {
 // conversion or, failing that, drawn onto white.
 std::unique_ptr<formats::TBitmap> PixelsOf(const formats::TGraphic& graphic);
 
-// Reads a file with the class its extension selects.
-void LoadImageFile(const std::string& fileName, formats::TPicture& picture);
+// Reads a file with the class its extension selects, within the limits of context.
+void LoadImageFile(const std::string& fileName, formats::TPicture& picture, const formats::TReadContext& context);
 
 // "PNG 640x480, 24 bits per pixel": what the file holds, from its header where its format
 // can tell from there, else from a decode.

@@ -18,6 +18,7 @@
 #include "platform/FrenchFileList.h"
 #include "platform/MessageDialogs.h"
 #include "platform/ProgramWindow.h"
+#include "platform/WindowFileContexts.h"
 #include "platform/WindowPlacement.h"
 
 namespace kolbrix::platform {
@@ -66,7 +67,7 @@ class TPreviewPane : public QWidget {
     if (!info.isFile() || info.size() > kPreviewFileLimit) return;
     try {
       TPicture picture;
-      picture.LoadFromFile(path.toStdString());
+      picture.LoadFromFile(path.toStdString(), WindowReadContext());
       if (!picture.Graphic() || picture.Graphic()->Empty()) return;
       TBitmap scratch;
       const QImage image = BitmapImage(BitmapOf(*picture.Graphic(), scratch));

@@ -352,7 +352,7 @@ uint64_t ReadDibFrom(TStream& stream, uint64_t pixelOffset, TBitmap& bitmap) {
   if (plan.Layout == plRle && CheckedMul(static_cast<uint64_t>(header.Width), static_cast<uint64_t>(header.Height)) >
                                   MostRlePixels(RleBytes(header, stream)))
     Invalid();
-  TBitmap result(header.Width, header.Height, plan.Format);
+  TBitmap result(header.Width, header.Height, plan.Format, bitmap.PixelBufferLimit());
   if (!palette.empty()) result.SetPalette(palette);
   if (!result.Empty()) {
     TDibDecoder decoder(header, result);

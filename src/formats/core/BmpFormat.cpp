@@ -13,7 +13,7 @@ constexpr TFormatExtension kExtensions[] = {
     {"rle", "Windows bitmap", "image/rle"},
 };
 
-void WriteBmp(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {
+void WriteBmp(const TGraphic& image, const std::string& fileName, const TWriteOptions&, const TWriteContext&) {
   TBitmap bitmap;
   bitmap.Assign(image);
   bitmap.SaveToFile(fileName);

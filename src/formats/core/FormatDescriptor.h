@@ -34,7 +34,8 @@ class TWriteOptions {
 };
 
 // Writes a graphic into a file of one format.
-using TFormatWriter = void (*)(const TGraphic& image, const std::string& fileName, const TWriteOptions& options);
+using TFormatWriter = void (*)(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
+                               const TWriteContext& context);
 
 struct TFormatExtension {
   std::string_view Extension = {};    // lower case, without the dot
@@ -72,8 +73,9 @@ struct TFormatDescriptor {
   bool KeepsItsTransparency = false;
 
   bool CanWrite() const { return Writer != nullptr; }
-  // Every file the program writes is written here.
-  void Write(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) const;
+  // Every file the program writes is written here, asking the questions of context.
+  void Write(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
+             const TWriteContext& context) const;
   std::string_view MainExtension() const { return Extensions.front().Extension; }
   // The entry of an extension (any case, without the dot), or none.
   const TFormatExtension* FindExtension(std::string_view extension) const;

@@ -143,9 +143,6 @@ class TGIFImage : public TGraphic {
   TPalette GetPalette() const override;
   void SetHeight(int height) override;
   void SetWidth(int width) override;
-  void LoadFromStream(TStream& stream) override;
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) override;
   void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const override;
 
   // Appends a frame, or a frame built from a graphic or a picture; returns its index.
@@ -182,8 +179,17 @@ class TGIFImage : public TGraphic {
   TColor BackdropColor() const { return backdropColor_; }
   void SetBackdropColor(TColor value) { backdropColor_ = value; }
 
+  // The context of the last read (the default before any): the frames read keep to its limit.
+  const TReadContext& ReadContext() const { return readContext_; }
+
   TGIFWarning WarningHandler;
   void ReportProgress(TProgressStage stage, int percentDone, const std::string& message) const;
+
+ protected:
+  void ReadClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                           const TReadContext& context) override;
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  void WriteStream(TStream& stream, const TWriteContext& context) const override;
 
  private:
   void AssignGif(const TGIFImage& source);
@@ -197,6 +203,7 @@ class TGIFImage : public TGraphic {
   TThreadPriority painterPriority_ = tpNormal;
   int animationPercent_ = 100;
   TColor backdropColor_ = clNone;
+  TReadContext readContext_;
 };
 
 // The clipboard format number of "GIF Image".

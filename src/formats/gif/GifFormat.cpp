@@ -20,7 +20,7 @@ constexpr TWriterSetting kSettings[] = {
      "6 Burkes"},
 };
 
-void WriteGif(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
+void WriteGif(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {
   TGIFImage gif;
   gif.SetPaletteReduction(static_cast<TPaletteReduction>(options.Value(kSettings[kReduction])));
   gif.SetDitherKind(static_cast<TDitherKind>(options.Value(kSettings[kDither])));

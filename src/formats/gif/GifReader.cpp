@@ -45,8 +45,8 @@ const TGraphicClass& TGIFGraphic::ClassInfo() {
   return info;
 }
 
-void TGIFGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TGIFGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   SetPixelFormat(pf8bit);
 
   uint8_t signature[6];

@@ -15,7 +15,8 @@ class TGIFGraphic : public TBitmap {
   static const TGraphicClass& ClassInfo();
   const TGraphicClass& ClassType() const override { return ClassInfo(); }
 
-  void LoadFromStream(TStream& stream) override;
+ protected:
+  void ReadStream(TStream& stream, const TReadContext& context) override;
 
  private:
   void DecodeRows(const std::vector<uint8_t>& packed, int minimumCodeSize, bool interlaced);

@@ -23,7 +23,7 @@ constexpr TFormatExtension kExtensions[] = {
 constexpr TWriterSetting kSettings[] = {{"quality", 1, 100, 80, "JPEG quality"}};
 
 // A colour JPEG of the chosen quality.
-void WriteJpeg(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
+void WriteJpeg(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {
   TJPEGImage jpeg;
   jpeg.Assign(image);
   jpeg.SetCompressionQuality(options.Value(kSettings[0]));

@@ -189,8 +189,9 @@ void TPNGObject::SetGamma(uint32_t gamma) {
   }
 }
 
-void TPNGObject::LoadFromStream(TStream& stream) {
+void TPNGObject::ReadStream(TStream& stream, const TReadContext& context) {
   Clear();
+  readContext_ = context;
   ResetGamma();
   uint8_t signature[8];
   if (stream.Read(signature, 8) != 8 || !std::equal(signature, signature + 8, kPngSignature))
@@ -218,7 +219,17 @@ void TPNGObject::LoadFromStream(TStream& stream) {
   Changed();
 }
 
-void TPNGObject::SaveToStream(TStream& stream) const {
+void TPNGObject::ReadImageData(TStream& stream, uint32_t firstLength) {
+  formats::ReadImageData(stream, firstLength, RequireHeader(), gamma_);
+}
+
+void TPNGObject::WriteImageData(TStream& stream) const {
+  const TImageDataLayout layout{&inverseGamma_, rowFilters_, interlaceKind_ == imAdam7, deflateLevel_,
+                                static_cast<size_t>(idatDataLimit_)};
+  formats::WriteImageData(stream, RequireHeader(), layout);
+}
+
+void TPNGObject::WriteStream(TStream& stream, const TWriteContext&) const {
   RequireHeader();
   stream.WriteBuffer(kPngSignature, 8);
   for (const auto& chunk : chunks_) chunk->SaveToStream(stream);
@@ -481,9 +492,10 @@ void TPNGObject::SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& d
   bitmap.SaveToClipboardFormat(format, data, palette);
 }
 
-void TPNGObject::LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) {
+void TPNGObject::ReadClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                                     const TReadContext& context) {
   TBitmap bitmap;
-  bitmap.LoadFromClipboardFormat(format, data, palette);
+  bitmap.LoadFromClipboardFormat(format, data, palette, context);
   BuildFromBitmap(bitmap, false, clNone);
   Changed();
 }

@@ -18,7 +18,7 @@ constexpr TWriterSetting kSettings[] = {
     {"png-level", 0, 9, TPNGObject::kDefaultDeflateLevel, "PNG deflate level, from none to the smallest file"}};
 
 // The PNG image is built from a bitmap of the graphic.
-void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
+void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {
   TBitmap bitmap;
   bitmap.Assign(image);
   TPNGObject png;

@@ -12,7 +12,7 @@ constexpr TFormatExtension kExtensions[] = {
     {"tiff", "TIFF images", "image/tiff", true},
 };
 
-void WriteTiff(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {
+void WriteTiff(const TGraphic& image, const std::string& fileName, const TWriteOptions&, const TWriteContext&) {
   SaveGraphicAsTiff(fileName, image);
 }
 

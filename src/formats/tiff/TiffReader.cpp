@@ -470,10 +470,10 @@ const TGraphicClass& TTIFFGraphic::ClassInfo() {
   return info;
 }
 
-void TTIFFGraphic::SaveToStream(TStream&) const {}
+void TTIFFGraphic::WriteStream(TStream&, const TWriteContext&) const {}
 
-void TTIFFGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TTIFFGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   TTiffFile file(stream);
   const TLayout layout = ReadLayout(file);
   const std::vector<TStrip> strips = ReadStrips(file, layout);

@@ -15,9 +15,11 @@ class TTIFFGraphic : public TBitmap {
   static const TGraphicClass& ClassInfo();
   const TGraphicClass& ClassType() const override { return ClassInfo(); }
 
-  void LoadFromStream(TStream& stream) override;
-  void SaveToStream(TStream& stream) const override;
   bool CanSave() const override { return false; }
+
+ protected:
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  void WriteStream(TStream& stream, const TWriteContext& context) const override;
 };
 
 }  // namespace kolbrix::formats

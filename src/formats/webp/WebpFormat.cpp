@@ -10,7 +10,7 @@ constexpr TFormatExtension kExtensions[] = {{"webp", "WebP images", "image/webp"
 
 constexpr TWriterSetting kSettings[] = {{"quality", 1, 100, TWebPWriteSettings{}.Quality, "WebP quality"}};
 
-void WriteWebp(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
+void WriteWebp(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {
   TWebPGraphic webp;
   webp.Assign(image);
   webp.SetWriteSettings({.Quality = options.Value(kSettings[0])});

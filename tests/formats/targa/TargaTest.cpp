@@ -7,7 +7,6 @@
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/Streams.h"
 #include "formats/targa/TargaCodec.h"
@@ -48,9 +47,9 @@ std::unique_ptr<TTargaGraphic> LoadBytes(const std::vector<uint8_t>& bytes) {
   return targa;
 }
 
-std::vector<uint8_t> SaveBytes(const TTargaGraphic& targa) {
+std::vector<uint8_t> SaveBytes(const TTargaGraphic& targa, const TWriteContext& context = DefaultWriteContext()) {
   TMemoryStream stream;
-  targa.SaveToStream(stream);
+  targa.SaveToStream(stream, context);
   return stream.Bytes();
 }
 
@@ -326,18 +325,17 @@ TEST(TargaWriter, OneOrFourBitPictureAsksBeforeConverting) {
     targa.Canvas().SetPixel(1, 1, clWhite);
     std::vector<std::string> asked;
     bool answer = false;
-    FormatHost().TargaConvertQuestion = [&](const std::string& question) {
+    const TWriteContext asking{.TargaConvertQuestion = [&](const std::string& question) {
       asked.push_back(question);
       return answer;
-    };
+    }};
     const std::string file = test::TempPath("cancelled.tga");
-    targa.SaveToFile(file);
+    targa.SaveToFile(file, asking);
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_TRUE(SaveBytes(targa).empty());
+    EXPECT_TRUE(SaveBytes(targa, asking).empty());
 
     answer = true;
-    const std::vector<uint8_t> bytes = SaveBytes(targa);
-    FormatHost().TargaConvertQuestion = nullptr;
+    const std::vector<uint8_t> bytes = SaveBytes(targa, asking);
     EXPECT_EQ(asked,
               std::vector<std::string>(3, "Targa image: 1 or 4 bit color depth not allowed. Convert to 256 colors?"));
     ASSERT_GT(bytes.size(), 18u + 768);

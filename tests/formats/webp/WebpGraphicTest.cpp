@@ -5,7 +5,6 @@
 #include <string>
 
 #include "formats/core/Bitmap.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Streams.h"
 #include "formats/webp/WebpGraphic.h"
 #include "support/TestSupport.h"
@@ -100,11 +99,8 @@ TEST(WebpReader, RefusesWhatItCannotShow) {
 
 TEST(WebpReader, RefusesAPictureAboveTheLimitBeforeDecoding) {
   const std::string large = FileBy("/usr/bin/convert -size 4000x3000 xc:gray -define webp:lossless=true", "large.webp");
-  const uint64_t limit = FormatHost().PixelBufferLimit;
-  FormatHost().PixelBufferLimit = 1 << 20;
   TWebPGraphic webp;
-  const std::string message = ErrorOf([&] { webp.LoadFromFile(large); });
-  FormatHost().PixelBufferLimit = limit;
+  const std::string message = ErrorOf([&] { webp.LoadFromFile(large, {.PixelBufferLimit = 1 << 20}); });
   EXPECT_NE(message.find("Image trop grande : 4000 x 3000 pixels"), std::string::npos) << message;
 }
 
