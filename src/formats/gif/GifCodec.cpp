@@ -58,10 +58,6 @@ std::unique_ptr<TBitmap> TransparencyMask(const TBitmap& source) {
 
 }  // namespace
 
-void GifWarning(const TGIFImage* image, std::string_view sender, TGIFSeverity severity, const std::string& message) {
-  if (image && image->WarningHandler) image->WarningHandler(sender, severity, message);
-}
-
 uint16_t CF_GIF() {
   static const uint16_t format = RegisterClipboardFormatName("GIF Image");
   return format;
@@ -70,6 +66,8 @@ uint16_t CF_GIF() {
 // ---- frames
 
 TGIFSubImage::TGIFSubImage(TGIFImage* image) : TGIFItem(image), colorMap_(*this), extensions_(*this) {}
+
+TGIFImage* TGIFSubImage::Image() const { return static_cast<TGIFImage*>(Owner()); }
 
 TGIFSubImage::~TGIFSubImage() {
   // The extensions go first, while the frame they refer to is still whole.
@@ -529,6 +527,17 @@ TGIFVersion TGIFImage::Version() const {
   }
   if (version == gvUnknown) throw GIFException(sGIFUnsupportedVersion);
   return version;
+}
+
+void TGIFImage::Warn(std::string_view sender, TGIFSeverity severity, const std::string& message) const {
+  if (WarningHandler) WarningHandler(sender, severity, message);
+}
+
+std::vector<TGIFFrameLink*> TGIFImage::FramesOnGlobalTable() const {
+  std::vector<TGIFFrameLink*> frames;
+  for (const auto& frame : images_)
+    if (frame->ColorMap().Count() == 0) frames.push_back(frame.get());
+  return frames;
 }
 
 int TGIFImage::BitsPerPixel() const {
