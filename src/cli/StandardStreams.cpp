@@ -27,11 +27,21 @@ struct TSignature {
 
 // The formats' leading bytes; WebP's RIFF header holds its name at byte 8.
 constexpr TSignature kSignatures[] = {
-    {0, "\x89PNG\r\n\x1a\n"sv, "png"}, {0, "\xff\xd8\xff"sv, "jpg"}, {0, "GIF8"sv, "gif"},
-    {0, "II*\0"sv, "tif"},           {0, "MM\0*"sv, "tif"},        {8, "WEBP"sv, "webp"},
-    {0, "8BPS"sv, "psd"},            {0, "BM"sv, "bmp"},           {0, "\0\0\1\0"sv, "ico"},
-    {0, "\x01\xda"sv, "sgi"},        {0, "P6"sv, "ppm"},           {0, "P5"sv, "pgm"},
-    {0, "P4"sv, "pbm"},              {0, "P3"sv, "ppm"},           {0, "P2"sv, "pgm"},
+    {0, "\x89PNG\r\n\x1a\n"sv, "png"},
+    {0, "\xff\xd8\xff"sv, "jpg"},
+    {0, "GIF8"sv, "gif"},
+    {0, "II*\0"sv, "tif"},
+    {0, "MM\0*"sv, "tif"},
+    {8, "WEBP"sv, "webp"},
+    {0, "8BPS"sv, "psd"},
+    {0, "BM"sv, "bmp"},
+    {0, "\0\0\1\0"sv, "ico"},
+    {0, "\x01\xda"sv, "sgi"},
+    {0, "P6"sv, "ppm"},
+    {0, "P5"sv, "pgm"},
+    {0, "P4"sv, "pbm"},
+    {0, "P3"sv, "ppm"},
+    {0, "P2"sv, "pgm"},
     {0, "P1"sv, "pbm"},
 };
 

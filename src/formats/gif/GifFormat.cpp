@@ -35,6 +35,7 @@ const TFormatDescriptor& GifFormat() {
       .Name = "GIF",
       .Extensions = kExtensions,
       .GraphicClass = TGIFGraphic::ClassInfo,
+      .ReadFacts = ReadGifFacts,
       .Writer = WriteGif,
       .Settings = kSettings,
       .WriterClass = TGIFImage::ClassInfo,

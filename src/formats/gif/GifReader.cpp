@@ -1,5 +1,7 @@
 #include "formats/gif/GifReader.h"
 
+#include <algorithm>
+
 #include "formats/codecs/Decompressors.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Streams.h"
@@ -20,12 +22,30 @@ TPalette ReadColorTable(TStream& stream, uint8_t flags) {
   return palette;
 }
 
-void SkipExtension(TStream& stream) {
-  stream.ReadByte();  // label
+void SkipSubBlocks(TStream& stream) {
   for (uint8_t size = stream.ReadByte(); size != 0; size = stream.ReadByte()) {
     if (stream.Remaining() < size) throw EReadError();
     stream.Seek(size, soCurrent);
   }
+}
+
+void SkipExtension(TStream& stream) {
+  stream.ReadByte();  // label
+  SkipSubBlocks(stream);
+}
+
+void SkipColorTable(TStream& stream, uint8_t flags) {
+  if (!(flags & kColorTableFlag)) return;
+  const int64_t tableBytes = 3 * (int64_t{2} << (flags & 7));
+  if (stream.Remaining() < tableBytes) throw EReadError();
+  stream.Seek(tableBytes, soCurrent);
+}
+
+// Moves past an image's colour table and data, from just after its descriptor.
+void SkipImage(TStream& stream, uint8_t flags) {
+  SkipColorTable(stream, flags);
+  stream.ReadByte();  // the minimum code size
+  SkipSubBlocks(stream);
 }
 
 // Moves past extensions and stray bytes to the first image; false at the trailer.
@@ -72,6 +92,33 @@ void TGIFGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   if (!palette.empty()) SetPalette(palette);
   SetSize(width, height);
   DecodeRows(data.Bytes, minimumCodeSize, descriptor[8] & kInterlacedFlag);
+}
+
+TImageFacts ReadGifFacts(TStream& stream) {
+  uint8_t signature[6];
+  stream.ReadBuffer(signature, sizeof signature);
+  if (!IsGifSignature(signature)) throw Exception("Not a valid GIF file.");
+  uint8_t screen[7];
+  stream.ReadBuffer(screen, sizeof screen);
+  SkipColorTable(stream, screen[4]);
+  TImageFacts facts{.BitsPerPixel = 8, .Frames = 0};
+  // A file cut inside a frame still tells what its first frame is, as it still opens.
+  try {
+    while (FindImage(stream)) {
+      uint8_t descriptor[9];
+      stream.ReadBuffer(descriptor, sizeof descriptor);
+      if (++facts.Frames == 1) {
+        facts.Width = Le16(descriptor + 4) ? Le16(descriptor + 4) : Le16(screen);
+        facts.Height = Le16(descriptor + 6) ? Le16(descriptor + 6) : Le16(screen + 2);
+      }
+      SkipImage(stream, descriptor[8]);
+    }
+  } catch (const EReadError&) {
+    if (facts.Frames == 0) throw;
+  }
+  CheckFactsSize(facts.Width, facts.Height);
+  facts.Frames = std::max(facts.Frames, 1);
+  return facts;
 }
 
 // Straight into the bitmap's rows; rows the data do not reach stay at index 0.

@@ -4,8 +4,13 @@
 #include <vector>
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
+
+// The first frame's size and the count of frames, from the blocks of the file without decoding
+// their data.
+TImageFacts ReadGifFacts(TStream& stream);
 
 // Opens GIF files: the first image of the file becomes an 8-bit bitmap with the file's colours.
 // Animation, transparency, the logical screen and the image position are not kept; saving writes

@@ -23,6 +23,7 @@ const TFormatDescriptor& TiffFormat() {
       .Name = "TIFF",
       .Extensions = kExtensions,
       .GraphicClass = TTIFFGraphic::ClassInfo,
+      .ReadFacts = ReadTiffFacts,
       .Writer = WriteTiff,
       .DialogCaption = " Images Tagged Image Files (*.TIF)",
       .WritesBitmapsOnly = true,

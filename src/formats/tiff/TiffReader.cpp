@@ -472,6 +472,14 @@ const TGraphicClass& TTIFFGraphic::ClassInfo() {
 
 void TTIFFGraphic::WriteStream(TStream&, const TWriteContext&) const {}
 
+TImageFacts ReadTiffFacts(TStream& stream) {
+  TTiffFile file(stream);
+  const TLayout layout = ReadLayout(file);
+  return {.Width = static_cast<int>(layout.Width),
+          .Height = static_cast<int>(layout.Height),
+          .BitsPerPixel = layout.BitsPerSample * layout.Samples};
+}
+
 void TTIFFGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   BeginRead(context);
   TTiffFile file(stream);

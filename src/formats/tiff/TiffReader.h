@@ -1,8 +1,12 @@
 #pragma once
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
+
+// The first image's size and depth from its directory, refused as a decode refuses it.
+TImageFacts ReadTiffFacts(TStream& stream);
 
 // The TIFF reader: loads the first image of a TIFF file (strips, uncompressed, LZW or PackBits)
 // into itself. Layouts it cannot decode faithfully are refused with an error naming them.

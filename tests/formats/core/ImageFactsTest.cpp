@@ -31,6 +31,7 @@ const struct {
   const char* Options;
   const char* Coder;  // ImageMagick's coder before the file's name, where the extension is not enough
   int Bits;
+  int Frames = 1;
 } kFiles[] = {
     {"grey.png", "-colorspace Gray -depth 8", "", 8},
     {"rgb.png", "-depth 8", "", 24},
@@ -44,6 +45,10 @@ const struct {
     {"rgb.bmp", "-type TrueColor", "", 24},
     {"palette.bmp", "-colors 200 -type Palette", "", 8},
     {"alpha.bmp", "-alpha on -define bmp:format=bmp4", "", 32},
+    {"rgb.tif", "-compress LZW", "", 24},
+    {"grey.tif", "-colorspace Gray -depth 8", "", 8},
+    {"still.gif", "", "", 8},
+    {"animated.gif", "\\( +clone -flip \\) \\( +clone -flop \\)", "", 8, 3},
 };
 
 TEST(ImageFactsTest, HeadersGiveTheSizeOfAFullDecodeAndTheFilesDepth) {
@@ -63,7 +68,7 @@ TEST(ImageFactsTest, HeadersGiveTheSizeOfAFullDecodeAndTheFilesDepth) {
     EXPECT_EQ(facts.Height, picture.Height());
     EXPECT_EQ(facts.Width, 123);
     EXPECT_EQ(facts.BitsPerPixel, file.Bits);
-    EXPECT_EQ(facts.Frames, 1);
+    EXPECT_EQ(facts.Frames, file.Frames);
   }
 }
 
@@ -87,6 +92,9 @@ TEST(ImageFactsTest, RefusesBrokenHeaders) {
       {"jpg", "\xff\xd8\xff\xc0\0\x0b\x08\0\0\0\x10\x03"s},                        // no height
       {"bmp", bmp + "\x10\0\0\0\x10\0\0\0\x01\0\x07\0"s + std::string(30, '\0')},  // 7 bits
       {"bmp", "BA" + std::string(60, '\0')},
+      {"gif", "GIF89a\x10\0"s},                                                   // no screen
+      {"gif", "GIF89a\x10\0\x10\0\0\0\0;"s},                                      // no frame
+      {"tif", "II*\0\x08\0\0\0\x01\0\0\x01\x03\0\x01\0\0\0\x10\0\0\0\0\0\0\0"s},  // width only
   };
   for (const auto& broken : kBroken) {
     const std::string path = TempPath("broken-facts." + std::string(broken.Extension));
