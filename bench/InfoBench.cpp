@@ -21,7 +21,8 @@ struct TInfoFiles {
 
   TInfoFiles() {
     for (const char* extension : kExtensions)
-      RunShell("/usr/bin/convert -size 1600x1200 plasma:fractal -seed 7 " + Folder.File(std::string("seed.") + extension));
+      RunShell("/usr/bin/convert -size 1600x1200 plasma:fractal -seed 7 " +
+               Folder.File(std::string("seed.") + extension));
     for (int i = 0; i < kFiles; ++i) {
       const std::string extension = kExtensions[i % std::size(kExtensions)];
       const std::string name = Folder.File("picture" + std::to_string(i) + "." + extension);
