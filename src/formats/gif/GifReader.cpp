@@ -22,11 +22,11 @@ TPalette ReadColorTable(TStream& stream, uint8_t flags) {
   return palette;
 }
 
+// Read rather than sought past: a seek on a file costs a system call, and an image holds a
+// sub-block for every 255 bytes.
 void SkipSubBlocks(TStream& stream) {
-  for (uint8_t size = stream.ReadByte(); size != 0; size = stream.ReadByte()) {
-    if (stream.Remaining() < size) throw EReadError();
-    stream.Seek(size, soCurrent);
-  }
+  uint8_t block[255];
+  for (uint8_t size = stream.ReadByte(); size != 0; size = stream.ReadByte()) stream.ReadBuffer(block, size);
 }
 
 void SkipExtension(TStream& stream) {
