@@ -15,7 +15,6 @@
 #include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
-#include "formats/core/FormatHost.h"
 
 namespace {
 
@@ -33,13 +32,12 @@ void CountPixels(benchmark::State& state) { state.SetItemsProcessed(state.iterat
 
 void BM_Kolbrix_Enregistrer(benchmark::State& state, const char* extension) {
   RegisterFileFormats();
-  FormatHost().TargaConvertQuestion = [](const std::string&) { return true; };
   const TFormatDescriptor& format = *FindFormatWriter(extension);
   const std::string file = Folder().File(std::string("kolbrix.") + extension);
   for (auto _ : state) {
     TBitmap exportBitmap;
     DrawOntoWhite(kolbrix::bench::DesktopPicture(), exportBitmap);
-    format.Write(exportBitmap, file, TWriteOptions{});
+    format.Write(exportBitmap, file, TWriteOptions{}, DefaultWriteContext());
   }
   CountPixels(state);
 }

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "formats/core/Exceptions.h"
-#include "formats/core/FormatHost.h"
+#include "formats/core/ReadContext.h"
 #include "formats/core/Streams.h"
 
 namespace kolbrix::fuzz {
@@ -23,17 +23,19 @@ bool RegisterFuzzTarget(const char* name, TFuzzTarget target);
 // deep in the readers rather than in filling large buffers.
 constexpr uint64_t kFuzzPixelBufferLimit = 16 << 20;
 
-inline void KeepPicturesSmall() { formats::FormatHost().PixelBufferLimit = kFuzzPixelBufferLimit; }
+inline const formats::TReadContext& SmallPictures() {
+  static const formats::TReadContext context{.PixelBufferLimit = kFuzzPixelBufferLimit};
+  return context;
+}
 
 // Decodes the input with one reader and hands what it read to then; a refusal is a fine outcome,
 // a crash or a leak is not.
 template <typename TReader, typename TThen>
 int ReadWith(const uint8_t* data, size_t size, TThen then) {
-  KeepPicturesSmall();
   formats::TMemoryStream stream(data, size);
   TReader reader;
   try {
-    reader.LoadFromStream(stream);
+    reader.LoadFromStream(stream, SmallPictures());
     then(reader);
   } catch (const formats::Exception&) {
   }

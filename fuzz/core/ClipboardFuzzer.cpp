@@ -15,16 +15,16 @@ using namespace kolbrix::formats;
 KOLBRIX_FUZZ_TARGET(Clipboard) {
   static const bool registered = (RegisterFileFormats(), true);
   (void)registered;
-  kolbrix::fuzz::KeepPicturesSmall();
   if (size == 0) return 0;
+  const TReadContext& small = kolbrix::fuzz::SmallPictures();
   const std::vector<uint8_t> bytes(data + 1, data + size);
   const uint16_t formats[] = {CF_DIB, CF_BITMAP, CF_GIF(), RegisterClipboardFormatName(kPCXClipboardFormatName)};
   const uint16_t format = formats[data[0] % 4];
   try {
     switch (data[0] / 4 % 3) {
-      case 0: TPicture().LoadFromClipboardFormat(format, bytes, {}); break;
-      case 1: TPNGObject().LoadFromClipboardFormat(CF_DIB, bytes, {}); break;
-      default: TPCXImage().LoadFromClipboardFormat(format, bytes, {}); break;
+      case 0: TPicture().LoadFromClipboardFormat(format, bytes, {}, small); break;
+      case 1: TPNGObject().LoadFromClipboardFormat(CF_DIB, bytes, {}, small); break;
+      default: TPCXImage().LoadFromClipboardFormat(format, bytes, {}, small); break;
     }
   } catch (const Exception&) {
   }

@@ -5,7 +5,6 @@
 using namespace kolbrix::formats;
 
 KOLBRIX_FUZZ_TARGET(Jpeg) {
-  kolbrix::fuzz::KeepPicturesSmall();
   TMemoryStream stream(data, size);
   TJPEGImage jpeg;
   const uint8_t settings = size ? data[size - 1] : 0;
@@ -15,7 +14,7 @@ KOLBRIX_FUZZ_TARGET(Jpeg) {
   jpeg.SetProgressiveDisplay(settings & 16);
   jpeg.SetSmoothing(settings & 32);
   try {
-    jpeg.LoadFromStream(stream);
+    jpeg.LoadFromStream(stream, kolbrix::fuzz::SmallPictures());
     if (settings & 64) jpeg.SetGrayscale(true);
     jpeg.ReadWarning();
   } catch (const Exception&) {

@@ -19,6 +19,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/HelpViewer.h"
 #include "platform/MessageDialogs.h"
+#include "platform/WindowFileContexts.h"
 #include "platform/WindowPlacement.h"
 #include "scan/Twain.h"
 #include "widgets/BorderLabel.h"
@@ -199,7 +200,7 @@ void TPrincipalForm::OpenDocument(const std::string& fileName) {
   std::string warning;
   try {
     picture.SetGraphic(nullptr);
-    picture.LoadFromFile(fileName);
+    picture.LoadFromFile(fileName, platform::WindowReadContext());
     warning = ReadWarningStatus(picture);
     TurnUpright(picture);
     // The master copy is a copy of what was read: the file is read once.
@@ -221,7 +222,7 @@ void TPrincipalForm::Annuler1Click() {
   picture.SetGraphic(nullptr);
   SetStatusText("");
   if (FileEdit.empty()) return;
-  picture.LoadFromFile(FileEdit);
+  picture.LoadFromFile(FileEdit, platform::WindowReadContext());
   const std::string warning = ReadWarningStatus(picture);
   TurnUpright(picture);
   EStatusBar1->setFocus();

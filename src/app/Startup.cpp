@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include <QApplication>
 #include <QTimer>
 
 #include "app/PrincipalForm.h"
@@ -11,12 +10,10 @@
 #include "capture/CaptureForm.h"
 #include "cli/CommandLine.h"
 #include "formats/FormatRegistration.h"
-#include "formats/core/FormatHost.h"
 #include "info/CommandForm.h"
 #include "info/InternetForm.h"
 #include "info/ProposForm.h"
 #include "platform/Application.h"
-#include "platform/MessageDialogs.h"
 #include "platform/ProgramWindow.h"
 #include "print/QuickReportImage.h"
 #include "selection/SelectForm.h"
@@ -24,15 +21,6 @@
 #include "widgets/GradientPanel.h"
 
 namespace kolbrix::app {
-
-void ConnectFormatHost() {
-  formats::TFormatHost& host = formats::FormatHost();
-  host.PcxBeep = [] { QApplication::beep(); };
-  host.TargaConvertQuestion = [](const std::string& question) {
-    return platform::MessageDlgCentre(question, platform::mtWarning, {platform::mbOK, platform::mbCancel}) ==
-           platform::mrOk;
-  };
-}
 
 namespace {
 
@@ -65,7 +53,6 @@ int RunKolbrix(int argc, char** argv) {
   platform::TApplication application(argc, argv);
   application.SetTitle(QStringLiteral("KOLBRIX 1.1"));
   application.setWindowIcon(platform::ProgramIcon());
-  ConnectFormatHost();
   TPrincipalForm principalForm;
   platform::SetMainForm(&principalForm);
   // The secondary windows, in their order; each lives as long as the main window.

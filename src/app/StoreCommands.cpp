@@ -14,6 +14,7 @@
 #include "formats/core/Exceptions.h"
 #include "platform/FileDialogs.h"
 #include "platform/MessageDialogs.h"
+#include "platform/WindowFileContexts.h"
 #include "widgets/ImageColorizer.h"
 
 namespace kolbrix::app {
@@ -90,7 +91,8 @@ void TPrincipalForm::EnregistrerClick() {
   // The export bitmap: the picture drawn onto a new 24-bit bitmap of its size.
   TBitmap exportBitmap;
   DrawOntoWhite(*graphic, exportBitmap);
-  SaveFormat(SaveDialog1->FilterIndex).Write(exportBitmap, SaveDialog1->FileName, TWriteOptions{});
+  SaveFormat(SaveDialog1->FilterIndex)
+      .Write(exportBitmap, SaveDialog1->FileName, TWriteOptions{}, platform::WindowWriteContext());
 }
 
 void TPrincipalForm::EnregistrersousClick() {
@@ -104,7 +106,8 @@ void TPrincipalForm::EnregistrersousClick() {
   try {
     const TFormatDescriptor& format = SaveFormat(SaveDialog2->FilterIndex);
     if (format.WritesBitmapsOnly) RequireBitmap(*graphic);
-    format.Write(*graphic, TargetName(FileEdit, SaveDialog2->FileName, format), TWriteOptions{});
+    format.Write(*graphic, TargetName(FileEdit, SaveDialog2->FileName, format), TWriteOptions{},
+                 platform::WindowWriteContext());
   } catch (...) {
     platform::ShowMessage(kConversionFailed);
   }

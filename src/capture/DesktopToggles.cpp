@@ -7,6 +7,7 @@
 #include "formats/core/Picture.h"
 #include "platform/BitmapImage.h"
 #include "platform/DesktopSettings.h"
+#include "platform/WindowFileContexts.h"
 #include "screen/SessionBackend.h"
 
 namespace kolbrix::capture {
@@ -18,7 +19,7 @@ bool ReadWallpaperPicture(const std::string& path, formats::TBitmap& bitmap) {
   if (path.empty()) return false;
   try {
     formats::TPicture picture;
-    picture.LoadFromFile(path);
+    picture.LoadFromFile(path, platform::WindowReadContext());
     if (!picture.Graphic() || picture.Graphic()->Empty()) return false;
     formats::TBitmap scratch;
     bitmap.Assign(platform::BitmapOf(*picture.Graphic(), scratch));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,7 @@
 #include "cli/CommandLine.h"
 #include "cli/OptionTable.h"
 #include "cli/OutputWriters.h"
+#include "cli/StandardStreams.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
 #include "formats/png/PngFormat.h"
@@ -43,6 +45,7 @@ struct TCaptureRun {
   std::string Output;
   int Delay = 0;
   std::optional<int> Quality;
+  std::string Format;  // the writer of "-" as OUTPUT
 };
 
 // A delay as "5s", "500ms", "1.5s" or "2m"; a bare number counts milliseconds.
@@ -113,6 +116,11 @@ std::vector<TOption> CaptureOptions(TCaptureRun& run) {
          run.Quality = quality;
          return std::string();
        }},
+      {"format", 'f', "EXT", "the format of standard output, OUTPUT - (default png)",
+       [&run](const std::string& value) {
+         run.Format = value.starts_with(".") ? value.substr(1) : value;
+         return std::string();
+       }},
       {"help", 'h', "", "print this help and exit", nullptr},
       {"version", 0, "", "print the version and exit", nullptr},
   };
@@ -126,7 +134,7 @@ void PrintUsage(FILE* out) {
                "\n"
                "Captures the whole screen (every monitor), the active window with its frame, or the\n"
                "active window without it, and writes OUTPUT with the writer its extension chooses\n"
-               "(%s). Prints nothing on success.\n"
+               "(%s); OUTPUT - writes standard output (never a terminal). Prints nothing else.\n"
                "\n"
                "Options:\n"
                "%s"
@@ -162,10 +170,24 @@ void TakeCapture(TScreenCapture& backend, const screen::TCaptureRequest& request
   if (captured->Area.IsEmpty()) throw formats::Exception("--geometry lies outside the captured area");
 }
 
-int Capture(const TCaptureRun& run) {
-  const formats::TFormatDescriptor* writer = FindOutputWriter(run.Output);
-  if (!writer) return UsageError("no writer for " + run.Output + " (writable: " + WritableExtensions() + ")");
-  SetUpWriters();
+// The file the capture is written to: OUTPUT, or a temporary file for standard output.
+std::string TargetFile(const TCaptureRun& run, std::unique_ptr<TTemporaryFile>& written) {
+  if (!IsStandardStream(run.Output)) return run.Output;
+  written = std::make_unique<TTemporaryFile>(run.Format);
+  return written->Name();
+}
+
+int Capture(TCaptureRun& run) {
+  const bool toStream = IsStandardStream(run.Output);
+  if (toStream && run.Format.empty()) run.Format = "png";
+  if (!toStream && !run.Format.empty())
+    return UsageError("--format chooses the writer of - as OUTPUT; name the file with its extension instead");
+  const formats::TFormatDescriptor* writer = FindOutputWriter(toStream ? "file." + run.Format : run.Output);
+  if (!writer)
+    return UsageError("no writer for " + (toStream ? "." + run.Format : run.Output) +
+                      " (writable: " + WritableExtensions() + ")");
+  if (const std::string refusal = toStream ? StandardOutputRefusal() : ""; !refusal.empty()) return UsageError(refusal);
+  std::unique_ptr<TTemporaryFile> written;
   try {
     // What can be known before the wait is checked before it: the folder and the session.
     const std::filesystem::path folder = std::filesystem::path(run.Output).parent_path();
@@ -179,7 +201,8 @@ int Capture(const TCaptureRun& run) {
     formats::TWriteOptions options;
     options.Set(formats::PngDeflateLevel().Name, kCapturePngLevel);
     if (run.Quality) options.Set("quality", *run.Quality);
-    writer->Write(capture, run.Output, options);
+    writer->Write(capture, TargetFile(run, written), options, ToolWriteContext());
+    if (written) CopyToStandardOutput(written->Name());
   } catch (const std::exception& e) {
     return FileFailed(run.Output, e.what());
   }

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "cli/ImageFiles.h"
 #include "cli/OptionTable.h"
 #include "cli/OutputWriters.h"
+#include "cli/StandardStreams.h"
 #include "cli/WriterSettings.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/Exceptions.h"
@@ -25,18 +28,13 @@ using namespace formats;
 constexpr int kMaxThreads = 1024;
 constexpr int kMaxPage = 65535;
 
-const char* PixelFormatName(TPixelFormat format) {
-  static const char* const kNames[] = {"pfDevice", "pf1bit",  "pf4bit",  "pf8bit",  "pf15bit",
-                                       "pf16bit",  "pf24bit", "pf32bit", "pfCustom"};
-  return kNames[format];
-}
-
 constexpr const char* kProgram = "kolbrix-convert";
 
 // What the command line asks the converter to do.
 struct TConvertRun {
   TConversionRequest Request;
   TBatchRequest Batch;
+  std::string Format;  // the writer of "-" as OUTPUT
   bool Info = false, Many = false, ThreadsGiven = false;
 };
 
@@ -59,7 +57,7 @@ std::vector<TOption> ConvertOptions(TConvertRun& run) {
     };
   };
   return {
-      {"info", 0, "", "print FILE: CLASS WIDTHxHEIGHT PIXELFORMAT for each FILE", Flag(run.Info)},
+      {"info", 0, "", "print FILE: FORMAT WIDTHxHEIGHT, BITS bits per pixel for each FILE", Flag(run.Info)},
       {"keep-orientation", 0, "", "keep the pixels as stored, not turned upright as the file's orientation says",
        Flag(run.Request.KeepOrientation)},
       {"page", 0, "N", "read page N of a TIFF file (default: the first)",
@@ -85,6 +83,11 @@ std::vector<TOption> ConvertOptions(TConvertRun& run) {
          if (ReadInt(value, 1, kMaxThreads, run.Batch.Threads)) return std::string();
          return "-j must be 1 to " + std::to_string(kMaxThreads);
        }},
+      {"format", 'f', "EXT", "write standard output, OUTPUT -, as a file of extension EXT",
+       [&run](const std::string& value) {
+         run.Format = value.starts_with(".") ? value.substr(1) : value;
+         return std::string();
+       }},
       {"help", 'h', "", "print this help and exit", nullptr},
       {"version", 0, "", "print the version and exit", nullptr},
   };
@@ -100,7 +103,8 @@ void PrintUsage(FILE* out) {
                "  kolbrix-convert --info FILE...\n"
                "\n"
                "Converts INPUT to OUTPUT: the extension of INPUT chooses the reader, that of OUTPUT\n"
-               "the writer (%s).\n"
+               "the writer (%s). INPUT - reads standard input, whose content shows its format;\n"
+               "OUTPUT - writes standard output, in the format --format names (never a terminal).\n"
                "\n"
                "Options:\n"
                "%s"
@@ -127,12 +131,7 @@ int Info(const std::vector<std::string>& files) {
   int status = kExitOk;
   for (const std::string& file : files) {
     try {
-      TPicture picture;
-      LoadImageFile(file, picture);
-      const std::unique_ptr<TBitmap> pixels = PixelsOf(*picture.Graphic());
-      std::printf("%s: %.*s %dx%d %s\n", file.c_str(), static_cast<int>(picture.Graphic()->ClassName().size()),
-                  picture.Graphic()->ClassName().data(), picture.Width(), picture.Height(),
-                  PixelFormatName(pixels->PixelFormat()));
+      std::printf("%s: %s\n", file.c_str(), DescribeImageFile(file).c_str());
     } catch (const std::exception& e) {
       status = FileFailed(file, e.what());
     }
@@ -140,12 +139,48 @@ int Info(const std::vector<std::string>& files) {
   return status;
 }
 
-int ConvertOneFile(const std::string& input, const std::string& output, const TConversionRequest& request) {
-  if (!FindOutputWriter(output))
+// The file a conversion reads: INPUT, or standard input's content in a temporary file.
+std::string SourceFile(const std::string& input, std::unique_ptr<TTemporaryFile>& copy) {
+  if (!IsStandardStream(input)) return input;
+  copy = ReadStandardInput();
+  return copy->Name();
+}
+
+// Names "-" where a message names the temporary file that stands for a standard stream.
+void NameTheStream(std::optional<TFileMessage>& message, const std::unique_ptr<TTemporaryFile>& file) {
+  if (message && file && message->File == file->Name()) message->File = "-";
+}
+
+int ConvertOneFile(const std::string& input, const std::string& output, const TConvertRun& run) {
+  std::unique_ptr<TTemporaryFile> written, read;
+  if (IsStandardStream(output)) {
+    if (run.Format.empty()) return UsageError("- as OUTPUT needs --format EXT");
+    if (const std::string refusal = StandardOutputRefusal(); !refusal.empty()) return UsageError(refusal);
+    if (!FindOutputWriter("file." + run.Format))
+      return UsageError("no writer for ." + run.Format + " (writable: " + WritableExtensions() + ")");
+    written = std::make_unique<TTemporaryFile>(run.Format);
+  } else if (!run.Format.empty()) {
+    return UsageError("--format chooses the writer of - as OUTPUT; name the file with its extension instead");
+  } else if (!FindOutputWriter(output)) {
     return UsageError("no writer for " + output + " (writable: " + WritableExtensions() + ")");
-  const TFileResult result = ConvertFile(input, output, request);
+  }
+  TFileResult result;
+  try {
+    result = ConvertFile(SourceFile(input, read), written ? written->Name() : output, run.Request);
+  } catch (const std::exception& e) {
+    return FileFailed(input, e.what());
+  }
+  NameTheStream(result.Warning, read);
+  NameTheStream(result.Failure, read);
+  NameTheStream(result.Failure, written);
   if (result.Warning) FileWarning(result.Warning->File, result.Warning->Message);
-  return result.Failure ? FileFailed(result.Failure->File, result.Failure->Message) : kExitOk;
+  if (result.Failure) return FileFailed(result.Failure->File, result.Failure->Message);
+  try {
+    if (written) CopyToStandardOutput(written->Name());
+  } catch (const std::exception& e) {
+    return FileFailed(output, e.what());
+  }
+  return kExitOk;
 }
 
 int ConvertMany(TBatchRequest& batch, const TConversionRequest& request) {
@@ -177,7 +212,6 @@ int Main(int argc, char** argv) {
     if (line.Operands.empty()) return UsageError("--info needs at least one file");
     return Info(line.Operands);
   }
-  SetUpWriters();
   if (run.Many) {
     if (run.Batch.Extension.empty()) return UsageError("--out and -j need --to EXT");
     run.Batch.Inputs = std::move(line.Operands);
@@ -186,7 +220,7 @@ int Main(int argc, char** argv) {
   }
   if (run.ThreadsGiven) return UsageError("-j needs --to EXT");
   if (line.Operands.size() != 2) return UsageError("expected INPUT and OUTPUT");
-  return ConvertOneFile(line.Operands[0], line.Operands[1], run.Request);
+  return ConvertOneFile(line.Operands[0], line.Operands[1], run);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ std::string MessageOf(const std::exception_ptr& error) {
 std::unique_ptr<formats::TBitmap> ReadPicture(const std::string& input, const TConversionRequest& request,
                                               std::string& warning) {
   formats::TPicture picture;
-  LoadImageFile(input, picture, request.Page);
+  LoadImageFile(input, picture, request.Reading, request.Page);
   warning = picture.Graphic()->ReadWarning();
   if (!request.KeepOrientation) formats::TurnUpright(picture);
   if (!request.Effects.Empty()) return WithEffects(picture, request.Effects);
@@ -47,7 +47,7 @@ TFileResult ConvertFile(const std::string& input, const std::string& output, con
   }
   if (!warning.empty()) result.Warning = TFileMessage{input, warning};
   try {
-    FindOutputWriter(output)->Write(*pixels, output, request.Options);
+    FindOutputWriter(output)->Write(*pixels, output, request.Options, request.Writing);
   } catch (...) {
     result.Failure = TFileMessage{output, MessageOf(std::current_exception())};
   }

@@ -17,6 +17,9 @@ struct TConversionRequest {
   bool KeepOrientation = false;
   // The page of a TIFF file to read, 0 the first.
   int Page = 0;
+  // Shared by every thread of a batch, which only reads them.
+  formats::TReadContext Reading;
+  formats::TWriteContext Writing = ToolWriteContext();
 };
 
 // A line about one file: the file concerned and the text.

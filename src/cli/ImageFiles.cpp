@@ -1,8 +1,12 @@
 #include "cli/ImageFiles.h"
 
+#include <filesystem>
+
+#include "formats/FormatRegistration.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/FileFormats.h"
+#include "formats/core/Streams.h"
 #include "formats/tiff/TiffReader.h"
 
 namespace kolbrix::cli {
@@ -19,18 +23,36 @@ std::unique_ptr<TBitmap> PixelsOf(const TGraphic& graphic) {
   return bitmap;
 }
 
-void LoadImageFile(const std::string& fileName, TPicture& picture, int page) {
+void LoadImageFile(const std::string& fileName, TPicture& picture, const TReadContext& context, int page) {
   if (page == 0) {
-    picture.LoadFromFile(fileName);
+    picture.LoadFromFile(fileName, context);
   } else {
     const TGraphicClass* graphicClass = TFileFormatsList::Instance().FindExt(ExtensionOf(fileName));
     if (graphicClass != &TTIFFGraphic::ClassInfo()) throw Exception("--page applies to TIFF files only");
     TTIFFGraphic tiff;
     tiff.SetPage(page);
-    tiff.LoadFromFile(fileName);
+    tiff.LoadFromFile(fileName, context);
     picture.SetGraphic(&tiff);
   }
   if (!picture.Graphic() || picture.Graphic()->Empty()) throw Exception("Image vide");
+}
+
+std::string DescribeImageFile(const std::string& fileName) {
+  std::string extension = std::filesystem::path(fileName).extension().string();
+  if (!extension.empty()) extension.erase(0, 1);
+  const TFormatDescriptor* format = FindFileFormat(extension);
+  if (format && format->ReadFacts) {
+    TFileStream stream(fileName, fmOpenRead);
+    return DescribeImage(format->Name, format->ReadFacts(stream));
+  }
+  // Only a decode tells: the facts of the pixels it gives.
+  TPicture picture;
+  LoadImageFile(fileName, picture, DefaultReadContext());
+  const std::unique_ptr<TBitmap> pixels = PixelsOf(*picture.Graphic());
+  const std::string_view name = format ? format->Name : picture.Graphic()->ClassName();
+  return DescribeImage(
+      name,
+      {.Width = picture.Width(), .Height = picture.Height(), .BitsPerPixel = BitsOfPixelFormat(pixels->PixelFormat())});
 }
 
 }  // namespace kolbrix::cli

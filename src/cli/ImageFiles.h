@@ -12,8 +12,13 @@ namespace kolbrix::cli {
 // conversion or, failing that, drawn onto white.
 std::unique_ptr<formats::TBitmap> PixelsOf(const formats::TGraphic& graphic);
 
-// Reads a file with the class its extension selects; page (0 the first) picks a page of a TIFF
-// file, and is refused for other formats.
-void LoadImageFile(const std::string& fileName, formats::TPicture& picture, int page = 0);
+// Reads a file with the class its extension selects, within the limits of context; page (0 the
+// first) picks a page of a TIFF file, and is refused for other formats.
+void LoadImageFile(const std::string& fileName, formats::TPicture& picture, const formats::TReadContext& context,
+                   int page = 0);
+
+// "PNG 640x480, 24 bits per pixel": what the file holds, from its header where its format
+// can tell from there, else from a decode.
+std::string DescribeImageFile(const std::string& fileName);
 
 }  // namespace kolbrix::cli

@@ -4,18 +4,18 @@
 
 #include "formats/FormatRegistration.h"
 #include "formats/core/FileFormats.h"
-#include "formats/core/FormatHost.h"
 
 namespace kolbrix::cli {
 
 using namespace formats;
 
-// Targa has no 1- or 4-bit pictures: the converter answers the question OK and says so.
-void SetUpWriters() {
-  FormatHost().TargaConvertQuestion = [](const std::string& question) {
+// Targa has no 1- or 4-bit pictures: the tools answer the question OK and say so.
+const TWriteContext& ToolWriteContext() {
+  static const TWriteContext context{.TargaConvertQuestion = [](const std::string& question) {
     std::fprintf(stderr, "kolbrix-convert: %s OK\n", question.c_str());
     return true;
-  };
+  }};
+  return context;
 }
 
 const TFormatDescriptor* FindOutputWriter(const std::string& fileName) {

@@ -6,9 +6,8 @@
 
 namespace kolbrix::cli {
 
-// Gives the writers the converter's answers to their questions; called once, before any file is
-// written (the writers may then run on several threads).
-void SetUpWriters();
+// The tools' answers to the writers' questions.
+const formats::TWriteContext& ToolWriteContext();
 // The format that writes a file name's extension (any case), or none.
 const formats::TFormatDescriptor* FindOutputWriter(const std::string& fileName);
 // The extensions that can be written, for the usage text.

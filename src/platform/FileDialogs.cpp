@@ -19,6 +19,7 @@
 #include "platform/FrenchFileList.h"
 #include "platform/MessageDialogs.h"
 #include "platform/ProgramWindow.h"
+#include "platform/WindowFileContexts.h"
 #include "platform/WindowPlacement.h"
 
 namespace kolbrix::platform {
@@ -67,7 +68,7 @@ class TPreviewPane : public QWidget {
     if (!info.isFile() || info.size() > kPreviewFileLimit) return;
     try {
       TPicture picture;
-      picture.LoadFromFile(path.toStdString());
+      picture.LoadFromFile(path.toStdString(), WindowReadContext());
       if (!picture.Graphic() || picture.Graphic()->Empty()) return;
       TurnUpright(picture);
       TBitmap scratch;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/Startup.h"
 #include "formats/FormatRegistration.h"
 #include "platform/Application.h"
 #include "support/SettingsKeys.h"
@@ -12,6 +11,5 @@ int main(int argc, char** argv) {
   kolbrix::formats::RegisterFileFormats();
   kolbrix::platform::TApplication application(argc, argv);
   application.SetTitle(QStringLiteral("KOLBRIX 1.1"));
-  kolbrix::app::ConnectFormatHost();
   return RUN_ALL_TESTS();
 }

@@ -148,6 +148,10 @@ TEST(CaptureTest, TakesOptionsAsGnuToolsDo) {
       {"screen -q 5 " + folder + "/coarse.jpg", {0, ""}},
       {"screen " + folder + "/fine.jpg", {0, ""}},
       {"screen -- " + folder + "/c.png", {0, ""}},
+      {"screen -f bmp " + folder + "/named.png",
+       {2,
+        "kolbrix-capture: --format chooses the writer of - as OUTPUT; "
+        "name the file with its extension instead"}},
       {"--version", {0, "kolbrix-capture 1.1"}},
       {"screen out.png --help", {0, "Usage:"}},
       {"--zoom -h", {0, "Usage:"}},
@@ -166,6 +170,13 @@ TEST(CaptureTest, TakesOptionsAsGnuToolsDo) {
   EXPECT_EQ(DecodeWithImageMagick(folder + "/b.png").Height, 20);
   EXPECT_LT(std::filesystem::file_size(folder + "/coarse.jpg"), std::filesystem::file_size(folder + "/fine.jpg"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/c.png"));
+  // "-" is standard output, as PNG unless --format names another writer.
+  const TCaptureRun png = Capture(display, "screen -g 8x6+0+0 -"), bmp = Capture(display, "-f bmp -g 8x6+0+0 screen -");
+  WriteFile(folder + "/piped.png", std::vector<uint8_t>(png.Out.begin(), png.Out.end()));
+  WriteFile(folder + "/piped.bmp", std::vector<uint8_t>(bmp.Out.begin(), bmp.Out.end()));
+  EXPECT_EQ(DecodeWithImageMagick(folder + "/piped.png").Width, 8);
+  EXPECT_EQ(FirstDifference(DecodeWithImageMagick(folder + "/piped.png"), DecodeWithImageMagick(folder + "/piped.bmp")),
+            "");
 }
 
 }  // namespace

@@ -69,13 +69,13 @@ TEST(ConvertTest, InfoLines) {
   ASSERT_EQ(test::Run("/usr/bin/convert rose: -resize 20x10! -colorspace Gray " + grey), 0);
   const TRunResult info = Convert("--info " + bmp + " " + grey);
   EXPECT_EQ(info.Status, 0) << info.Err;
-  EXPECT_EQ(info.Out, bmp + ": TBitmap 70x46 pf24bit\n" + grey + ": TJPEGImage 20x10 pf8bit\n");
+  EXPECT_EQ(info.Out, bmp + ": BMP 70x46, 24 bits per pixel\n" + grey + ": JPEG 20x10, 8 bits per pixel\n");
 
   // A file that fails is told on standard error; the others are still listed.
   const std::string missing = TempPath("missing.bmp");
   const TRunResult partly = Convert("--info " + missing + " " + bmp);
   EXPECT_EQ(partly.Status, 1);
-  EXPECT_EQ(partly.Out, bmp + ": TBitmap 70x46 pf24bit\n");
+  EXPECT_EQ(partly.Out, bmp + ": BMP 70x46, 24 bits per pixel\n");
   EXPECT_EQ(partly.Err.rfind(missing + ": ", 0), 0u) << partly.Err;
 }
 
@@ -180,8 +180,8 @@ TEST(ConvertTest, TakesOptionsAsGnuToolsDo) {
       {bmp + " " + folder + "/c.jpg -q 35", {0, ""}},
       {"-j2 -t png -o " + folder + " " + bmp, {0, ""}},
       {"--to=png --jobs=1 --out=" + folder + " -- " + dashed, {0, ""}},
-      {"--info -- " + dashed, {0, dashed + ": TBitmap 70x46 pf24bit"}},
-      {bmp + " --info", {0, bmp + ": TBitmap 70x46 pf24bit"}},
+      {"--info -- " + dashed, {0, dashed + ": BMP 70x46, 24 bits per pixel"}},
+      {bmp + " --info", {0, bmp + ": BMP 70x46, 24 bits per pixel"}},
       {"--frobnicate --help", {0, "Usage:"}},
       {bmp + " a.png --help", {0, "Usage:"}},
       {"--version", {0, "kolbrix-convert 1.1"}},
@@ -205,6 +205,48 @@ TEST(ConvertTest, TakesOptionsAsGnuToolsDo) {
     EXPECT_EQ(ReadFile(folder + "/" + name), ReadFile(CjpegOfRose(35))) << name;
   EXPECT_TRUE(std::filesystem::exists(folder + "/rose.png"));
   EXPECT_TRUE(std::filesystem::exists(folder + "/-rose.png"));
+}
+
+// "-" reads standard input, whatever its format, and writes standard output in the format
+// --format names, but never onto a terminal.
+TEST(ConvertTest, ReadsAndWritesTheStandardStreams) {
+  const std::string bmp = RoseBmp(), png = TempPath("stream.png"), gif = TempPath("stream.gif");
+  ASSERT_EQ(test::Run("/usr/bin/convert rose: " + png + " && /usr/bin/convert rose: " + gif), 0);
+  const std::string expected = TempPath("expected.jpg");
+  ASSERT_EQ(Convert(bmp + " " + expected).Status, 0);
+  for (const std::string& input : {bmp, png, gif}) {
+    const TRunResult piped = Convert("- - -f jpg < " + input);
+    EXPECT_EQ(piped.Status, 0) << input << ": " << piped.Err;
+    const std::vector<uint8_t> bytes = ReadFile(expected);
+    if (input == bmp) {
+      EXPECT_EQ(piped.Out, std::string(bytes.begin(), bytes.end()));
+    }
+    EXPECT_TRUE(piped.Out.starts_with("\xff\xd8\xff")) << input;
+  }
+  const TRunResult named = Convert("- " + TempPath("named.bmp") + " < " + png);
+  EXPECT_EQ(named.Status, 0) << named.Err;
+  EXPECT_EQ(FirstDifference(DecodeWithImageMagick(TempPath("named.bmp")), DecodeWithImageMagick(png)), "");
+
+  const std::pair<std::string, std::pair<int, std::string>> kRefusals[] = {
+      {"- a.png < /dev/null", {1, "-: standard input holds no picture of a known format"}},
+      {bmp + " -", {2, "kolbrix-convert: - as OUTPUT needs --format EXT"}},
+      {bmp + " - -f xyz",
+       {2,
+        "kolbrix-convert: no writer for .xyz (writable: avif, bmp, dib, gif, jpg, jpeg, pcx, png, "
+        "tga, tif, tiff, webp)"}},
+      {bmp + " a.png -f jpg",
+       {2,
+        "kolbrix-convert: --format chooses the writer of - as OUTPUT; name the file with "
+        "its extension instead"}},
+  };
+  for (const auto& [arguments, expectedRun] : kRefusals) {
+    const TRunResult run = Convert(arguments);
+    EXPECT_EQ(run.Status, expectedRun.first) << arguments;
+    EXPECT_EQ(run.Err.substr(0, run.Err.find('\n')), expectedRun.second) << arguments;
+  }
+  const std::string shown =
+      Output("script -qec \"" + std::string(KOLBRIX_CONVERT) + " " + bmp + " - -f png\" /dev/null");
+  EXPECT_TRUE(shown.starts_with("kolbrix-convert: standard output is a terminal")) << shown;
 }
 
 TEST(ConvertTest, VersionNamesTheLibraries) {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "formats/core/Bitmap.h"
-#include "formats/core/FormatHost.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::test {
@@ -49,11 +48,8 @@ void ExpectDecodedAsExpected(std::span<const TDecodeCase> cases) {
 // refused before the library decodes it.
 template <typename TReader>
 void ExpectRefusedAboveTheLimit(const std::string& largeFile) {
-  const uint64_t limit = formats::FormatHost().PixelBufferLimit;
-  formats::FormatHost().PixelBufferLimit = 1 << 20;
   TReader reader;
-  const std::string message = ErrorOf([&] { reader.LoadFromFile(largeFile); });
-  formats::FormatHost().PixelBufferLimit = limit;
+  const std::string message = ErrorOf([&] { reader.LoadFromFile(largeFile, {.PixelBufferLimit = 1 << 20}); });
   EXPECT_NE(message.find("Image trop grande : 2000 x 1500 pixels"), std::string::npos) << message;
 }
 

@@ -72,7 +72,7 @@ TEST_F(FormatRegistrationTest, WrittenFilesOpenAgain) {
     for (const TFormatExtension& own : format->Extensions) {
       if (!format->Writes(own.Extension)) continue;
       const std::string file = test::TempPath("written." + std::string(own.Extension));
-      format->Write(image, file, TWriteOptions{});
+      format->Write(image, file, TWriteOptions{}, DefaultWriteContext());
       TPicture picture;
       picture.LoadFromFile(file);
       EXPECT_EQ(&picture.Graphic()->ClassType(), &format->GraphicClass()) << file;

@@ -7,7 +7,8 @@
 # own user and reaches the compositor through absolute socket paths: WAYLAND_DISPLAY and SWAYSOCK
 # are set to them, XDG_SESSION_TYPE=wayland, DISPLAY is unset.
 #
-# KOLBRIX_SWAY_OUTPUTS lists the outputs as NAME:WIDTHxHEIGHT+X+Y@SCALE words (default two:
+# KOLBRIX_SWAY_OUTPUTS lists the outputs as NAME:WIDTHxHEIGHT+X+Y@SCALE[/TRANSFORM] words, the
+# transform as sway names it (90, flipped-270...) (default two:
 # HEADLESS-1:1024x768+0+0@1 HEADLESS-2:800x600+1024+0@2, the second at logical size 400 x 300).
 # KOLBRIX_SWAY_PORTAL=1 runs the command inside dbus-run-session with PipeWire,
 # xdg-desktop-portal and xdg-desktop-portal-wlr started first (XDG_CURRENT_DESKTOP=sway).
@@ -75,11 +76,12 @@ for ((i = 1; i < ${#outputs[@]}; ++i)); do
   swaymsg create_output >/dev/null || fail "cannot make output $((i + 1))"
 done
 for output in "${outputs[@]}"; do
-  if [[ ! "$output" =~ ^([A-Z0-9-]+):([0-9]+x[0-9]+)\+([0-9]+)\+([0-9]+)@([0-9.]+)$ ]]; then
+  if [[ ! "$output" =~ ^([A-Z0-9-]+):([0-9]+x[0-9]+)\+([0-9]+)\+([0-9]+)@([0-9.]+)(/([a-z0-9-]+))?$ ]]; then
     fail "bad output $output"
   fi
   swaymsg output "${BASH_REMATCH[1]}" resolution "${BASH_REMATCH[2]}" position "${BASH_REMATCH[3]}" \
-    "${BASH_REMATCH[4]}" scale "${BASH_REMATCH[5]}" >/dev/null || fail "cannot set up $output"
+    "${BASH_REMATCH[4]}" scale "${BASH_REMATCH[5]}" transform "${BASH_REMATCH[7]:-normal}" >/dev/null ||
+    fail "cannot set up $output"
 done
 
 if [ "${KOLBRIX_SWAY_PORTAL:-0}" = 1 ]; then

@@ -42,8 +42,10 @@ class THalfPaintedGraphic : public formats::TGraphic {
   int GetWidth() const override { return width_; }
   void SetHeight(int height) override { height_ = height; }
   void SetWidth(int width) override { width_ = width; }
-  void LoadFromStream(formats::TStream&) override {}
-  void SaveToStream(formats::TStream&) const override {}
+
+ protected:
+  void ReadStream(formats::TStream&, const formats::TReadContext&) override {}
+  void WriteStream(formats::TStream&, const formats::TWriteContext&) const override {}
 
  private:
   int width_ = 0;

@@ -16,13 +16,14 @@ constexpr TWriterSetting kSettings[] = {
     {"avif-speed", 0, 10, kDefaults.Speed, "AVIF speed, from the smallest file to the fastest"},
 };
 
-void WriteAvif(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
+void WriteAvif(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
+               const TWriteContext& context) {
   TAVIFGraphic avif;
   avif.Assign(image);
   avif.SetWriteSettings({.Quality = options.Value(kSettings[0]),
                          .Lossless = options.Value(kSettings[1]) != 0,
                          .Speed = options.Value(kSettings[2])});
-  avif.SaveToFile(fileName);
+  avif.SaveToFile(fileName, context);
 }
 
 }  // namespace

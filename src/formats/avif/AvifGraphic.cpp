@@ -75,8 +75,8 @@ const TGraphicClass& TAVIFGraphic::ClassInfo() {
   return info;
 }
 
-void TAVIFGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TAVIFGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   SetOrientation(1);
   TMemoryStream file;
   file.LoadFromStream(stream);
@@ -88,7 +88,8 @@ void TAVIFGraphic::LoadFromStream(TStream& stream) {
   if (result != AVIF_RESULT_OK) Raise("cannot read the file", result);
   // The bitmap refuses a picture above the pixel-buffer limit before AV1 decoding allocates.
   TBitmap pixels(static_cast<int>(std::min<uint32_t>(decoder->image->width, INT32_MAX)),
-                 static_cast<int>(std::min<uint32_t>(decoder->image->height, INT32_MAX)), pf24bit);
+                 static_cast<int>(std::min<uint32_t>(decoder->image->height, INT32_MAX)), pf24bit,
+                 context.PixelBufferLimit);
   result = avifDecoderNextImage(decoder.get());
   if (result != AVIF_RESULT_OK) Raise("cannot decode the picture", result);
   if (static_cast<int>(decoder->image->width) != pixels.Width() ||
@@ -101,7 +102,7 @@ void TAVIFGraphic::LoadFromStream(TStream& stream) {
   SetOrientation(OrientationOf(*decoder->image));
 }
 
-void TAVIFGraphic::SaveToStream(TStream& stream) const {
+void TAVIFGraphic::WriteStream(TStream& stream, const TWriteContext&) const {
   if (Empty()) throw Exception(kEmptyBitmap);
   TBitmap bgr;
   bgr.Assign(*this);

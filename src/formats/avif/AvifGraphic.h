@@ -20,11 +20,12 @@ class TAVIFGraphic : public TBitmap {
   static const TGraphicClass& ClassInfo();
   const TGraphicClass& ClassType() const override { return ClassInfo(); }
 
-  void LoadFromStream(TStream& stream) override;
-  void SaveToStream(TStream& stream) const override;
-
   const TAVIFWriteSettings& WriteSettings() const { return settings_; }
   void SetWriteSettings(const TAVIFWriteSettings& settings) { settings_ = settings; }
+
+ protected:
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  void WriteStream(TStream& stream, const TWriteContext& context) const override;
 
  private:
   TAVIFWriteSettings settings_;

@@ -9,7 +9,6 @@
 #include "formats/core/Canvas.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/HugePages.h"
 #include "formats/core/Palettes.h"
 
@@ -161,7 +160,8 @@ const TGraphicClass& TBitmap::ClassInfo() {
 
 TBitmap::TBitmap() : image_(std::make_shared<TImage>()) {}
 
-TBitmap::TBitmap(int width, int height, TPixelFormat format) : TBitmap() {
+TBitmap::TBitmap(int width, int height, TPixelFormat format, uint64_t pixelBufferLimit) : TBitmap() {
+  pixelBufferLimit_ = pixelBufferLimit;
   SetPixelFormat(format);
   SetSize(width, height);
 }
@@ -203,7 +203,7 @@ void TBitmap::Reformat(int width, int height, TPixelFormat format, const TPalett
   if (width == 0 || height == 0) width = height = 0;
   const uint64_t rowBytes = RowBytesFor(width, BitsPerPixel(format));
   const uint64_t size = CheckedMul(rowBytes, static_cast<uint64_t>(height));
-  const uint64_t limit = FormatHost().PixelBufferLimit;
+  const uint64_t limit = pixelBufferLimit_;
   if (size > limit)
     throw Exception(FormatText("Image trop grande : %d x %d pixels demandent %llu octets, la limite est de %llu octets",
                                width, height, (unsigned long long)size, (unsigned long long)limit));
@@ -404,12 +404,22 @@ void TBitmap::Fill(TColor color) {
   canvas.Brush = saved;
 }
 
-void TBitmap::LoadFromStream(TStream& stream) { ReadBmp(stream, *this); }
+void TBitmap::BeginRead(const TReadContext& context) {
+  SetPixelBufferLimit(context.PixelBufferLimit);
+  SetSize(0, 0);
+}
 
-void TBitmap::SaveToStream(TStream& stream) const { WriteBmp(*this, stream); }
+void TBitmap::ReadStream(TStream& stream, const TReadContext& context) {
+  SetPixelBufferLimit(context.PixelBufferLimit);
+  ReadBmp(stream, *this);
+}
 
-void TBitmap::LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette&) {
+void TBitmap::WriteStream(TStream& stream, const TWriteContext&) const { WriteBmp(*this, stream); }
+
+void TBitmap::ReadClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette&,
+                                  const TReadContext& context) {
   if (format != CF_BITMAP && format != CF_DIB) throw EInvalidGraphic(kUnsupportedClipboardFormat);
+  SetPixelBufferLimit(context.PixelBufferLimit);
   ReadDib(data.data(), data.size(), *this);
 }
 

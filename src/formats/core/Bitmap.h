@@ -25,7 +25,7 @@ class TCanvas;
 class TBitmap : public TGraphic {
  public:
   TBitmap();
-  TBitmap(int width, int height, TPixelFormat format = pf24bit);
+  TBitmap(int width, int height, TPixelFormat format = pf24bit, uint64_t pixelBufferLimit = kDefaultPixelBufferLimit);
   ~TBitmap() override;
 
   static const TGraphicClass& ClassInfo();
@@ -42,9 +42,6 @@ class TBitmap : public TGraphic {
   void SetPalette(const TPalette& palette) override;
   void SetHeight(int height) override;
   void SetWidth(int width) override;
-  void LoadFromStream(TStream& stream) override;
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) override;
   void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const override;
 
   // Resizes, keeping the pixels of the overlapping area; new pixels are black.
@@ -75,6 +72,10 @@ class TBitmap : public TGraphic {
   void ReadRowBGRX(int row, uint8_t* bgrx) const;
   void SetPixelColor(int x, int y, TColor color);
 
+  // The largest pixel buffer this bitmap allocates, in bytes: a reader sets its read context's.
+  uint64_t PixelBufferLimit() const { return pixelBufferLimit_; }
+  void SetPixelBufferLimit(uint64_t limit) { pixelBufferLimit_ = limit; }
+
   TCanvas& Canvas();
   // Fills every pixel with one colour.
   void Fill(TColor color);
@@ -83,6 +84,14 @@ class TBitmap : public TGraphic {
   // Values other than 1 to 8 are taken for 1.
   int Orientation() const override { return orientation_; }
   void SetOrientation(int orientation) { orientation_ = orientation >= 1 && orientation <= 8 ? orientation : 1; }
+
+ protected:
+  void ReadClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                           const TReadContext& context) override;
+  // A reader's first step: empties the bitmap and takes the pixel-buffer limit of context.
+  void BeginRead(const TReadContext& context);
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  void WriteStream(TStream& stream, const TWriteContext& context) const override;
 
  private:
   struct TImage;
@@ -95,6 +104,7 @@ class TBitmap : public TGraphic {
   TColor transparentColor_ = clDefault;
   TTransparentMode transparentMode_ = tmAuto;
   int orientation_ = 1;
+  uint64_t pixelBufferLimit_ = kDefaultPixelBufferLimit;
 };
 
 }  // namespace kolbrix::formats

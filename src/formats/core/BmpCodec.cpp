@@ -352,7 +352,7 @@ uint64_t ReadDibFrom(TStream& stream, uint64_t pixelOffset, TBitmap& bitmap) {
   if (plan.Layout == plRle && CheckedMul(static_cast<uint64_t>(header.Width), static_cast<uint64_t>(header.Height)) >
                                   MostRlePixels(RleBytes(header, stream)))
     Invalid();
-  TBitmap result(header.Width, header.Height, plan.Format);
+  TBitmap result(header.Width, header.Height, plan.Format, bitmap.PixelBufferLimit());
   if (!palette.empty()) result.SetPalette(palette);
   if (!result.Empty()) {
     TDibDecoder decoder(header, result);
@@ -425,6 +425,16 @@ void ReadBmp(TStream& stream, TBitmap& bitmap) {
   const uint32_t pixelOffset = Le32(fileHeader + 10);
   if (pixelOffset <= kFileHeaderSize) Invalid();
   ReadDibFrom(stream, pixelOffset - kFileHeaderSize, bitmap);
+}
+
+TImageFacts ReadBmpFacts(TStream& stream) {
+  uint8_t fileHeader[kFileHeaderSize];
+  ReadHeld(stream, fileHeader, sizeof fileHeader);
+  if (Le16(fileHeader) != kBmpSignature || Le32(fileHeader + 10) <= kFileHeaderSize) Invalid();
+  const TDibHeader header = ReadDibHeader(stream);
+  PlanPixels(header);
+  CheckFactsSize(header.Width, header.Height);
+  return {.Width = header.Width, .Height = header.Height, .BitsPerPixel = header.BitCount};
 }
 
 void WriteBmp(const TBitmap& bitmap, TStream& stream) {

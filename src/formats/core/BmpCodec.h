@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "formats/core/ImageFacts.h"
+
 namespace kolbrix::formats {
 
 class TBitmap;
@@ -11,6 +13,8 @@ class TStream;
 
 // Windows BMP files: the bitmap's own reading and writing.
 void ReadBmp(TStream& stream, TBitmap& bitmap);
+// The size and depth from a BMP file's headers.
+TImageFacts ReadBmpFacts(TStream& stream);
 void WriteBmp(const TBitmap& bitmap, TStream& stream);
 // The clipboard's device-independent bitmap: a BMP file without its file header. Returns the
 // number of bytes its header, colour table and pixels took (an icon's mask follows them).

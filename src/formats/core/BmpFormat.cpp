@@ -1,6 +1,7 @@
 #include "formats/core/BmpFormat.h"
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/BmpCodec.h"
 
 namespace kolbrix::formats {
 
@@ -12,7 +13,7 @@ constexpr TFormatExtension kExtensions[] = {
     {"rle", "Windows bitmap", "image/rle"},
 };
 
-void WriteBmp(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {
+void WriteBmp(const TGraphic& image, const std::string& fileName, const TWriteOptions&, const TWriteContext&) {
   TBitmap bitmap;
   bitmap.Assign(image);
   bitmap.SaveToFile(fileName);
@@ -25,6 +26,7 @@ const TFormatDescriptor& BmpFormat() {
       .Name = "BMP",
       .Extensions = kExtensions,
       .GraphicClass = TBitmap::ClassInfo,
+      .ReadFacts = ReadBmpFacts,
       .Writer = WriteBmp,
       .DialogCaption = " Images Bitmaps (*.BMP)",
   };

@@ -13,9 +13,10 @@ int TWriteOptions::Value(const TWriterSetting& setting) const {
 
 void TWriteOptions::Set(std::string_view name, int value) { chosen_.insert_or_assign(std::string(name), value); }
 
-void TFormatDescriptor::Write(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) const {
+void TFormatDescriptor::Write(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
+                              const TWriteContext& context) const {
   if (!Writer) throw std::logic_error("the program writes no " + std::string(Name) + " files");
-  Writer(image, fileName, options);
+  Writer(image, fileName, options, context);
 }
 
 const TFormatExtension* TFormatDescriptor::FindExtension(std::string_view extension) const {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/core/Graphic.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -33,7 +34,8 @@ class TWriteOptions {
 };
 
 // Writes a graphic into a file of one format.
-using TFormatWriter = void (*)(const TGraphic& image, const std::string& fileName, const TWriteOptions& options);
+using TFormatWriter = void (*)(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
+                               const TWriteContext& context);
 
 struct TFormatExtension {
   std::string_view Extension = {};    // lower case, without the dot
@@ -53,6 +55,8 @@ struct TFormatDescriptor {
   // The first extension is the one a file saved in the format gets.
   std::span<const TFormatExtension> Extensions = {};
   const TGraphicClass& (*GraphicClass)() = nullptr;
+  // Tells what a file holds from its header alone; none where only a decode tells it.
+  TFactsReader ReadFacts = nullptr;
   // None for a format that is only read.
   TFormatWriter Writer = nullptr;
   std::span<const TWriterSetting> Settings = {};
@@ -72,8 +76,9 @@ struct TFormatDescriptor {
   bool Recent = false;
 
   bool CanWrite() const { return Writer != nullptr; }
-  // Every file the program writes is written here.
-  void Write(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) const;
+  // Every file the program writes is written here, asking the questions of context.
+  void Write(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
+             const TWriteContext& context) const;
   std::string_view MainExtension() const { return Extensions.front().Extension; }
   // The entry of an extension (any case, without the dot), or none.
   const TFormatExtension* FindExtension(std::string_view extension) const;

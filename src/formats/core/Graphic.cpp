@@ -45,21 +45,21 @@ void TGraphic::SetTransparent(bool value) {
   Changed();
 }
 
-void TGraphic::LoadFromFile(const std::string& fileName) {
+void TGraphic::ReadFile(const std::string& fileName, const TReadContext& context) {
   TFileStream stream(fileName, fmOpenRead);
-  LoadFromStream(stream);
+  ReadStream(stream, context);
 }
 
-void TGraphic::SaveToFile(const std::string& fileName) const {
+void TGraphic::WriteFile(const std::string& fileName, const TWriteContext& context) const {
   if (!CanSave())
     throw Exception(FormatText("Impossible d'enregistrer un %.*s : ce format est seulement lu",
                                static_cast<int>(ClassName().size()), ClassName().data()));
   TSafeFileWriter writer(fileName);
-  SaveToStream(writer.Stream());
+  WriteStream(writer.Stream(), context);
   writer.Commit();
 }
 
-void TGraphic::LoadFromClipboardFormat(uint16_t, const std::vector<uint8_t>&, const TPalette&) {
+void TGraphic::ReadClipboardFormat(uint16_t, const std::vector<uint8_t>&, const TPalette&, const TReadContext&) {
   throw EInvalidGraphic(kUnsupportedClipboardFormat);
 }
 

@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/core/ReadContext.h"
+#include "formats/core/WriteContext.h"
+
 namespace kolbrix::formats {
 
 class TBitmap;
@@ -135,15 +138,27 @@ class TGraphic {
   virtual void SetHeight(int height) = 0;
   virtual void SetWidth(int width) = 0;
 
-  virtual void LoadFromFile(const std::string& fileName);
+  // Reading keeps to the limits of context and tells whom it names; writing asks its questions.
+  void LoadFromFile(const std::string& fileName, const TReadContext& context = DefaultReadContext()) {
+    ReadFile(fileName, context);
+  }
   // Writes beside the target and renames over it once complete. A class that only reads refuses,
   // and the target is left as it was.
-  virtual void SaveToFile(const std::string& fileName) const;
+  void SaveToFile(const std::string& fileName, const TWriteContext& context = DefaultWriteContext()) const {
+    WriteFile(fileName, context);
+  }
   // False for the classes that only read their format: their SaveToStream writes nothing.
   virtual bool CanSave() const { return true; }
-  virtual void LoadFromStream(TStream& stream) = 0;
-  virtual void SaveToStream(TStream& stream) const = 0;
-  virtual void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette);
+  void LoadFromStream(TStream& stream, const TReadContext& context = DefaultReadContext()) {
+    ReadStream(stream, context);
+  }
+  void SaveToStream(TStream& stream, const TWriteContext& context = DefaultWriteContext()) const {
+    WriteStream(stream, context);
+  }
+  void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                               const TReadContext& context = DefaultReadContext()) {
+    ReadClipboardFormat(format, data, palette, context);
+  }
   virtual void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const;
 
   bool Empty() const { return GetEmpty(); }
@@ -157,6 +172,12 @@ class TGraphic {
   TProgressEvent OnProgress;
 
  protected:
+  virtual void ReadFile(const std::string& fileName, const TReadContext& context);
+  virtual void WriteFile(const std::string& fileName, const TWriteContext& context) const;
+  virtual void ReadStream(TStream& stream, const TReadContext& context) = 0;
+  virtual void WriteStream(TStream& stream, const TWriteContext& context) const = 0;
+  virtual void ReadClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                                   const TReadContext& context);
   void Progress(TProgressStage stage, int percentDone, const std::string& message = {});
 
  private:

@@ -32,19 +32,19 @@ TBitmap& TPicture::Bitmap() {
 int TPicture::Width() const { return graphic_ ? graphic_->Width() : 0; }
 int TPicture::Height() const { return graphic_ ? graphic_->Height() : 0; }
 
-void TPicture::LoadFromFile(const std::string& fileName) {
+void TPicture::LoadFromFile(const std::string& fileName, const TReadContext& context) {
   const std::string extension = ExtensionOf(fileName);
   const TGraphicClass* graphicClass = TFileFormatsList::Instance().FindExt(extension);
   if (!graphicClass || !graphicClass->Create)
     throw EInvalidGraphic(FormatText("Extension de fichier image inconnue (.%s)", extension.c_str()));
   std::unique_ptr<TGraphic> graphic = graphicClass->Create();
   graphic->OnProgress = OnProgress;
-  graphic->LoadFromFile(fileName);
+  graphic->LoadFromFile(fileName, context);
   Adopt(std::move(graphic));
 }
 
-void TPicture::SaveToFile(const std::string& fileName) const {
-  if (graphic_) graphic_->SaveToFile(fileName);
+void TPicture::SaveToFile(const std::string& fileName, const TWriteContext& context) const {
+  if (graphic_) graphic_->SaveToFile(fileName, context);
 }
 
 void TPicture::Assign(const TPicture& source) {
@@ -53,11 +53,12 @@ void TPicture::Assign(const TPicture& source) {
 
 void TPicture::Assign(const TGraphic* source) { SetGraphic(source); }
 
-void TPicture::LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) {
+void TPicture::LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                                       const TReadContext& context) {
   const TGraphicClass* graphicClass = TClipboardFormats::Instance().FindFormat(format);
   if (!graphicClass || !graphicClass->Create) throw EInvalidGraphic(kUnsupportedClipboardFormat);
   std::unique_ptr<TGraphic> graphic = graphicClass->Create();
-  graphic->LoadFromClipboardFormat(format, data, palette);
+  graphic->LoadFromClipboardFormat(format, data, palette, context);
   Adopt(std::move(graphic));
 }
 

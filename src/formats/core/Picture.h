@@ -27,11 +27,12 @@ class TPicture {
   int Height() const;
 
   // Chooses the class by the name's extension; on failure the previous graphic stays.
-  void LoadFromFile(const std::string& fileName);
-  void SaveToFile(const std::string& fileName) const;
+  void LoadFromFile(const std::string& fileName, const TReadContext& context = DefaultReadContext());
+  void SaveToFile(const std::string& fileName, const TWriteContext& context = DefaultWriteContext()) const;
   void Assign(const TPicture& source);
   void Assign(const TGraphic* source);
-  void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette);
+  void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                               const TReadContext& context = DefaultReadContext());
   void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const;
 
   std::function<void(TPicture&)> OnChange;

@@ -11,7 +11,6 @@
 
 #include "formats/core/ByteOrder.h"
 #include "formats/core/Exceptions.h"
-#include "formats/core/SafeFileWriter.h"
 
 namespace kolbrix::formats {
 
@@ -132,12 +131,6 @@ void TMemoryStream::LoadFromStream(TStream& source) {
   data_.resize(static_cast<size_t>(std::max<int64_t>(source.Remaining(), 0)));
   source.ReadBuffer(data_.data(), static_cast<int64_t>(data_.size()));
   position_ = 0;
-}
-
-void TMemoryStream::SaveToFile(const std::string& fileName) const {
-  TSafeFileWriter writer(fileName);
-  writer.Stream().WriteBuffer(data_.data(), static_cast<int64_t>(data_.size()));
-  writer.Commit();
 }
 
 namespace {

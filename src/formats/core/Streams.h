@@ -67,7 +67,6 @@ class TMemoryStream : public TStream {
   void LoadFromFile(const std::string& fileName);
   // Holds the bytes of source from its position to its end, read in one piece; position 0.
   void LoadFromStream(TStream& source);
-  void SaveToFile(const std::string& fileName) const;
 
  private:
   std::vector<uint8_t> data_;

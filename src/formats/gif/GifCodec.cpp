@@ -9,7 +9,6 @@
 #include "formats/core/Canvas.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/FileFormats.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Picture.h"
 #include "formats/core/Streams.h"
 #include "formats/gif/GifBlocks.h"
@@ -59,10 +58,6 @@ std::unique_ptr<TBitmap> TransparencyMask(const TBitmap& source) {
 
 }  // namespace
 
-void GifWarning(const TGIFImage* image, std::string_view sender, TGIFSeverity severity, const std::string& message) {
-  if (image && image->WarningHandler) image->WarningHandler(sender, severity, message);
-}
-
 uint16_t CF_GIF() {
   static const uint16_t format = RegisterClipboardFormatName("GIF Image");
   return format;
@@ -71,6 +66,8 @@ uint16_t CF_GIF() {
 // ---- frames
 
 TGIFSubImage::TGIFSubImage(TGIFImage* image) : TGIFItem(image), colorMap_(*this), extensions_(*this) {}
+
+TGIFImage* TGIFSubImage::Image() const { return static_cast<TGIFImage*>(Owner()); }
 
 TGIFSubImage::~TGIFSubImage() {
   // The extensions go first, while the frame they refer to is still whole.
@@ -221,7 +218,7 @@ void TGIFSubImage::RequireRoomFor(uint64_t pixelCount, size_t packedSize, int mi
   for (const auto& frame : Image()->Images()) total = CheckedAdd(total, frame->data_.size());
   if (total > kGifPixelsAlwaysAllowed && !GifDataCanFill(pixelCount, packedSize, minimumCodeSize))
     throw GIFException(sGIFPrematureEnd);
-  const uint64_t limit = FormatHost().PixelBufferLimit;
+  const uint64_t limit = Image()->ReadContext().PixelBufferLimit;
   if (total > limit)
     throw GIFException(
         FormatText("Image trop grande : les images de ce GIF demandent %llu octets, la limite est de %llu octets",
@@ -532,13 +529,24 @@ TGIFVersion TGIFImage::Version() const {
   return version;
 }
 
+void TGIFImage::Warn(std::string_view sender, TGIFSeverity severity, const std::string& message) const {
+  if (WarningHandler) WarningHandler(sender, severity, message);
+}
+
+std::vector<TGIFFrameLink*> TGIFImage::FramesOnGlobalTable() const {
+  std::vector<TGIFFrameLink*> frames;
+  for (const auto& frame : images_)
+    if (frame->ColorMap().Count() == 0) frames.push_back(frame.get());
+  return frames;
+}
+
 int TGIFImage::BitsPerPixel() const {
   int depth = GlobalColorMap().BitsPerPixel();
   for (const auto& frame : images_) depth = std::max(depth, frame->ColorMap().BitsPerPixel());
   return depth;
 }
 
-void TGIFImage::SaveToStream(TStream& stream) const {
+void TGIFImage::WriteStream(TStream& stream, const TWriteContext&) const {
   Version();
   ReportProgress(psStarting, 0, kSaving);
   header_.SaveToStream(stream);
@@ -550,8 +558,9 @@ void TGIFImage::SaveToStream(TStream& stream) const {
   ReportProgress(psEnding, 100, kSaving);
 }
 
-void TGIFImage::LoadFromStream(TStream& stream) {
+void TGIFImage::ReadStream(TStream& stream, const TReadContext& context) {
   Clear();
+  readContext_ = context;
   const int64_t start = stream.Position();
   try {
     header_.LoadFromStream(stream);
@@ -576,13 +585,14 @@ void TGIFImage::SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& da
   palette = GlobalColorMap().ExportPalette();
 }
 
-void TGIFImage::LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) {
+void TGIFImage::ReadClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                                    const TReadContext& context) {
   if (format == CF_GIF()) {
     TMemoryStream stream(data);
-    LoadFromStream(stream);
+    LoadFromStream(stream, context);
   } else if (format == CF_BITMAP || format == CF_DIB) {
     TBitmap bitmap;
-    bitmap.LoadFromClipboardFormat(format, data, palette);
+    bitmap.LoadFromClipboardFormat(format, data, palette, context);
     Assign(bitmap);
   } else {
     throw GIFException(sGIFUnsupportedClipboardFormat);

@@ -13,13 +13,16 @@ namespace kolbrix::formats {
 
 class TBitmap;
 class TCanvas;
+class TGIFImage;
 class TPicture;
 
 // One frame: its extensions, image descriptor, local colour table and one index per pixel.
-class TGIFSubImage : public TGIFItem {
+class TGIFSubImage : public TGIFItem, public TGIFFrameLink {
  public:
   explicit TGIFSubImage(TGIFImage* image);
   ~TGIFSubImage() override;
+  TGIFImage* Image() const;
+  TGIFImageLink* Owner() const override { return TGIFItem::Owner(); }
   std::string_view ClassName() const override { return "TGIFSubImage"; }
   // 89a when the local table is sorted or the frame has an extension.
   TGIFVersion Version() const override;
@@ -55,22 +58,22 @@ class TGIFSubImage : public TGIFItem {
 
   uint8_t Pixel(int x, int y) const;
   void SetPixel(int x, int y, uint8_t index);
-  const std::vector<uint8_t>& Data() const { return data_; }
-  std::vector<uint8_t>& Data() { return data_; }
+  const std::vector<uint8_t>& Data() const override { return data_; }
+  std::vector<uint8_t>& Data() override { return data_; }
 
   TGIFLocalColorMap& ColorMap() { return colorMap_; }
   const TGIFLocalColorMap& ColorMap() const { return colorMap_; }
   // The local table when it has entries, else the global table when it has, else the local one.
-  const TGIFColorMap& ActiveColorMap() const;
+  const TGIFColorMap& ActiveColorMap() const override;
   // The depth and entry count the pixel data are coded with.
   int BitsPerPixel() const;
   TGIFExtensionList& Extensions() { return extensions_; }
   const TGIFExtensionList& Extensions() const { return extensions_; }
 
   bool Transparent() const { return transparent_; }
-  void SetTransparent(bool value) { transparent_ = value; }
-  TGIFGraphicControlExtension* GraphicControlExtension() const { return graphicControl_; }
-  void SetGraphicControlExtension(TGIFGraphicControlExtension* value) { graphicControl_ = value; }
+  void SetTransparent(bool value) override { transparent_ = value; }
+  TGIFGraphicControlExtension* GraphicControlExtension() const override { return graphicControl_; }
+  void SetGraphicControlExtension(TGIFGraphicControlExtension* value) override { graphicControl_ = value; }
 
   // Every pixel whose mask pixel is not 0 becomes transparent (a new black entry and a graphic
   // control extension); nothing changes when the sorted table is empty or full.
@@ -123,7 +126,7 @@ enum TGIFDrawOption : uint32_t {
 enum TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHighest, tpTimeCritical };
 
 // A GIF image as a tree of its blocks: header, frames, trailer. Writes GIF87a or GIF89a.
-class TGIFImage : public TGraphic {
+class TGIFImage : public TGraphic, public TGIFImageLink {
  public:
   TGIFImage();
   ~TGIFImage() override;
@@ -143,9 +146,6 @@ class TGIFImage : public TGraphic {
   TPalette GetPalette() const override;
   void SetHeight(int height) override;
   void SetWidth(int width) override;
-  void LoadFromStream(TStream& stream) override;
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) override;
   void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const override;
 
   // Appends a frame, or a frame built from a graphic or a picture; returns its index.
@@ -161,9 +161,10 @@ class TGIFImage : public TGraphic {
   TGIFGlobalColorMap& GlobalColorMap() { return header_.ColorMap(); }
   const TGIFGlobalColorMap& GlobalColorMap() const { return header_.ColorMap(); }
   // The highest version of the frames; "Unsupported GIF version" without frames.
-  TGIFVersion Version() const;
-  // The largest depth of the global and the local tables.
-  int BitsPerPixel() const;
+  TGIFVersion Version() const override;
+  int BitsPerPixel() const override;
+  void Warn(std::string_view sender, TGIFSeverity severity, const std::string& message) const override;
+  std::vector<TGIFFrameLink*> FramesOnGlobalTable() const override;
 
   TPaletteReduction PaletteReduction() const { return paletteReduction_; }
   void SetPaletteReduction(TPaletteReduction value) { paletteReduction_ = value; }
@@ -182,8 +183,17 @@ class TGIFImage : public TGraphic {
   TColor BackdropColor() const { return backdropColor_; }
   void SetBackdropColor(TColor value) { backdropColor_ = value; }
 
+  // The context of the last read (the default before any): the frames read keep to its limit.
+  const TReadContext& ReadContext() const { return readContext_; }
+
   TGIFWarning WarningHandler;
   void ReportProgress(TProgressStage stage, int percentDone, const std::string& message) const;
+
+ protected:
+  void ReadClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                           const TReadContext& context) override;
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  void WriteStream(TStream& stream, const TWriteContext& context) const override;
 
  private:
   void AssignGif(const TGIFImage& source);
@@ -197,6 +207,7 @@ class TGIFImage : public TGraphic {
   TThreadPriority painterPriority_ = tpNormal;
   int animationPercent_ = 100;
   TColor backdropColor_ = clNone;
+  TReadContext readContext_;
 };
 
 // The clipboard format number of "GIF Image".

@@ -4,7 +4,7 @@
 
 #include "formats/core/Streams.h"
 #include "formats/gif/GifBlocks.h"
-#include "formats/gif/GifModel.h"
+#include "formats/gif/GifErrors.h"
 
 namespace kolbrix::formats {
 

@@ -20,7 +20,7 @@ constexpr TWriterSetting kSettings[] = {
      "6 Burkes"},
 };
 
-void WriteGif(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
+void WriteGif(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {
   TGIFImage gif;
   gif.SetPaletteReduction(static_cast<TPaletteReduction>(options.Value(kSettings[kReduction])));
   gif.SetDitherKind(static_cast<TDitherKind>(options.Value(kSettings[kDither])));
@@ -35,6 +35,7 @@ const TFormatDescriptor& GifFormat() {
       .Name = "GIF",
       .Extensions = kExtensions,
       .GraphicClass = TGIFGraphic::ClassInfo,
+      .ReadFacts = ReadGifFacts,
       .Writer = WriteGif,
       .Settings = kSettings,
       .WriterClass = TGIFImage::ClassInfo,

@@ -6,7 +6,6 @@
 #include "formats/core/SafeFileWriter.h"
 #include "formats/core/Streams.h"
 #include "formats/gif/GifBlocks.h"
-#include "formats/gif/GifCodec.h"
 
 namespace kolbrix::formats {
 
@@ -50,12 +49,12 @@ void SkipSubBlocks(TStream& stream) {
 }
 
 template <typename TExtension>
-std::unique_ptr<TGIFExtension> Make(TGIFSubImage& frame, TStream&) {
+std::unique_ptr<TGIFExtension> Make(TGIFFrameLink& frame, TStream&) {
   return std::make_unique<TExtension>(frame);
 }
 
 // Chooses the application extension class by the identifier that follows, without moving.
-std::unique_ptr<TGIFExtension> MakeApplicationExtension(TGIFSubImage& frame, TStream& body) {
+std::unique_ptr<TGIFExtension> MakeApplicationExtension(TGIFFrameLink& frame, TStream& body) {
   const int64_t start = body.Position();
   uint8_t block[12] = {};
   const int64_t got = body.Read(block, sizeof block);
@@ -228,42 +227,48 @@ void TGIFColorMap::SortByUsage() {
   colors_ = std::move(sorted);
 }
 
+namespace {
+
+void CountIndices(const TGIFFrameLink& frame, std::vector<uint64_t>& usage) {
+  for (uint8_t pixel : frame.Data())
+    if (pixel < usage.size()) ++usage[pixel];
+}
+
+// Gives the frame's pixels and transparent index their new indices map[old].
+void MapIndices(TGIFFrameLink& frame, const std::vector<int>& map) {
+  for (uint8_t& pixel : frame.Data())
+    if (pixel < map.size()) pixel = static_cast<uint8_t>(map[pixel]);
+  if (TGIFGraphicControlExtension* control = frame.GraphicControlExtension();
+      control && static_cast<size_t>(control->TransparentColorIndex()) < map.size())
+    control->SetTransparentColorIndex(map[control->TransparentColorIndex()]);
+}
+
+}  // namespace
+
+void GifWarning(const TGIFImageLink* image, std::string_view sender, TGIFSeverity severity,
+                const std::string& message) {
+  if (image) image->Warn(sender, severity, message);
+}
+
 std::vector<uint64_t> TGIFGlobalColorMap::Histogram() const {
   std::vector<uint64_t> usage(static_cast<size_t>(Count()), 0);
-  for (const auto& frame : owner_->Images())
-    if (frame->ColorMap().Count() == 0)
-      for (uint8_t pixel : frame->Data())
-        if (pixel < usage.size()) ++usage[pixel];
+  for (const TGIFFrameLink* frame : owner_->FramesOnGlobalTable()) CountIndices(*frame, usage);
   return usage;
 }
 
 void TGIFGlobalColorMap::MapImages(const std::vector<int>& map) {
-  for (const auto& frame : owner_->Images()) {
-    if (frame->ColorMap().Count() != 0) continue;
-    for (uint8_t& pixel : frame->Data())
-      if (pixel < map.size()) pixel = static_cast<uint8_t>(map[pixel]);
-    if (TGIFGraphicControlExtension* control = frame->GraphicControlExtension();
-        control && static_cast<size_t>(control->TransparentColorIndex()) < map.size())
-      control->SetTransparentColorIndex(map[control->TransparentColorIndex()]);
-  }
+  for (TGIFFrameLink* frame : owner_->FramesOnGlobalTable()) MapIndices(*frame, map);
 }
 
-TGIFLocalColorMap::TGIFLocalColorMap(TGIFSubImage& frame) : TGIFColorMap(frame.Image()), frame_(frame) {}
+TGIFLocalColorMap::TGIFLocalColorMap(TGIFFrameLink& frame) : TGIFColorMap(frame.Owner()), frame_(frame) {}
 
 std::vector<uint64_t> TGIFLocalColorMap::Histogram() const {
   std::vector<uint64_t> usage(static_cast<size_t>(Count()), 0);
-  for (uint8_t pixel : frame_.Data())
-    if (pixel < usage.size()) ++usage[pixel];
+  CountIndices(frame_, usage);
   return usage;
 }
 
-void TGIFLocalColorMap::MapImages(const std::vector<int>& map) {
-  for (uint8_t& pixel : frame_.Data())
-    if (pixel < map.size()) pixel = static_cast<uint8_t>(map[pixel]);
-  if (TGIFGraphicControlExtension* control = frame_.GraphicControlExtension();
-      control && static_cast<size_t>(control->TransparentColorIndex()) < map.size())
-    control->SetTransparentColorIndex(map[control->TransparentColorIndex()]);
-}
+void TGIFLocalColorMap::MapImages(const std::vector<int>& map) { MapIndices(frame_, map); }
 
 // ---- items
 
@@ -283,7 +288,7 @@ void TGIFItem::LoadFromFile(const std::string& fileName) {
 }
 
 uint8_t TGIFHeader::PreparedPacked() const {
-  const int depth = Image()->BitsPerPixel();
+  const int depth = Owner()->BitsPerPixel();
   uint8_t packed = static_cast<uint8_t>(((depth - 1) & 7) << 4 | ((depth - 1) & 7));
   if (colorMap_.Count() > 0) packed |= 0x80;
   if (colorMap_.Sorted()) packed |= 0x08;
@@ -291,7 +296,7 @@ uint8_t TGIFHeader::PreparedPacked() const {
 }
 
 void TGIFHeader::SaveToStream(TStream& stream) const {
-  const char* version = Image()->Version() == gv89a ? "GIF89a" : "GIF87a";
+  const char* version = Owner()->Version() == gv89a ? "GIF89a" : "GIF87a";
   uint8_t bytes[13];
   std::copy_n(version, 6, bytes);
   const uint8_t packed = PreparedPacked();
@@ -354,7 +359,7 @@ void TGIFTrailer::LoadFromStream(TStream& stream) {
 
 // ---- extensions
 
-TGIFExtension::TGIFExtension(TGIFSubImage& frame) : TGIFItem(frame.Image()), frame_(frame) {}
+TGIFExtension::TGIFExtension(TGIFFrameLink& frame) : TGIFItem(frame.Owner()), frame_(frame) {}
 
 void TGIFExtension::SaveToStream(TStream& stream) const {
   const uint8_t head[2] = {kGifExtensionIntroducer, ExtensionType()};
@@ -362,7 +367,7 @@ void TGIFExtension::SaveToStream(TStream& stream) const {
   SaveBody(stream);
 }
 
-std::unique_ptr<TGIFExtension> TGIFExtension::Clone(TGIFSubImage& frame) const {
+std::unique_ptr<TGIFExtension> TGIFExtension::Clone(TGIFFrameLink& frame) const {
   TMemoryStream bytes;
   SaveBody(bytes);
   bytes.SetPosition(0);
@@ -371,7 +376,7 @@ std::unique_ptr<TGIFExtension> TGIFExtension::Clone(TGIFSubImage& frame) const {
   return copy;
 }
 
-TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFSubImage& frame) : TGIFExtension(frame) {
+TGIFGraphicControlExtension::TGIFGraphicControlExtension(TGIFFrameLink& frame) : TGIFExtension(frame) {
   if (!frame.GraphicControlExtension()) frame.SetGraphicControlExtension(this);
 }
 
@@ -479,7 +484,7 @@ void TGIFApplicationExtension::LoadBody(TStream& stream) {
   LoadData(stream);
 }
 
-TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFSubImage& frame) : TGIFApplicationExtension(frame) {
+TGIFAppExtNSLoop::TGIFAppExtNSLoop(TGIFFrameLink& frame) : TGIFApplicationExtension(frame) {
   SetIdentifier(kNetscapeLoop);
 }
 
@@ -536,9 +541,9 @@ std::map<std::string, TGIFExtensionFactory>& TAppExtensionList() {
   return list;
 }
 
-TGIFExtensionList::TGIFExtensionList(TGIFSubImage& frame) : TGIFList(frame.Image()) {}
+TGIFExtensionList::TGIFExtensionList(TGIFFrameLink& frame) : TGIFList(frame.Owner()) {}
 
-void TGIFExtensionList::LoadFromStream(TStream& stream, TGIFSubImage& parent) {
+void TGIFExtensionList::LoadFromStream(TStream& stream, TGIFFrameLink& parent) {
   uint8_t introducer = 0;
   while (stream.Read(&introducer, 1) == 1) {
     if (introducer != kGifExtensionIntroducer) {

@@ -15,8 +15,9 @@
 
 namespace kolbrix::formats {
 
-class TGIFImage;
-class TGIFSubImage;
+class TGIFColorMap;
+class TGIFFrameLink;
+class TGIFGraphicControlExtension;
 class TStream;
 
 enum TGIFSeverity { gsInfo, gsWarning, gsError };
@@ -25,14 +26,47 @@ using TGIFWarning = std::function<void(std::string_view sender, TGIFSeverity sev
 
 enum TGIFVersion { gvUnknown, gv87a, gv89a };
 
-// Passes a warning to the image's WarningHandler, if it has one.
-void GifWarning(const TGIFImage* image, std::string_view sender, TGIFSeverity severity, const std::string& message);
+// The image as the blocks that belong to it reach it. The image and its frames own their blocks
+// and sit above them: the blocks reach them only through this link and the frame's.
+class TGIFImageLink {
+ public:
+  // The largest depth of the global and the local tables.
+  virtual int BitsPerPixel() const = 0;
+  // The highest version of the frames.
+  virtual TGIFVersion Version() const = 0;
+  // Passes a warning to the image's WarningHandler, if it has one.
+  virtual void Warn(std::string_view sender, TGIFSeverity severity, const std::string& message) const = 0;
+  // The frames without a colour table of their own, which use the global one.
+  virtual std::vector<TGIFFrameLink*> FramesOnGlobalTable() const = 0;
+
+ protected:
+  ~TGIFImageLink() = default;
+};
+
+// A frame as its extensions and its local colour table reach it.
+class TGIFFrameLink {
+ public:
+  virtual TGIFImageLink* Owner() const = 0;
+  // One colour index per pixel.
+  virtual const std::vector<uint8_t>& Data() const = 0;
+  virtual std::vector<uint8_t>& Data() = 0;
+  virtual TGIFGraphicControlExtension* GraphicControlExtension() const = 0;
+  virtual void SetGraphicControlExtension(TGIFGraphicControlExtension* value) = 0;
+  virtual void SetTransparent(bool value) = 0;
+  virtual const TGIFColorMap& ActiveColorMap() const = 0;
+
+ protected:
+  ~TGIFFrameLink() = default;
+};
+
+// Passes a warning to the image, if there is one.
+void GifWarning(const TGIFImageLink* image, std::string_view sender, TGIFSeverity severity, const std::string& message);
 
 // A colour table of up to 256 entries, in file order.
 class TGIFColorMap {
  public:
   static constexpr int kMaxColors = 256;
-  explicit TGIFColorMap(TGIFImage* image) : image_(image) {}
+  explicit TGIFColorMap(TGIFImageLink* image) : image_(image) {}
   virtual ~TGIFColorMap() = default;
   TGIFColorMap(const TGIFColorMap&) = delete;
   TGIFColorMap& operator=(const TGIFColorMap&) = delete;
@@ -72,7 +106,7 @@ class TGIFColorMap {
 
  private:
   void Grow();
-  TGIFImage* image_;
+  TGIFImageLink* image_;
   std::vector<TGIFColor> colors_;
   int capacity_ = 0;
   bool sorted_ = false;
@@ -81,33 +115,34 @@ class TGIFColorMap {
 // The table of the logical screen, used by frames without a table of their own.
 class TGIFGlobalColorMap : public TGIFColorMap {
  public:
-  explicit TGIFGlobalColorMap(TGIFImage* image) : TGIFColorMap(image), owner_(image) {}
+  explicit TGIFGlobalColorMap(TGIFImageLink* image) : TGIFColorMap(image), owner_(image) {}
   std::vector<uint64_t> Histogram() const override;
   void MapImages(const std::vector<int>& map) override;
 
  private:
-  TGIFImage* owner_;
+  TGIFImageLink* owner_;
 };
 
 class TGIFLocalColorMap : public TGIFColorMap {
  public:
-  explicit TGIFLocalColorMap(TGIFSubImage& frame);
+  explicit TGIFLocalColorMap(TGIFFrameLink& frame);
   std::vector<uint64_t> Histogram() const override;
   void MapImages(const std::vector<int>& map) override;
 
  private:
-  TGIFSubImage& frame_;
+  TGIFFrameLink& frame_;
 };
 
 // A block of a GIF file: header, frame, extension or trailer.
 class TGIFItem {
  public:
-  explicit TGIFItem(TGIFImage* image) : image_(image) {}
+  explicit TGIFItem(TGIFImageLink* image) : image_(image) {}
   virtual ~TGIFItem() = default;
   TGIFItem(const TGIFItem&) = delete;
   TGIFItem& operator=(const TGIFItem&) = delete;
 
-  TGIFImage* Image() const { return image_; }
+  // The image the block belongs to.
+  virtual TGIFImageLink* Owner() const { return image_; }
   virtual std::string_view ClassName() const = 0;
   virtual TGIFVersion Version() const { return gv87a; }
   virtual void Warning(TGIFSeverity severity, const std::string& message) const;
@@ -117,14 +152,14 @@ class TGIFItem {
   void LoadFromFile(const std::string& fileName);
 
  private:
-  TGIFImage* image_;
+  TGIFImageLink* image_;
 };
 
 // An ordered list that owns its items.
 template <typename TItem>
 class TGIFList {
  public:
-  explicit TGIFList(TGIFImage* image) : image_(image) {}
+  explicit TGIFList(TGIFImageLink* image) : image_(image) {}
   int Count() const { return static_cast<int>(items_.size()); }
   TItem& operator[](int index) const { return *items_.at(static_cast<size_t>(index)); }
   TItem& Last() const { return *items_.back(); }
@@ -144,14 +179,14 @@ class TGIFList {
   }
 
  protected:
-  TGIFImage* image_;
+  TGIFImageLink* image_;
   std::vector<std::unique_ptr<TItem>> items_;
 };
 
 // The signature, the logical screen descriptor and the global colour table.
 class TGIFHeader : public TGIFItem {
  public:
-  explicit TGIFHeader(TGIFImage* image) : TGIFItem(image), colorMap_(image) {}
+  explicit TGIFHeader(TGIFImageLink* image) : TGIFItem(image), colorMap_(image) {}
   std::string_view ClassName() const override { return "TGIFHeader"; }
   // Signature, version of the image, descriptor with its packed byte recomputed, global table.
   void SaveToStream(TStream& stream) const override;
@@ -193,23 +228,23 @@ class TGIFTrailer : public TGIFItem {
 // An extension block of a frame: introducer "!", label, body.
 class TGIFExtension : public TGIFItem {
  public:
-  explicit TGIFExtension(TGIFSubImage& frame);
+  explicit TGIFExtension(TGIFFrameLink& frame);
   TGIFVersion Version() const override { return gv89a; }
   virtual uint8_t ExtensionType() const = 0;
-  TGIFSubImage& SubImage() const { return frame_; }
+  TGIFFrameLink& SubImage() const { return frame_; }
   // Writes introducer, label and body.
   void SaveToStream(TStream& stream) const override;
   // Reads the body; the introducer and the label are already read.
   void LoadFromStream(TStream& stream) override { LoadBody(stream); }
   // A copy of this extension for another frame.
-  std::unique_ptr<TGIFExtension> Clone(TGIFSubImage& frame) const;
+  std::unique_ptr<TGIFExtension> Clone(TGIFFrameLink& frame) const;
 
  protected:
   virtual void SaveBody(TStream& stream) const = 0;
   virtual void LoadBody(TStream& stream) = 0;
 
  private:
-  TGIFSubImage& frame_;
+  TGIFFrameLink& frame_;
 };
 
 enum TDisposalMethod { dmNone, dmNoDisposal, dmBackground, dmPrevious };
@@ -218,7 +253,7 @@ class TGIFGraphicControlExtension : public TGIFExtension {
  public:
   static constexpr uint8_t kLabel = 0xF9;
   // Becomes the frame's graphic control extension when the frame has none yet.
-  explicit TGIFGraphicControlExtension(TGIFSubImage& frame);
+  explicit TGIFGraphicControlExtension(TGIFFrameLink& frame);
   ~TGIFGraphicControlExtension() override;
   std::string_view ClassName() const override { return "TGIFGraphicControlExtension"; }
   uint8_t ExtensionType() const override { return kLabel; }
@@ -303,7 +338,7 @@ class TGIFApplicationExtension : public TGIFExtension {
 // The loop extension of animations ("NETSCAPE2.0").
 class TGIFAppExtNSLoop : public TGIFApplicationExtension {
  public:
-  explicit TGIFAppExtNSLoop(TGIFSubImage& frame);
+  explicit TGIFAppExtNSLoop(TGIFFrameLink& frame);
   std::string_view ClassName() const override { return "TGIFAppExtNSLoop"; }
   int Loops = 0;  // 0 loops forever
   uint32_t BufferSize = 0;
@@ -331,7 +366,7 @@ class TGIFUnknownAppExtension : public TGIFApplicationExtension {
 
 // Makes the extension for a body; the stream is at the first byte after the label, and the
 // extension reads its body itself.
-using TGIFExtensionFactory = std::unique_ptr<TGIFExtension> (*)(TGIFSubImage& frame, TStream& body);
+using TGIFExtensionFactory = std::unique_ptr<TGIFExtension> (*)(TGIFFrameLink& frame, TStream& body);
 // Labels to extension classes, and application identifiers to application extension classes.
 std::map<uint8_t, TGIFExtensionFactory>& TExtensionList();
 std::map<std::string, TGIFExtensionFactory>& TAppExtensionList();
@@ -339,9 +374,9 @@ std::map<std::string, TGIFExtensionFactory>& TAppExtensionList();
 // The extensions of one frame, in file order.
 class TGIFExtensionList : public TGIFList<TGIFExtension> {
  public:
-  explicit TGIFExtensionList(TGIFSubImage& frame);
+  explicit TGIFExtensionList(TGIFFrameLink& frame);
   // Reads extensions while the stream holds "!" blocks; stops before any other byte.
-  void LoadFromStream(TStream& stream, TGIFSubImage& parent);
+  void LoadFromStream(TStream& stream, TGIFFrameLink& parent);
 };
 
 // Reads exactly count bytes or raises "Premature end of data".

@@ -1,5 +1,7 @@
 #include "formats/gif/GifReader.h"
 
+#include <algorithm>
+
 #include "formats/codecs/Decompressors.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Streams.h"
@@ -24,22 +26,38 @@ constexpr uint8_t kGraphicControlLabel = 0xF9;
 constexpr uint8_t kTransparencyFlag = 0x01;
 constexpr int kNoTransparency = -1;
 
-// Skips an extension's sub-blocks; a graphic control extension states the transparent index of
-// the image after it, which is kept (kNoTransparency when it states none).
+// Read rather than sought past: a seek on a file costs a system call, and an image holds a
+// sub-block for every 255 bytes.
+void SkipSubBlocks(TStream& stream) {
+  uint8_t block[255];
+  for (uint8_t size = stream.ReadByte(); size != 0; size = stream.ReadByte()) stream.ReadBuffer(block, size);
+}
+
+// Moves past an extension; a graphic control extension states the transparent index of the
+// image after it, which is kept (kNoTransparency when it states none).
 void SkipExtension(TStream& stream, int& transparentIndex) {
   const uint8_t label = stream.ReadByte();
+  uint8_t block[255];
   bool first = true;
   for (uint8_t size = stream.ReadByte(); size != 0; size = stream.ReadByte(), first = false) {
-    if (stream.Remaining() < size) throw EReadError();
-    if (label == kGraphicControlLabel && first && size >= 4) {
-      uint8_t control[4];
-      stream.ReadBuffer(control, 4);
-      transparentIndex = control[0] & kTransparencyFlag ? control[3] : kNoTransparency;
-      stream.Seek(size - 4, soCurrent);
-      continue;
-    }
-    stream.Seek(size, soCurrent);
+    stream.ReadBuffer(block, size);
+    if (label == kGraphicControlLabel && first && size >= 4)
+      transparentIndex = block[0] & kTransparencyFlag ? block[3] : kNoTransparency;
   }
+}
+
+void SkipColorTable(TStream& stream, uint8_t flags) {
+  if (!(flags & kColorTableFlag)) return;
+  const int64_t tableBytes = 3 * (int64_t{2} << (flags & 7));
+  if (stream.Remaining() < tableBytes) throw EReadError();
+  stream.Seek(tableBytes, soCurrent);
+}
+
+// Moves past an image's colour table and data, from just after its descriptor.
+void SkipImage(TStream& stream, uint8_t flags) {
+  SkipColorTable(stream, flags);
+  stream.ReadByte();  // the minimum code size
+  SkipSubBlocks(stream);
 }
 
 // Moves past extensions and stray bytes to the first image; false at the trailer.
@@ -59,8 +77,8 @@ const TGraphicClass& TGIFGraphic::ClassInfo() {
   return info;
 }
 
-void TGIFGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TGIFGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   SetPixelFormat(pf8bit);
 
   uint8_t signature[6];
@@ -90,6 +108,34 @@ void TGIFGraphic::LoadFromStream(TStream& stream) {
   if (!palette.empty()) SetPalette(palette);
   SetSize(width, height);
   DecodeRows(data.Bytes, minimumCodeSize, descriptor[8] & kInterlacedFlag);
+}
+
+TImageFacts ReadGifFacts(TStream& stream) {
+  uint8_t signature[6];
+  stream.ReadBuffer(signature, sizeof signature);
+  if (!IsGifSignature(signature)) throw Exception("Not a valid GIF file.");
+  uint8_t screen[7];
+  stream.ReadBuffer(screen, sizeof screen);
+  SkipColorTable(stream, screen[4]);
+  TImageFacts facts{.BitsPerPixel = 8, .Frames = 0};
+  // A file cut inside a frame still tells what its first frame is, as it still opens.
+  int transparentIndex = kNoTransparency;
+  try {
+    while (FindImage(stream, transparentIndex)) {
+      uint8_t descriptor[9];
+      stream.ReadBuffer(descriptor, sizeof descriptor);
+      if (++facts.Frames == 1) {
+        facts.Width = Le16(descriptor + 4) ? Le16(descriptor + 4) : Le16(screen);
+        facts.Height = Le16(descriptor + 6) ? Le16(descriptor + 6) : Le16(screen + 2);
+      }
+      SkipImage(stream, descriptor[8]);
+    }
+  } catch (const EReadError&) {
+    if (facts.Frames == 0) throw;
+  }
+  CheckFactsSize(facts.Width, facts.Height);
+  facts.Frames = std::max(facts.Frames, 1);
+  return facts;
 }
 
 // Straight into the bitmap's rows; rows the data do not reach stay at index 0.

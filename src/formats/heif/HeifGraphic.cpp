@@ -79,20 +79,21 @@ const TGraphicClass& THEIFGraphic::ClassInfo() {
   return info;
 }
 
-void THEIFGraphic::SaveToStream(TStream&) const {}
+void THEIFGraphic::WriteStream(TStream&, const TWriteContext&) const {}
 
-void THEIFGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void THEIFGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   TMemoryStream file;
   file.LoadFromStream(stream);
-  std::unique_ptr<heif_context, TContextDeleter> context(heif_context_alloc());
-  if (!context) throw Exception("HEIF: not enough memory for the decoder");
-  Check(heif_context_read_from_memory_without_copy(context.get(), file.Memory(), file.Bytes().size(), nullptr));
+  std::unique_ptr<heif_context, TContextDeleter> heif(heif_context_alloc());
+  if (!heif) throw Exception("HEIF: not enough memory for the decoder");
+  Check(heif_context_read_from_memory_without_copy(heif.get(), file.Memory(), file.Bytes().size(), nullptr));
   heif_image_handle* primary = nullptr;
-  Check(heif_context_get_primary_image_handle(context.get(), &primary));
+  Check(heif_context_get_primary_image_handle(heif.get(), &primary));
   const std::unique_ptr<heif_image_handle, THandleDeleter> handle(primary);
   // The bitmap refuses a picture above the pixel-buffer limit before HEVC decoding allocates.
-  TBitmap pixels(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary), pf24bit);
+  TBitmap pixels(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary), pf24bit,
+                 context.PixelBufferLimit);
   const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
   const bool deep = heif_image_handle_get_luma_bits_per_pixel(primary) > 8;
   const auto image = Decode(*primary, alpha, deep);

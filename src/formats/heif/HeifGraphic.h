@@ -12,10 +12,12 @@ class THEIFGraphic : public TBitmap {
   static const TGraphicClass& ClassInfo();
   const TGraphicClass& ClassType() const override { return ClassInfo(); }
 
-  void LoadFromStream(TStream& stream) override;
   // Only reads: a stream receives nothing and a file save is refused.
-  void SaveToStream(TStream& stream) const override;
   bool CanSave() const override { return false; }
+
+ protected:
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  void WriteStream(TStream& stream, const TWriteContext& context) const override;
 };
 
 }  // namespace kolbrix::formats

@@ -106,11 +106,11 @@ struct TIcon::TImage {
 namespace {
 
 // PNG-compressed images (the large ones of recent icons) are read by the PNG unit.
-void DecodePngEntry(const TIconEntry& entry, TBitmap& colour, TBitmap& opacity) {
+void DecodePngEntry(const TIconEntry& entry, const TReadContext& context, TBitmap& colour, TBitmap& opacity) {
   TPNGObject png;
   try {
     TMemoryStream stream(entry.Data, entry.Size);
-    png.LoadFromStream(stream);
+    png.LoadFromStream(stream, context);
   } catch (const Exception&) {
     Invalid();
   }
@@ -228,26 +228,28 @@ void TIcon::SetHeight(int height) {
   wantedHeight_ = height;
 }
 
-void TIcon::LoadFromStream(TStream& stream) {
+void TIcon::ReadStream(TStream& stream, const TReadContext& context) {
   auto image = std::make_shared<TImage>();
   image->File.resize(static_cast<size_t>(std::max<int64_t>(stream.Remaining(), 0)));
   stream.ReadBuffer(image->File.data(), static_cast<int64_t>(image->File.size()));
   const std::vector<TIconEntry> entries = ReadDirectory(image->File);
   const TIconEntry& entry = BestFit(entries, wantedWidth_, wantedHeight_);
   RefuseImageUnlikeItsEntry(entry);
+  image->Colour.SetPixelBufferLimit(context.PixelBufferLimit);
+  image->Opacity.SetPixelBufferLimit(context.PixelBufferLimit);
   if (entry.Png)
-    DecodePngEntry(entry, image->Colour, image->Opacity);
+    DecodePngEntry(entry, context, image->Colour, image->Opacity);
   else
     DecodeDibEntry(entry, image->Colour, image->Opacity);
   image_ = std::move(image);
   Changed();
 }
 
-void TIcon::SaveToStream(TStream& stream) const {
+void TIcon::WriteStream(TStream& stream, const TWriteContext&) const {
   if (image_) stream.WriteBuffer(image_->File.data(), static_cast<int64_t>(image_->File.size()));
 }
 
-void TIcon::LoadFromClipboardFormat(uint16_t, const std::vector<uint8_t>&, const TPalette&) {
+void TIcon::ReadClipboardFormat(uint16_t, const std::vector<uint8_t>&, const TPalette&, const TReadContext&) {
   throw EInvalidGraphic("Le Presse-papiers ne supporte pas les icônes");
 }
 

@@ -29,11 +29,14 @@ class TIcon : public TGraphic {
   // An icon that holds an image cannot be resized.
   void SetHeight(int height) override;
   void SetWidth(int width) override;
-  void LoadFromStream(TStream& stream) override;
-  void SaveToStream(TStream& stream) const override;
   // The clipboard takes no icons: both raise.
-  void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) override;
   void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const override;
+
+ protected:
+  void ReadClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                           const TReadContext& context) override;
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  void WriteStream(TStream& stream, const TWriteContext& context) const override;
 
  private:
   struct TImage;

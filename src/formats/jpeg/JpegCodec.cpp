@@ -16,7 +16,6 @@
 #include "formats/codecs/IccProfiles.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/CheckedMath.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 
 namespace kolbrix::formats {
@@ -181,8 +180,8 @@ uint64_t MostJpegPixels(const jpeg_decompress_struct& info, uint64_t scanBytes) 
 }
 
 // libjpeg may hold twice the pixels as coefficients for a progressive file.
-unsigned long LibraryMemoryLimit() {
-  return static_cast<unsigned long>(CheckedAdd(CheckedMul(FormatHost().PixelBufferLimit, 2), 64u << 20));
+unsigned long LibraryMemoryLimit(uint64_t pixelBufferLimit) {
+  return static_cast<unsigned long>(CheckedAdd(CheckedMul(pixelBufferLimit, 2), 64u << 20));
 }
 
 // The library's objects, destroyed whatever state an error left them in (destroying one that
@@ -199,14 +198,14 @@ struct TCompressObject {
 
 class TDecompressor {
  public:
-  TDecompressor(const uint8_t* data, size_t size)
-      : layout_(ReadSegmentLayout(data, size)), size_(layout_.WholeSegmentsEnd) {
+  TDecompressor(const uint8_t* data, size_t size, uint64_t pixelBufferLimit)
+      : layout_(ReadSegmentLayout(data, size)), size_(layout_.WholeSegmentsEnd), pixelBufferLimit_(pixelBufferLimit) {
     info_.err = &errors_.Library;
     InstallErrorManager(errors_);
     progress_.progress_monitor = LimitScans;
     Run([&] {
       jpeg_create_decompress(&info_);
-      info_.mem->max_memory_to_use = LibraryMemoryLimit();
+      info_.mem->max_memory_to_use = LibraryMemoryLimit(pixelBufferLimit);
       info_.progress = &progress_;
       jpeg_mem_src(&info_, data, static_cast<unsigned long>(size_));
       jpeg_save_markers(&info_, kExifMarker, 0xFFFF);
@@ -229,7 +228,7 @@ class TDecompressor {
     Run([&] { jpeg_calc_output_dimensions(&info_); });
     // The bitmap refuses a size above its limit before the library allocates for it.
     TBitmap result(static_cast<int>(info_.output_width), static_cast<int>(info_.output_height),
-                   output == otQuantised || output == otGrey ? pf8bit : pf24bit);
+                   output == otQuantised || output == otGrey ? pf8bit : pf24bit, pixelBufferLimit_);
     if (output == otGrey) result.SetPalette(GreyPalette(256));
     std::vector<JSAMPROW> rows(info_.output_height);
     for (size_t y = 0; y < rows.size(); ++y) rows[y] = result.ScanLine(static_cast<int>(y));
@@ -389,6 +388,7 @@ class TDecompressor {
 
   TSegmentLayout layout_;
   size_t size_;
+  uint64_t pixelBufferLimit_;
   TErrorManager errors_;
   jpeg_progress_mgr progress_{};
   TDecompressObject object_;
@@ -445,10 +445,12 @@ class TCompressor {
 
 }  // namespace
 
-TJpegHeader ReadJpegHeader(const uint8_t* data, size_t size) { return TDecompressor(data, size).Header(); }
+TJpegHeader ReadJpegHeader(const uint8_t* data, size_t size) {
+  return TDecompressor(data, size, kDefaultPixelBufferLimit).Header();
+}
 
 bool DecodeJpeg(const uint8_t* data, size_t size, const TJpegDecodeSettings& settings, TBitmap& bitmap) {
-  return TDecompressor(data, size).Decode(settings, bitmap);
+  return TDecompressor(data, size, settings.PixelBufferLimit).Decode(settings, bitmap);
 }
 
 std::vector<uint8_t> EncodeJpeg(const TBitmap& bitmap, const TJpegEncodeSettings& settings) {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "formats/core/ReadContext.h"
 #include "formats/jpeg/JpegErrors.h"
 
 namespace kolbrix::formats {
@@ -27,6 +28,8 @@ struct TJpegDecodeSettings {
   bool BestSpeed = false;
   // Called after each scan of a progressive file has been shown; none decodes at once.
   std::function<void(int percentDone)> OnScanShown;
+  // The largest pixel buffer the decoded bitmap may take, in bytes.
+  uint64_t PixelBufferLimit = kDefaultPixelBufferLimit;
 };
 
 struct TJpegEncodeSettings {

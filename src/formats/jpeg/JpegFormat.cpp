@@ -1,5 +1,6 @@
 #include "formats/jpeg/JpegFormat.h"
 
+#include "formats/jpeg/JpegFacts.h"
 #include "formats/jpeg/JpegImage.h"
 
 namespace kolbrix::formats {
@@ -22,7 +23,7 @@ constexpr TFormatExtension kExtensions[] = {
 constexpr TWriterSetting kSettings[] = {{"quality", 1, 100, 80, "JPEG quality"}};
 
 // A colour JPEG of the chosen quality.
-void WriteJpeg(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
+void WriteJpeg(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {
   TJPEGImage jpeg;
   jpeg.Assign(image);
   jpeg.SetCompressionQuality(options.Value(kSettings[0]));
@@ -37,6 +38,7 @@ const TFormatDescriptor& JpegFormat() {
       .Name = "JPEG",
       .Extensions = kExtensions,
       .GraphicClass = TJPEGImage::ClassInfo,
+      .ReadFacts = ReadJpegFacts,
       .Writer = WriteJpeg,
       .Settings = kSettings,
       .DialogCaption = " Images File Interchange Format (*.JPG)",

@@ -46,6 +46,7 @@ void TJPEGImage::Assign(const TGraphic& source) {
     progressiveEncoding_ = jpeg->progressiveEncoding_;
     scale_ = jpeg->scale_;
     smoothing_ = jpeg->smoothing_;
+    pixelBufferLimit_ = jpeg->pixelBufferLimit_;
     Changed();
     return;
   }
@@ -83,8 +84,8 @@ const TBitmap& TJPEGImage::Bitmap() const {
   if (data_) {
     // Decoding is part of reading the image: its progress is reported as the graphic's own.
     auto& self = const_cast<TJPEGImage&>(*this);
-    TJpegDecodeSettings settings{static_cast<int>(scale_),    smoothing_, grayscale_, pixelFormat_ == jf8Bit,
-                                 performance_ == jpBestSpeed, nullptr};
+    TJpegDecodeSettings settings{static_cast<int>(scale_),    smoothing_, grayscale_,       pixelFormat_ == jf8Bit,
+                                 performance_ == jpBestSpeed, nullptr,    pixelBufferLimit_};
     if (progressiveDisplay_) settings.OnScanShown = [&self](int percent) { self.Progress(psRunning, percent); };
     self.Progress(psStarting, 0);
     dataEndedEarly_ = DecodeJpeg(data_->data(), data_->size(), settings, *decoded);
@@ -115,12 +116,13 @@ TPalette TJPEGImage::GetPalette() const { return GetEmpty() ? TPalette{} : Bitma
 void TJPEGImage::SetHeight(int) { throw EInvalidGraphic("Impossible de modifier la taille d'une image JPEG"); }
 void TJPEGImage::SetWidth(int) { throw EInvalidGraphic("Impossible de modifier la taille d'une image JPEG"); }
 
-void TJPEGImage::LoadFromStream(TStream& stream) {
+void TJPEGImage::ReadStream(TStream& stream, const TReadContext& context) {
   auto data = std::make_shared<std::vector<uint8_t>>(static_cast<size_t>(std::max<int64_t>(stream.Remaining(), 0)));
   stream.ReadBuffer(data->data(), static_cast<int64_t>(data->size()));
   const TJpegHeader header = ReadJpegHeader(data->data(), data->size());
   data_ = std::move(data);
   header_ = header;
+  pixelBufferLimit_ = context.PixelBufferLimit;
   grayscale_ = header.Grey;
   progressiveEncoding_ = header.Progressive;
   bitmap_.reset();
@@ -128,7 +130,7 @@ void TJPEGImage::LoadFromStream(TStream& stream) {
   Changed();
 }
 
-void TJPEGImage::SaveToStream(TStream& stream) const {
+void TJPEGImage::WriteStream(TStream& stream, const TWriteContext&) const {
   if (bitmapAssigned_) {
     TBitmap pixels;
     pixels.Assign(*bitmap_);

@@ -38,10 +38,6 @@ class TJPEGImage : public TGraphic {
   // The size of a JPEG image cannot be changed: both raise.
   void SetHeight(int height) override;
   void SetWidth(int width) override;
-  // Takes the bytes from the stream's position to its end and reads their header.
-  void LoadFromStream(TStream& stream) override;
-  // Writes the bytes as read, or compresses the assigned bitmap with the settings of now.
-  void SaveToStream(TStream& stream) const override;
   void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const override;
   // sJPEGDataEndEarly when the file ends before its image: the pixels it holds are shown.
   std::string ReadWarning() const override;
@@ -74,6 +70,12 @@ class TJPEGImage : public TGraphic {
   static TJPEGPixelFormat DefaultPixelFormat();
   static void SetDefaultPixelFormat(TJPEGPixelFormat format);
 
+ protected:
+  // Takes the bytes from the stream's position to its end and reads their header.
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  // Writes the bytes as read, or compresses the assigned bitmap with the settings of now.
+  void WriteStream(TStream& stream, const TWriteContext& context) const override;
+
  private:
   template <typename T>
   void ChangeDecoding(T& setting, T value);
@@ -93,6 +95,8 @@ class TJPEGImage : public TGraphic {
   bool progressiveEncoding_ = false;
   TJPEGScale scale_ = jsFullSize;
   bool smoothing_ = true;
+  // Of the read context the bytes came under: the pixels are decoded later, when first needed.
+  uint64_t pixelBufferLimit_ = kDefaultPixelBufferLimit;
 };
 
 }  // namespace kolbrix::formats

@@ -86,14 +86,15 @@ const TGraphicClass& TJXLGraphic::ClassInfo() {
   return info;
 }
 
-void TJXLGraphic::SaveToStream(TStream&) const {}
+void TJXLGraphic::WriteStream(TStream&, const TWriteContext&) const {}
 
-void TJXLGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TJXLGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   SetOrientation(1);
   TMemoryStream file;
   file.LoadFromStream(stream);
   TBitmap pixels;
+  pixels.SetPixelBufferLimit(context.PixelBufferLimit);
   const int orientation = TJxlDecoding(file.Memory(), file.Bytes().size()).Decode(pixels);
   Assign(pixels);
   SetOrientation(orientation);

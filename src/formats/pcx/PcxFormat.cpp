@@ -13,7 +13,7 @@ constexpr TFormatExtension kExtensions[] = {
     {"scr", "Word 5.x screen capture images"},  // to the desktop, screen savers
 };
 
-void WritePcx(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {
+void WritePcx(const TGraphic& image, const std::string& fileName, const TWriteOptions&, const TWriteContext&) {
   TPCXImage pcx;
   pcx.Assign(image);
   pcx.SaveToFile(fileName);

@@ -164,17 +164,17 @@ void TPCXImage::AssignTo(TPicture& dest) const { dest.SetGraphic(&bitmap_); }
 
 void TPCXImage::Draw(TCanvas& canvas, const TRect& rect) const { canvas.StretchDraw(rect, bitmap_); }
 
-void TPCXImage::LoadFromStream(TStream& stream) {
+void TPCXImage::ReadStream(TStream& stream, const TReadContext& context) {
   const int64_t start = stream.Position();
   CheckReadableHeader(TPCXHeader::Read(stream));
   stream.SetPosition(start);
   TPCXGraphic reader;
-  reader.LoadFromStream(stream);
+  reader.LoadFromStream(stream, context);
   bitmap_.Assign(reader);
   Changed();
 }
 
-void TPCXImage::SaveToStream(TStream& stream) const {
+void TPCXImage::WriteStream(TStream& stream, const TWriteContext&) const {
   if (bitmap_.Width() == 0 || bitmap_.Height() == 0) throw Exception(kEmptyBitmap);
   const TPCXHeader header = HeaderFor(bitmap_);
   header.Write(stream);
@@ -184,18 +184,19 @@ void TPCXImage::SaveToStream(TStream& stream) const {
     WriteThreePlanes(stream, bitmap_);
 }
 
-void TPCXImage::SaveToFile(const std::string& fileName) const {
+void TPCXImage::WriteFile(const std::string& fileName, const TWriteContext& context) const {
   if (bitmap_.Width() == 0 || bitmap_.Height() == 0) throw Exception(kEmptyBitmap);
-  TGraphic::SaveToFile(fileName);
+  TGraphic::WriteFile(fileName, context);
 }
 
-void TPCXImage::LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) {
+void TPCXImage::ReadClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                                    const TReadContext& context) {
   try {
     if (format == PCXClipboardFormat()) {
       TMemoryStream stream(data);
-      LoadFromStream(stream);
+      LoadFromStream(stream, context);
     } else if (format == CF_BITMAP || format == CF_DIB) {
-      bitmap_.LoadFromClipboardFormat(format, data, palette);
+      bitmap_.LoadFromClipboardFormat(format, data, palette, context);
       Changed();
     } else {
       throw Exception("Loading from clipboard failed");

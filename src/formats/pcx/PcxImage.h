@@ -40,13 +40,16 @@ class TPCXImage : public TGraphic {
   TBitmap& Bitmap() { return bitmap_; }
   const TBitmap& Bitmap() const { return bitmap_; }
 
-  // Checks the header, then reads the picture into the bitmap.
-  void LoadFromStream(TStream& stream) override;
-  void SaveToStream(TStream& stream) const override;
-  // An empty bitmap is refused before any file is made.
-  void SaveToFile(const std::string& fileName) const override;
-  void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) override;
   void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const override;
+
+ protected:
+  void ReadClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                           const TReadContext& context) override;
+  // Checks the header, then reads the picture into the bitmap.
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  void WriteStream(TStream& stream, const TWriteContext& context) const override;
+  // An empty bitmap is refused before any file is made.
+  void WriteFile(const std::string& fileName, const TWriteContext& context) const override;
 
  private:
   TBitmap bitmap_;

@@ -7,7 +7,6 @@
 #include "formats/codecs/Decompressors.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/Streams.h"
 
@@ -48,7 +47,7 @@ TPalette GreyLevels16() {
 }
 
 TPalette PaletteFor(const TPCXHeader& header, TPixelFormat format, bool hasBlock,
-                    const std::array<uint8_t, kPCXPaletteBlockSize>& block) {
+                    const std::array<uint8_t, kPCXPaletteBlockSize>& block, const TReadContext& context) {
   if (header.Version == 3 && format != pf1bit) return SystemPalette16();
   const bool grey = header.PaletteType == 2;
   switch (format) {
@@ -57,7 +56,7 @@ TPalette PaletteFor(const TPCXHeader& header, TPixelFormat format, bool hasBlock
     default:
       if (hasBlock) return RgbPalette(&block[1], 256);
       if (grey) return GreyPalette(256);
-      if (FormatHost().PcxBeep) FormatHost().PcxBeep();
+      if (context.PcxBeep) context.PcxBeep();
       return TPalette(256);
   }
 }
@@ -94,8 +93,8 @@ const TGraphicClass& TPCXGraphic::ClassInfo() {
   return info;
 }
 
-void TPCXGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TPCXGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   const TPCXHeader header = TPCXHeader::Read(stream);
   if (header.Manufacturer != 10 && header.Manufacturer != 205) throw Exception("Not a PCX or SCR file.");
   const TPixelFormat format = FormatFor(header);
@@ -105,7 +104,7 @@ void TPCXGraphic::LoadFromStream(TStream& stream) {
 
   std::array<uint8_t, kPCXPaletteBlockSize> block{};
   const bool hasBlock = format == pf8bit && ReadPaletteBlock(stream, block);
-  const TPalette palette = format == pf24bit ? TPalette{} : PaletteFor(header, format, hasBlock, block);
+  const TPalette palette = format == pf24bit ? TPalette{} : PaletteFor(header, format, hasBlock, block, context);
 
   std::vector<uint8_t> packed(static_cast<size_t>(stream.Remaining() - (hasBlock ? kPCXPaletteBlockSize : 0)));
   stream.ReadBuffer(packed.data(), static_cast<int64_t>(packed.size()));

@@ -7,10 +7,9 @@
 
 #include "formats/core/ByteOrder.h"
 #include "formats/core/CheckedMath.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/Streams.h"
-#include "formats/png/PngImageData.h"
+#include "formats/png/PngErrors.h"
 
 namespace kolbrix::formats {
 
@@ -52,10 +51,10 @@ bool DeflateText(const std::string& text, int level, std::vector<uint8_t>& out) 
   return true;
 }
 
-using TChunkFactory = std::unique_ptr<TChunk> (*)(TPNGObject&);
+using TChunkFactory = std::unique_ptr<TChunk> (*)(TPngChunkOwner&);
 
 template <typename T>
-std::unique_ptr<TChunk> MakeChunk(TPNGObject& owner) {
+std::unique_ptr<TChunk> MakeChunk(TPngChunkOwner& owner) {
   return std::make_unique<T>(owner);
 }
 
@@ -81,9 +80,7 @@ const TChunkClass* FindChunkClass(const TChunkName& name) {
 
 }  // namespace
 
-// Expands a zTXt text, refusing one that grows beyond the limit. False when the data cannot be
-// inflated.
-bool InflateText(const uint8_t* data, size_t size, std::string& text) {
+bool InflateText(const uint8_t* data, size_t size, size_t limit, std::string& text) {
   z_stream z{};
   if (inflateInit(&z) != Z_OK) return false;
   z.next_in = const_cast<Bytef*>(data);
@@ -95,7 +92,7 @@ bool InflateText(const uint8_t* data, size_t size, std::string& text) {
     z.avail_out = static_cast<uInt>(buffer.size());
     code = inflate(&z, Z_NO_FLUSH);
     text.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - z.avail_out);
-    if (text.size() > FormatHost().TextChunkLimit) {
+    if (text.size() > limit) {
       inflateEnd(&z);
       throw EPNGDecompressionBomb();
     }
@@ -107,9 +104,9 @@ bool InflateText(const uint8_t* data, size_t size, std::string& text) {
 // ---------------------------------------------------------------------------------------------
 // TChunk
 
-TChunk::TChunk(TPNGObject& owner, const TChunkName& name) : name_(name), owner_(owner) {}
+TChunk::TChunk(TPngChunkOwner& owner, const TChunkName& name) : name_(name), owner_(owner) {}
 
-std::unique_ptr<TChunk> TChunk::Create(TPNGObject& owner, const TChunkName& name) {
+std::unique_ptr<TChunk> TChunk::Create(TPngChunkOwner& owner, const TChunkName& name) {
   if (const TChunkClass* entry = FindChunkClass(name)) return entry->Create(owner);
   return std::make_unique<TChunk>(owner, name);
 }
@@ -141,10 +138,19 @@ void TChunk::WriteChunk(TStream& stream, const std::vector<uint8_t>& data) const
 
 void TChunk::SaveToStream(TStream& stream) const { WriteChunk(stream, BuildData()); }
 
+int PngBitsPerPixel(uint8_t colorType, uint8_t bitDepth) {
+  switch (colorType) {
+    case 2: return 3 * bitDepth;
+    case 4: return 2 * bitDepth;
+    case 6: return 4 * bitDepth;
+    default: return bitDepth;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // TChunkIHDR
 
-TChunkIHDR::TChunkIHDR(TPNGObject& owner) : TChunk(owner, MakeChunkName("IHDR")) {}
+TChunkIHDR::TChunkIHDR(TPngChunkOwner& owner) : TChunk(owner, MakeChunkName("IHDR")) {}
 
 bool TChunkIHDR::IsSupported(uint8_t colorType, uint8_t bitDepth) {
   switch (colorType) {
@@ -179,20 +185,28 @@ void TChunkIHDR::Assign(const TChunk& source) {
   lowStride_ = header.lowStride_;
 }
 
-bool TChunkIHDR::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
-  TChunk::LoadFromStream(stream, name, length);
-  if (data_.size() < 13) throw EPngInvalidIHDR();
-  Width = Be32(&data_[0]);
-  Height = Be32(&data_[4]);
-  BitDepth = data_[8];
-  ColorType = data_[9];
-  CompressionMethod = data_[10];
-  FilterMethod = data_[11];
-  InterlaceMethod = data_[12];
+void TChunkIHDR::ReadFields(const uint8_t* data) {
+  Width = Be32(&data[0]);
+  Height = Be32(&data[4]);
+  BitDepth = data[8];
+  ColorType = data[9];
+  CompressionMethod = data[10];
+  FilterMethod = data[11];
+  InterlaceMethod = data[12];
+}
+
+void TChunkIHDR::CheckHeaderFields() const {
   if (Width > kMostPngSide || Height > kMostPngSide) throw EPNGSizeExceeds();
   if (CompressionMethod != 0) throw EPNGUnknownCompression();
   if (InterlaceMethod > 1) throw EPNGUnknownInterlace();
   if (Width == 0 || Height == 0 || !IsSupported(ColorType, BitDepth)) throw EPngInvalidIHDR();
+}
+
+bool TChunkIHDR::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
+  TChunk::LoadFromStream(stream, name, length);
+  if (data_.size() < 13) throw EPngInvalidIHDR();
+  ReadFields(data_.data());
+  CheckHeaderFields();
   // Deflate expands at most about 1032 times: a file too short to hold the image data is refused
   // before the planes are made.
   const uint64_t pixelBytes = CheckedMul(CheckedMul(Width, Height), PngBitsPerPixel(ColorType, BitDepth)) / 8;
@@ -207,10 +221,11 @@ void TChunkIHDR::PrepareImageData() {
   const uint64_t alphaSize = HasAlphaPlane() ? CheckedMul(Width, Height) : 0;
   const uint64_t lowStride = static_cast<uint64_t>(TBitmap::BytesPerScanLine(static_cast<int>(Width), bits));
   const uint64_t lowSize = HasLowBytePlane() ? CheckedMul(lowStride, Height) : 0;
-  if (CheckedAdd(alphaSize, lowSize) > FormatHost().PixelBufferLimit) throw EPNGOutMemory();
+  const uint64_t limit = Owner().ReadContext().PixelBufferLimit;
+  if (CheckedAdd(alphaSize, lowSize) > limit) throw EPNGOutMemory();
   alpha_.clear();
   lowBytes_.clear();
-  colorPlane_.Assign(TBitmap(static_cast<int>(Width), static_cast<int>(Height), PlaneFormat(bits)));
+  colorPlane_.Assign(TBitmap(static_cast<int>(Width), static_cast<int>(Height), PlaneFormat(bits), limit));
   if (ColorType == 3)
     colorPlane_.SetPalette(HalftonePrefix(1 << bits));
   else if (bits < 24)
@@ -254,7 +269,7 @@ std::vector<uint8_t> TChunkIHDR::BuildData() const {
 // ---------------------------------------------------------------------------------------------
 // TChunkPLTE
 
-TChunkPLTE::TChunkPLTE(TPNGObject& owner) : TChunk(owner, MakeChunkName("PLTE")) {}
+TChunkPLTE::TChunkPLTE(TPngChunkOwner& owner) : TChunk(owner, MakeChunkName("PLTE")) {}
 
 bool TChunkPLTE::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
   if (length % 3 != 0 || length / 3 > 256) throw EPNGInvalidPalette();
@@ -300,23 +315,23 @@ std::vector<uint8_t> TChunkPLTE::BuildData() const {
 // ---------------------------------------------------------------------------------------------
 // TChunkIDAT
 
-TChunkIDAT::TChunkIDAT(TPNGObject& owner) : TChunk(owner, MakeChunkName("IDAT")) {}
+TChunkIDAT::TChunkIDAT(TPngChunkOwner& owner) : TChunk(owner, MakeChunkName("IDAT")) {}
 
 bool TChunkIDAT::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
   name_ = name;
   TChunkIHDR& header = *Owner().Header();
   if (header.ColorType == 0 || header.ColorType == 4)
     header.ColorPlane().SetPalette(GreyRamp(header.ColorPlaneBits(), Owner().GammaTable()));
-  ReadImageData(stream, length, Owner());
+  Owner().ReadImageData(stream, length);
   return true;
 }
 
-void TChunkIDAT::SaveToStream(TStream& stream) const { WriteImageData(stream, Owner()); }
+void TChunkIDAT::SaveToStream(TStream& stream) const { Owner().WriteImageData(stream); }
 
 // ---------------------------------------------------------------------------------------------
 // TChunktRNS
 
-TChunktRNS::TChunktRNS(TPNGObject& owner) : TChunk(owner, MakeChunkName("tRNS")) { AlphaTable.fill(255); }
+TChunktRNS::TChunktRNS(TPngChunkOwner& owner) : TChunk(owner, MakeChunkName("tRNS")) { AlphaTable.fill(255); }
 
 bool TChunktRNS::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
   if (length > 256) throw EPNGInvalidPalette();
@@ -344,7 +359,7 @@ std::vector<uint8_t> TChunktRNS::BuildData() const {
 // ---------------------------------------------------------------------------------------------
 // TChunkgAMA, TChunkpHYs, TChunktIME
 
-TChunkgAMA::TChunkgAMA(TPNGObject& owner) : TChunk(owner, MakeChunkName("gAMA")) {}
+TChunkgAMA::TChunkgAMA(TPngChunkOwner& owner) : TChunk(owner, MakeChunkName("gAMA")) {}
 
 bool TChunkgAMA::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
   TChunk::LoadFromStream(stream, name, length);
@@ -366,7 +381,7 @@ std::vector<uint8_t> TChunkgAMA::BuildData() const {
   return data;
 }
 
-TChunkpHYs::TChunkpHYs(TPNGObject& owner) : TChunk(owner, MakeChunkName("pHYs")) {}
+TChunkpHYs::TChunkpHYs(TPngChunkOwner& owner) : TChunk(owner, MakeChunkName("pHYs")) {}
 
 bool TChunkpHYs::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
   TChunk::LoadFromStream(stream, name, length);
@@ -397,7 +412,7 @@ std::vector<uint8_t> TChunkpHYs::BuildData() const {
   return data;
 }
 
-TChunktIME::TChunktIME(TPNGObject& owner) : TChunk(owner, MakeChunkName("tIME")) {}
+TChunktIME::TChunktIME(TPngChunkOwner& owner) : TChunk(owner, MakeChunkName("tIME")) {}
 
 bool TChunktIME::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
   TChunk::LoadFromStream(stream, name, length);
@@ -433,9 +448,9 @@ std::vector<uint8_t> TChunktIME::BuildData() const {
 // ---------------------------------------------------------------------------------------------
 // TChunktEXt, TChunkzTXt
 
-TChunktEXt::TChunktEXt(TPNGObject& owner) : TChunk(owner, MakeChunkName("tEXt")) {}
+TChunktEXt::TChunktEXt(TPngChunkOwner& owner) : TChunk(owner, MakeChunkName("tEXt")) {}
 
-TChunktEXt::TChunktEXt(TPNGObject& owner, const TChunkName& name) : TChunk(owner, name) {}
+TChunktEXt::TChunktEXt(TPngChunkOwner& owner, const TChunkName& name) : TChunk(owner, name) {}
 
 std::vector<uint8_t> TChunktEXt::SplitKeyword() {
   const auto zero = std::find(data_.begin(), data_.end(), uint8_t{0});
@@ -469,7 +484,7 @@ std::vector<uint8_t> TChunktEXt::BuildData() const {
   return data;
 }
 
-TChunkzTXt::TChunkzTXt(TPNGObject& owner) : TChunktEXt(owner, MakeChunkName("zTXt")) {}
+TChunkzTXt::TChunkzTXt(TPngChunkOwner& owner) : TChunktEXt(owner, MakeChunkName("zTXt")) {}
 
 bool TChunkzTXt::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
   TChunk::LoadFromStream(stream, name, length);
@@ -478,7 +493,8 @@ bool TChunkzTXt::LoadFromStream(TStream& stream, const TChunkName& name, uint32_
     const std::vector<uint8_t> rest = SplitKeyword();
     // The method byte is skipped unexamined; a text that cannot be inflated is left empty.
     Text.clear();
-    if (rest.size() > 1 && !InflateText(rest.data() + 1, rest.size() - 1, Text)) Text.clear();
+    if (rest.size() > 1 && !InflateText(rest.data() + 1, rest.size() - 1, Owner().ReadContext().TextChunkLimit, Text))
+      Text.clear();
   }
   return true;
 }
@@ -501,7 +517,7 @@ void TChunkzTXt::SaveToStream(TStream& stream) const {
 // ---------------------------------------------------------------------------------------------
 // TChunkIEND
 
-TChunkIEND::TChunkIEND(TPNGObject& owner) : TChunk(owner, MakeChunkName("IEND")) {}
+TChunkIEND::TChunkIEND(TPngChunkOwner& owner) : TChunk(owner, MakeChunkName("IEND")) {}
 
 bool TChunkIEND::LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) {
   TChunk::LoadFromStream(stream, name, length);

@@ -8,34 +8,37 @@
 
 #include "formats/core/Bitmap.h"
 #include "formats/png/PngChunkFrame.h"
-#include "formats/png/PngCodec.h"
+#include "formats/png/PngChunkOwner.h"
 
 namespace kolbrix::formats {
 
 class TStream;
 
-// Expands zlib data of a chunk (a zTXt text, an iCCP profile), refusing data that grow beyond the
-// text-chunk limit. False when the data cannot be inflated.
-bool InflateText(const uint8_t* data, size_t size, std::string& text);
+// Expands zlib data of a chunk (a zTXt text, an iCCP profile), refusing data that grow beyond
+// limit bytes. False when the data cannot be inflated.
+bool InflateText(const uint8_t* data, size_t size, size_t limit, std::string& text);
+
+// Bits of one pixel in the file rows of a colour type and depth.
+int PngBitsPerPixel(uint8_t colorType, uint8_t bitDepth);
 
 // One chunk of a PNG file: its name, its data and the image it belongs to. A chunk whose name has
 // no class of its own is a plain TChunk, kept and written back unchanged.
 class TChunk {
  public:
-  TChunk(TPNGObject& owner, const TChunkName& name);
+  TChunk(TPngChunkOwner& owner, const TChunkName& name);
   virtual ~TChunk() = default;
   TChunk(const TChunk&) = delete;
   TChunk& operator=(const TChunk&) = delete;
 
   // A new chunk of the class registered for name, a plain TChunk when there is none.
-  static std::unique_ptr<TChunk> Create(TPNGObject& owner, const TChunkName& name);
+  static std::unique_ptr<TChunk> Create(TPngChunkOwner& owner, const TChunkName& name);
   // True for a name that some chunk class handles.
   static bool IsRegistered(const TChunkName& name);
 
   const TChunkName& Name() const { return name_; }
   std::string NameText() const { return {name_.begin(), name_.end()}; }
   const std::vector<uint8_t>& Data() const { return data_; }
-  TPNGObject& Owner() const { return owner_; }
+  TPngChunkOwner& Owner() const { return owner_; }
 
   // Copies another chunk of the same class (EPngError otherwise).
   virtual void Assign(const TChunk& source);
@@ -54,7 +57,7 @@ class TChunk {
   std::vector<uint8_t> data_;
 
  private:
-  TPNGObject& owner_;
+  TPngChunkOwner& owner_;
 };
 
 // The widest and tallest picture read, and so the widest and tallest written.
@@ -63,7 +66,7 @@ inline constexpr uint32_t kMostPngSide = 65535;
 // The header: size and pixel layout of the image, and the planes the decoded pixels live in.
 class TChunkIHDR : public TChunk {
  public:
-  explicit TChunkIHDR(TPNGObject& owner);
+  explicit TChunkIHDR(TPngChunkOwner& owner);
 
   uint32_t Width = 0;
   uint32_t Height = 0;
@@ -75,6 +78,10 @@ class TChunkIHDR : public TChunk {
 
   void Assign(const TChunk& source) override;
   bool LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) override;
+  // Takes the fields from the chunk's 13 bytes of data, then raises unless they are ones this
+  // unit decodes.
+  void ReadFields(const uint8_t* data);
+  void CheckHeaderFields() const;
 
   // Builds zero-filled planes for the fields; colour type and depth must be a supported pair.
   void PrepareImageData();
@@ -107,7 +114,7 @@ class TChunkIHDR : public TChunk {
 
 class TChunkPLTE : public TChunk {
  public:
-  explicit TChunkPLTE(TPNGObject& owner);
+  explicit TChunkPLTE(TPngChunkOwner& owner);
   bool LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) override;
   void Assign(const TChunk& source) override;
   // Entries read from the file; 0 for a palette built from a bitmap, which then writes the whole
@@ -127,14 +134,14 @@ class TChunkPLTE : public TChunk {
 // The image data; decoding happens while reading, encoding while writing.
 class TChunkIDAT : public TChunk {
  public:
-  explicit TChunkIDAT(TPNGObject& owner);
+  explicit TChunkIDAT(TPngChunkOwner& owner);
   bool LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) override;
   void SaveToStream(TStream& stream) const override;
 };
 
 class TChunktRNS : public TChunk {
  public:
-  explicit TChunktRNS(TPNGObject& owner);
+  explicit TChunktRNS(TPngChunkOwner& owner);
   bool LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) override;
   void Assign(const TChunk& source) override;
 
@@ -154,7 +161,7 @@ class TChunktRNS : public TChunk {
 
 class TChunkgAMA : public TChunk {
  public:
-  explicit TChunkgAMA(TPNGObject& owner);
+  explicit TChunkgAMA(TPngChunkOwner& owner);
   bool LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) override;
   void Assign(const TChunk& source) override;
   uint32_t Gamma = 0;
@@ -165,7 +172,7 @@ class TChunkgAMA : public TChunk {
 
 class TChunkpHYs : public TChunk {
  public:
-  explicit TChunkpHYs(TPNGObject& owner);
+  explicit TChunkpHYs(TPngChunkOwner& owner);
   bool LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) override;
   void Assign(const TChunk& source) override;
   uint32_t PPUnitX = 0;
@@ -181,7 +188,7 @@ class TChunkpHYs : public TChunk {
 
 class TChunktIME : public TChunk {
  public:
-  explicit TChunktIME(TPNGObject& owner);
+  explicit TChunktIME(TPngChunkOwner& owner);
   bool LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) override;
   void Assign(const TChunk& source) override;
   uint16_t Year = 0;
@@ -200,14 +207,14 @@ class TChunktIME : public TChunk {
 
 class TChunktEXt : public TChunk {
  public:
-  explicit TChunktEXt(TPNGObject& owner);
+  explicit TChunktEXt(TPngChunkOwner& owner);
   bool LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) override;
   void Assign(const TChunk& source) override;
   std::string Keyword;
   std::string Text;
 
  protected:
-  TChunktEXt(TPNGObject& owner, const TChunkName& name);
+  TChunktEXt(TPngChunkOwner& owner, const TChunkName& name);
   std::vector<uint8_t> BuildData() const override;
   // Splits data at the first zero byte into the keyword and what follows.
   std::vector<uint8_t> SplitKeyword();
@@ -216,7 +223,7 @@ class TChunktEXt : public TChunk {
 
 class TChunkzTXt : public TChunktEXt {
  public:
-  explicit TChunkzTXt(TPNGObject& owner);
+  explicit TChunkzTXt(TPngChunkOwner& owner);
   bool LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) override;
   void SaveToStream(TStream& stream) const override;
 
@@ -226,7 +233,7 @@ class TChunkzTXt : public TChunktEXt {
 
 class TChunkIEND : public TChunk {
  public:
-  explicit TChunkIEND(TPNGObject& owner);
+  explicit TChunkIEND(TPngChunkOwner& owner);
   bool LoadFromStream(TStream& stream, const TChunkName& name, uint32_t length) override;
 
  protected:

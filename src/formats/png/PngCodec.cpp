@@ -18,8 +18,6 @@ namespace kolbrix::formats {
 
 namespace {
 
-constexpr uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
-
 bool IsCritical(const TChunkName& name) { return (name[0] & 0x20) == 0; }
 
 TPixelFormat AssignedPixelFormat(const TChunkIHDR& header, TPNGTransparency mode) {
@@ -168,7 +166,8 @@ void TPNGObject::ApplyColourProfile() {
     const std::vector<uint8_t>& data = chunk->Data();
     const auto end = std::find(data.begin(), data.end(), 0);
     std::string profile;
-    if (data.end() - end > 2 && InflateText(&*end + 2, static_cast<size_t>(data.end() - end - 2), profile))
+    if (data.end() - end > 2 &&
+        InflateText(&*end + 2, static_cast<size_t>(data.end() - end - 2), readContext_.TextChunkLimit, profile))
       ConvertToSrgb(header->ColorPlane(), std::vector<uint8_t>(profile.begin(), profile.end()));
     return;
   }
@@ -214,11 +213,12 @@ void TPNGObject::SetGamma(uint32_t gamma) {
   }
 }
 
-void TPNGObject::LoadFromStream(TStream& stream) {
+void TPNGObject::ReadStream(TStream& stream, const TReadContext& context) {
   Clear();
+  readContext_ = context;
   ResetGamma();
   uint8_t signature[8];
-  if (stream.Read(signature, 8) != 8 || !std::equal(signature, signature + 8, kSignature))
+  if (stream.Read(signature, 8) != 8 || !std::equal(signature, signature + 8, kPngSignature))
     throw EPNGInvalidFileHeader();
   bool imageDecoded = false;
   for (;;) {
@@ -244,9 +244,19 @@ void TPNGObject::LoadFromStream(TStream& stream) {
   Changed();
 }
 
-void TPNGObject::SaveToStream(TStream& stream) const {
+void TPNGObject::ReadImageData(TStream& stream, uint32_t firstLength) {
+  formats::ReadImageData(stream, firstLength, RequireHeader(), gamma_);
+}
+
+void TPNGObject::WriteImageData(TStream& stream) const {
+  const TImageDataLayout layout{&inverseGamma_, rowFilters_, interlaceKind_ == imAdam7, deflateLevel_,
+                                static_cast<size_t>(idatDataLimit_)};
+  formats::WriteImageData(stream, RequireHeader(), layout);
+}
+
+void TPNGObject::WriteStream(TStream& stream, const TWriteContext&) const {
   RequireHeader();
-  stream.WriteBuffer(kSignature, 8);
+  stream.WriteBuffer(kPngSignature, 8);
   for (const auto& chunk : chunks_) chunk->SaveToStream(stream);
 }
 
@@ -507,9 +517,10 @@ void TPNGObject::SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& d
   bitmap.SaveToClipboardFormat(format, data, palette);
 }
 
-void TPNGObject::LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) {
+void TPNGObject::ReadClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                                     const TReadContext& context) {
   TBitmap bitmap;
-  bitmap.LoadFromClipboardFormat(format, data, palette);
+  bitmap.LoadFromClipboardFormat(format, data, palette, context);
   BuildFromBitmap(bitmap, false, clNone);
   Changed();
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/core/Graphic.h"
+#include "formats/png/PngChunkOwner.h"
 #include "formats/png/PngErrors.h"
 #include "formats/png/PngFilters.h"
 
@@ -16,19 +17,14 @@ class TBitmap;
 class TChunk;
 class TChunkIHDR;
 
-enum TInterlaceMethod { imNone, imAdam7 };
-
-// How the image is transparent: not at all, through one key colour whose pixels are left out, or
-// through an alpha value per pixel.
-enum TPNGTransparency { ptNone, ptKeyColor, ptBlended };
-
-using TGammaTable = std::array<uint8_t, 256>;
-
 constexpr int kMinIdatDataLimit = 65535;
+
+// The eight bytes every PNG file starts with.
+inline constexpr uint8_t kPngSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
 
 // A Portable Network Graphics image: the chunks of the file in their order, the first being the
 // header that holds the decoded pixel planes.
-class TPNGObject : public TGraphic {
+class TPNGObject : public TGraphic, public TPngChunkOwner {
  public:
   // The zlib level a new object writes with, the one the program's saves use.
   static constexpr int kDefaultDeflateLevel = 7;
@@ -50,9 +46,6 @@ class TPNGObject : public TGraphic {
   bool GetTransparent() const override { return TransparencyMode() != ptNone; }
   void SetHeight(int height) override;
   void SetWidth(int width) override;
-  void LoadFromStream(TStream& stream) override;
-  void SaveToStream(TStream& stream) const override;
-  void LoadFromClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette) override;
   void SaveToClipboardFormat(uint16_t& format, std::vector<uint8_t>& data, TPalette& palette) const override;
   // The colour of one pixel (0 outside the image) and its setting (ignored outside the image);
   // indexed images store the nearest entry of their palette.
@@ -66,7 +59,7 @@ class TPNGObject : public TGraphic {
 
   const std::vector<std::unique_ptr<TChunk>>& Chunks() const { return chunks_; }
   // The header chunk, or none when the object is empty.
-  TChunkIHDR* Header() const;
+  TChunkIHDR* Header() const override;
   template <typename T>
   T* FindChunk() const {
     for (const auto& chunk : chunks_)
@@ -76,7 +69,7 @@ class TPNGObject : public TGraphic {
   // Appends a chunk made by the caller (the object becomes its owner).
   TChunk& AddChunk(std::unique_ptr<TChunk> chunk);
 
-  TPNGTransparency TransparencyMode() const;
+  TPNGTransparency TransparencyMode() const override;
   // How opaque drawing makes each pixel (255 opaque, 0 left out), as an 8-bit grey bitmap.
   void GetOpacity(TBitmap& opacity) const;
   // The key colour of a ptKeyColor image; clNone otherwise.
@@ -84,18 +77,29 @@ class TPNGObject : public TGraphic {
 
   TFilters RowFilters() const { return rowFilters_; }
   void SetRowFilters(TFilters filters) { rowFilters_ = filters; }
-  int DeflateLevel() const { return deflateLevel_; }
+  int DeflateLevel() const override { return deflateLevel_; }
   void SetDeflateLevel(int level) { deflateLevel_ = level; }
-  TInterlaceMethod InterlaceKind() const { return interlaceKind_; }
-  void SetInterlaceKind(TInterlaceMethod kind) { interlaceKind_ = kind; }
+  TInterlaceMethod InterlaceKind() const override { return interlaceKind_; }
+  void SetInterlaceKind(TInterlaceMethod kind) override { interlaceKind_ = kind; }
   int IdatDataLimit() const { return idatDataLimit_; }
   void SetIdatDataLimit(int limit) { idatDataLimit_ = limit < kMinIdatDataLimit ? kMinIdatDataLimit : limit; }
 
+  // The default before any read.
+  const TReadContext& ReadContext() const override { return readContext_; }
+
   // File samples to screen values, and back for writing; identity until a gAMA chunk is read.
-  const TGammaTable& GammaTable() const { return gamma_; }
-  const TGammaTable& InverseGammaTable() const { return inverseGamma_; }
+  const TGammaTable& GammaTable() const override { return gamma_; }
+  const TGammaTable& InverseGammaTable() const override { return inverseGamma_; }
   // Fills both tables for a gAMA value (gamma × 100000); 0 leaves them unchanged.
-  void SetGamma(uint32_t gamma);
+  void SetGamma(uint32_t gamma) override;
+  void ReadImageData(TStream& stream, uint32_t firstLength) override;
+  void WriteImageData(TStream& stream) const override;
+
+ protected:
+  void ReadClipboardFormat(uint16_t format, const std::vector<uint8_t>& data, const TPalette& palette,
+                           const TReadContext& context) override;
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  void WriteStream(TStream& stream, const TWriteContext& context) const override;
 
  private:
   // The colour plane's palette index of the key of a ptKeyColor image that is not RGB.
@@ -113,6 +117,7 @@ class TPNGObject : public TGraphic {
   int idatDataLimit_ = kMinIdatDataLimit;
   TGammaTable gamma_;
   TGammaTable inverseGamma_;
+  TReadContext readContext_;
 };
 
 }  // namespace kolbrix::formats

@@ -2,6 +2,7 @@
 
 #include "formats/core/Bitmap.h"
 #include "formats/png/PngCodec.h"
+#include "formats/png/PngFacts.h"
 
 namespace kolbrix::formats {
 
@@ -17,7 +18,7 @@ constexpr TWriterSetting kSettings[] = {
     {"png-level", 0, 9, TPNGObject::kDefaultDeflateLevel, "PNG deflate level, from none to the smallest file"}};
 
 // The PNG image is built from a bitmap of the graphic.
-void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
+void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {
   TBitmap bitmap;
   bitmap.Assign(image);
   TPNGObject png;
@@ -35,6 +36,7 @@ const TFormatDescriptor& PngFormat() {
       .Name = "PNG",
       .Extensions = kExtensions,
       .GraphicClass = TPNGObject::ClassInfo,
+      .ReadFacts = ReadPngFacts,
       .Writer = WritePng,
       .Settings = kSettings,
       .DialogCaption = " Images Portable Network Graphic (*.PNG)",

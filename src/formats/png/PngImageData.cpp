@@ -16,6 +16,7 @@
 #include "formats/core/Streams.h"
 #include "formats/png/PngChunkFrame.h"
 #include "formats/png/PngChunks.h"
+#include "formats/png/PngErrors.h"
 #include "formats/png/PngFilters.h"
 
 namespace kolbrix::formats {
@@ -37,15 +38,6 @@ std::span<const TPass> Passes(bool interlaced) {
 }
 
 uint32_t PassSize(uint32_t size, uint32_t start, uint32_t step) { return (size + step - start - 1) / step; }
-
-int Channels(uint8_t colorType) {
-  switch (colorType) {
-    case 2: return 3;
-    case 4: return 2;
-    case 6: return 4;
-    default: return 1;
-  }
-}
 
 size_t RowBytes(uint32_t pixels, int bitsPerPixel) { return (size_t{pixels} * bitsPerPixel + 7) / 8; }
 
@@ -409,10 +401,7 @@ void DeflateImageData(TStream& stream, const uint8_t* rows, uint64_t size, int z
 
 }  // namespace
 
-int PngBitsPerPixel(uint8_t colorType, uint8_t bitDepth) { return Channels(colorType) * bitDepth; }
-
-void ReadImageData(TStream& stream, uint32_t firstLength, TPNGObject& image) {
-  TChunkIHDR& header = *image.Header();
+void ReadImageData(TStream& stream, uint32_t firstLength, TChunkIHDR& header, const TGammaTable& gamma) {
   const uint64_t size =
       ImageDataSize(header, PngBitsPerPixel(header.ColorType, header.BitDepth), header.InterlaceMethod == 1);
   const std::unique_ptr<uint8_t[]> rows = UnsetBuffer(size);
@@ -421,20 +410,18 @@ void ReadImageData(TStream& stream, uint32_t firstLength, TPNGObject& image) {
     InflateImageData(GatherImageData(stream, firstLength), rows.get(), size, done);
   } catch (...) {
     // the rows read before the error stay in the image
-    DecodeRows(rows.get(), done, header, image.GammaTable());
+    DecodeRows(rows.get(), done, header, gamma);
     throw;
   }
-  DecodeRows(rows.get(), done, header, image.GammaTable());
+  DecodeRows(rows.get(), done, header, gamma);
 }
 
-void WriteImageData(TStream& stream, const TPNGObject& image) {
-  const TChunkIHDR& header = *image.Header();
-  const bool interlaced = image.InterlaceKind() == imAdam7;
+void WriteImageData(TStream& stream, const TChunkIHDR& header, const TImageDataLayout& layout) {
   const uint8_t depth = header.BitDepth == 2 ? 4 : header.BitDepth;
-  const uint64_t size = ImageDataSize(header, PngBitsPerPixel(header.ColorType, depth), interlaced);
+  const uint64_t size = ImageDataSize(header, PngBitsPerPixel(header.ColorType, depth), layout.Interlaced);
   const std::unique_ptr<uint8_t[]> rows = UnsetBuffer(size);
-  EncodeRows(rows.get(), header, image.InverseGammaTable(), image.RowFilters(), interlaced);
-  DeflateImageData(stream, rows.get(), size, image.DeflateLevel(), static_cast<size_t>(image.IdatDataLimit()));
+  EncodeRows(rows.get(), header, *layout.InverseGamma, layout.Filters, layout.Interlaced);
+  DeflateImageData(stream, rows.get(), size, layout.DeflateLevel, layout.IdatDataLimit);
 }
 
 }  // namespace kolbrix::formats

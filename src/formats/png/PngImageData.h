@@ -3,24 +3,32 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "formats/png/PngChunkOwner.h"
+#include "formats/png/PngFilters.h"
+
 namespace kolbrix::formats {
 
-class TPNGObject;
+class TChunkIHDR;
 class TStream;
 
 // The image data of a PNG file: the rows of every pass, filtered and compressed into IDAT
 // chunks, converted to and from the planes of the header chunk.
 
-// Decodes the image data into the planes of image's header. The stream stands at the data of
-// the first IDAT chunk, of firstLength bytes; the data may go on in the IDAT chunks that follow,
-// and the stream is left after the CRC of the last one read.
-void ReadImageData(TStream& stream, uint32_t firstLength, TPNGObject& image);
-// Writes the planes of image's header as IDAT chunks, with the image's filters, compression
-// level, interlacing and chunk size.
-void WriteImageData(TStream& stream, const TPNGObject& image);
+// How the image data are written.
+struct TImageDataLayout {
+  const TGammaTable* InverseGamma = nullptr;
+  TFilters Filters{TFilter::Sub};
+  bool Interlaced = false;
+  int DeflateLevel = 7;
+  size_t IdatDataLimit = 65535;  // the most data bytes of one IDAT chunk
+};
 
-// Bits of one pixel in the file rows of a colour type and depth.
-int PngBitsPerPixel(uint8_t colorType, uint8_t bitDepth);
+// Decodes the image data into the header's planes, samples through gamma. The stream stands at
+// the data of the first IDAT chunk, of firstLength bytes; the data may go on in the IDAT chunks
+// that follow, and the stream is left after the CRC of the last one read.
+void ReadImageData(TStream& stream, uint32_t firstLength, TChunkIHDR& header, const TGammaTable& gamma);
+// Writes the header's planes as IDAT chunks.
+void WriteImageData(TStream& stream, const TChunkIHDR& header, const TImageDataLayout& layout);
 
 // Pixel index of a row packed at bits (1, 2, 4 or 8) per pixel, first pixel in the high bits.
 inline unsigned PackedSample(const uint8_t* row, size_t index, int bits) {

@@ -33,8 +33,8 @@ const TGraphicClass& TAutodeskGraphic::ClassInfo() {
   return info;
 }
 
-void TAutodeskGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TAutodeskGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   if (stream.ReadUInt16LE() != kAutodeskMagic)
     throw Exception("Cannot load image. Only old style Autodesk images are supported.");
   const int width = stream.ReadUInt16LE();

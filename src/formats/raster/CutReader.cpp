@@ -65,13 +65,13 @@ const TGraphicClass& TCUTGraphic::ClassInfo() {
   return info;
 }
 
-void TCUTGraphic::LoadFromFile(const std::string& fileName) {
+void TCUTGraphic::ReadFile(const std::string& fileName, const TReadContext& context) {
   paletteFileName_ = std::filesystem::path(fileName).replace_extension(".pal").string();
-  TBitmap::LoadFromFile(fileName);
+  TBitmap::ReadFile(fileName, context);
 }
 
-void TCUTGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TCUTGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   const int width = stream.ReadUInt16LE();
   const int height = stream.ReadUInt16LE();
   stream.ReadUInt16LE();  // reserved

@@ -13,10 +13,11 @@ class TCUTGraphic : public TBitmap {
   static const TGraphicClass& ClassInfo();
   const TGraphicClass& ClassType() const override { return ClassInfo(); }
 
+ protected:
   // Remembers the palette file that belongs to fileName, then loads.
-  void LoadFromFile(const std::string& fileName) override;
+  void ReadFile(const std::string& fileName, const TReadContext& context) override;
   // Uses the palette file remembered by the last LoadFromFile, if any.
-  void LoadFromStream(TStream& stream) override;
+  void ReadStream(TStream& stream, const TReadContext& context) override;
 
  private:
   std::string paletteFileName_;

@@ -64,8 +64,8 @@ const TGraphicClass& TPCDGraphic::ClassInfo() {
   return info;
 }
 
-void TPCDGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TPCDGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   const int64_t start = stream.Position();
   char signature[sizeof kSignature - 1] = {};
   stream.SetPosition(start + kSignatureOffset);

@@ -11,9 +11,11 @@ class TPCDGraphic : public TBitmap {
   static const TGraphicClass& ClassInfo();
   const TGraphicClass& ClassType() const override { return ClassInfo(); }
 
-  void LoadFromStream(TStream& stream) override;
-  void SaveToStream(TStream&) const override {}
   bool CanSave() const override { return false; }
+
+ protected:
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  void WriteStream(TStream&, const TWriteContext&) const override {}
 };
 
 }  // namespace kolbrix::formats

@@ -182,8 +182,8 @@ const TGraphicClass& TPPMGraphic::ClassInfo() {
   return info;
 }
 
-void TPPMGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TPPMGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   TPnmInput input(stream);
   const TMapLayout layout = LayoutOf(ReadMagic(input));
   const int width = ReadDimension(input);

@@ -179,8 +179,8 @@ const TGraphicClass& TPSDGraphic::ClassInfo() {
   return info;
 }
 
-void TPSDGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TPSDGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   const TPsdHeader header = ReadHeader(stream);
   CheckSupported(header);
 

@@ -15,7 +15,8 @@ class TPSDGraphic : public TBitmap {
   static const TGraphicClass& ClassInfo();
   const TGraphicClass& ClassType() const override { return ClassInfo(); }
 
-  void LoadFromStream(TStream& stream) override;
+ protected:
+  void ReadStream(TStream& stream, const TReadContext& context) override;
 
  private:
   // 256 red, then 256 green, then 256 blue values of an indexed file.

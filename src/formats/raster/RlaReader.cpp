@@ -120,8 +120,8 @@ const TGraphicClass& TRLAGraphic::ClassInfo() {
   return info;
 }
 
-void TRLAGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TRLAGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   TMemoryStream file;
   file.LoadFromStream(stream);
   const TRlaHeader header = ReadHeader(file);

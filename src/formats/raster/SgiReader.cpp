@@ -136,8 +136,8 @@ const TGraphicClass& TSGIGraphic::ClassInfo() {
   return info;
 }
 
-void TSGIGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TSGIGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   TMemoryStream file;
   file.LoadFromStream(stream);
   const TSgiHeader header = ReadHeader(file);

@@ -10,7 +10,8 @@ class TSGIGraphic : public TBitmap {
   static const TGraphicClass& ClassInfo();
   const TGraphicClass& ClassType() const override { return ClassInfo(); }
 
-  void LoadFromStream(TStream& stream) override;
+ protected:
+  void ReadStream(TStream& stream, const TReadContext& context) override;
 };
 
 }  // namespace kolbrix::formats

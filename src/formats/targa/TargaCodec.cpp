@@ -9,7 +9,6 @@
 #include "formats/core/ByteOrder.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/SafeFileWriter.h"
 #include "formats/core/Streams.h"
@@ -143,8 +142,8 @@ void CheckRunLengthSize(TStream& stream, const TTargaHeader& header) {
 
 }  // namespace
 
-void TTargaGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TTargaGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   const TTargaHeader header = ReadHeader(stream);
   imageId_.resize(header.IdLength);
   stream.ReadBuffer(imageId_.data(), header.IdLength);
@@ -214,14 +213,14 @@ void WriteChecked(TStream& stream, const std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-std::unique_ptr<TBitmap> TTargaGraphic::SavableImage() const {
+std::unique_ptr<TBitmap> TTargaGraphic::SavableImage(const TWriteContext& context) const {
   if (Empty()) return nullptr;
   auto image = std::make_unique<TBitmap>();
   image->Assign(*this);
   switch (PixelFormat()) {
     case pf1bit:
     case pf4bit: {
-      const auto& question = FormatHost().TargaConvertQuestion;
+      const auto& question = context.TargaConvertQuestion;
       if (question && !question(kTargaConvertQuestion)) return nullptr;
       image->SetPixelFormat(pf8bit);
       break;
@@ -242,7 +241,9 @@ void TTargaGraphic::WriteImage(TStream& stream, const TBitmap& image) const {
   const std::string id = imageId_.substr(0, 255);
   const uint16_t width = static_cast<uint16_t>(image.Width());
   const uint16_t height = static_cast<uint16_t>(image.Height());
-  if (image.Width() > 0xFFFF || image.Height() > 0xFFFF) throw Exception(kWriteFailed);
+  if (image.Width() > 0xFFFF || image.Height() > 0xFFFF)
+    throw Exception(FormatText("Targa: %d x %d pixels do not fit in a Targa file, which holds at most 65535 x 65535",
+                               image.Width(), image.Height()));
   std::vector<uint8_t> out = {static_cast<uint8_t>(id.size()),
                               static_cast<uint8_t>(pixelSize == 1 ? 1 : 0),
                               static_cast<uint8_t>(pixelSize == 1 ? 9 : 10),
@@ -276,12 +277,12 @@ void TTargaGraphic::WriteImage(TStream& stream, const TBitmap& image) const {
   }
 }
 
-void TTargaGraphic::SaveToStream(TStream& stream) const {
-  if (const std::unique_ptr<TBitmap> image = SavableImage()) WriteImage(stream, *image);
+void TTargaGraphic::WriteStream(TStream& stream, const TWriteContext& context) const {
+  if (const std::unique_ptr<TBitmap> image = SavableImage(context)) WriteImage(stream, *image);
 }
 
-void TTargaGraphic::SaveToFile(const std::string& fileName) const {
-  const std::unique_ptr<TBitmap> image = SavableImage();
+void TTargaGraphic::WriteFile(const std::string& fileName, const TWriteContext& context) const {
+  const std::unique_ptr<TBitmap> image = SavableImage(context);
   if (!image) return;
   TSafeFileWriter writer(fileName);
   WriteImage(writer.Stream(), *image);

@@ -7,7 +7,7 @@
 
 namespace kolbrix::formats {
 
-// What a 1- or 4-bit picture saved as Targa asks the format host's TargaConvertQuestion.
+// What a 1- or 4-bit picture saved as Targa asks the write context's TargaConvertQuestion.
 inline constexpr const char* kTargaConvertQuestion =
     "Targa image: 1 or 4 bit color depth not allowed. Convert to 256 colors?";
 
@@ -18,18 +18,19 @@ class TTargaGraphic : public TBitmap {
   static const TGraphicClass& ClassInfo();
   const TGraphicClass& ClassType() const override { return ClassInfo(); }
 
-  void LoadFromStream(TStream& stream) override;
-  void SaveToStream(TStream& stream) const override;
-  // A cancelled depth conversion leaves the file as it was.
-  void SaveToFile(const std::string& fileName) const override;
-
   // The image ID text read from a file, written back when saving.
   const std::string& ImageID() const { return imageId_; }
   void SetImageID(const std::string& text) { imageId_ = text; }
 
+ protected:
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  void WriteStream(TStream& stream, const TWriteContext& context) const override;
+  // A cancelled depth conversion leaves the file as it was.
+  void WriteFile(const std::string& fileName, const TWriteContext& context) const override;
+
  private:
   // The picture in a depth Targa stores, or none when there is nothing to write.
-  std::unique_ptr<TBitmap> SavableImage() const;
+  std::unique_ptr<TBitmap> SavableImage(const TWriteContext& context) const;
   void WriteImage(TStream& stream, const TBitmap& image) const;
 
   std::string imageId_;

@@ -12,10 +12,11 @@ constexpr TFormatExtension kExtensions[] = {
     {"icb", "Truevision images", "image/x-tga"},
 };
 
-void WriteTarga(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {
+void WriteTarga(const TGraphic& image, const std::string& fileName, const TWriteOptions&,
+                const TWriteContext& context) {
   TTargaGraphic targa;
   targa.Assign(image);
-  targa.SaveToFile(fileName);
+  targa.SaveToFile(fileName, context);
 }
 
 }  // namespace

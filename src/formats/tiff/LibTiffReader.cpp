@@ -15,7 +15,6 @@
 #include "formats/core/Bitmap.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
-#include "formats/core/FormatHost.h"
 
 namespace kolbrix::formats {
 
@@ -87,14 +86,14 @@ struct TOptionsDeleter {
   throw Exception("TIFF: " + (file.Error.empty() ? fallback : file.Error));
 }
 
-TTiffHandle Open(TClientFile& file) {
+TTiffHandle Open(TClientFile& file, uint64_t pixelBufferLimit) {
   std::unique_ptr<TIFFOpenOptions, TOptionsDeleter> options(TIFFOpenOptionsAlloc());
   if (!options) throw Exception("TIFF: not enough memory for libtiff");
   TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &file);
   TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, &file);
   // No single buffer of libtiff's may outgrow the pixel buffers of the program.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(
-      options.get(), static_cast<tmsize_t>(std::min<uint64_t>(FormatHost().PixelBufferLimit, INT64_MAX)));
+  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(),
+                                      static_cast<tmsize_t>(std::min<uint64_t>(pixelBufferLimit, INT64_MAX)));
   TTiffHandle tiff(TIFFClientOpenExt("TIFF", "r", &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                                      UnmapProc, options.get()));
   if (!tiff) Refuse(file, "invalid file");
@@ -135,12 +134,11 @@ constexpr uint64_t kMostPixelsPerByte = uint64_t{1} << 14;
 
 // A picture its file cannot fill is refused before anything is allocated for it, and so is one
 // whose 4-byte raster outgrows the pixel-buffer limit.
-void RequireRoomFor(uint32_t width, uint32_t height, uint64_t fileSize) {
+void RequireRoomFor(uint32_t width, uint32_t height, uint64_t fileSize, uint64_t limit) {
   const uint64_t pixels = CheckedMul(width, height);
   if (pixels > kPixelsAlwaysAllowed && pixels / kMostPixelsPerByte > fileSize)
     throw Exception(FormatText("TIFF: %u x %u pixels cannot come from a file of %llu bytes", width, height,
                                static_cast<unsigned long long>(fileSize)));
-  const uint64_t limit = FormatHost().PixelBufferLimit;
   if (CheckedMul(pixels, 4) > limit)
     throw Exception(FormatText("Image trop grande : %u x %u pixels demandent %llu octets, la limite est de %llu octets",
                                width, height, static_cast<unsigned long long>(CheckedMul(pixels, 4)),
@@ -162,7 +160,8 @@ void ReadRgba(TIFF* tiff, TClientFile& file, int orientation, TBitmap& bitmap) {
 
 void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap) {
   TClientFile file{data, size, 0, {}};
-  const TTiffHandle tiff = Open(file);
+  const uint64_t limit = bitmap.PixelBufferLimit();
+  const TTiffHandle tiff = Open(file, limit);
   if (page > 0 && !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)))
     throw Exception(FormatText("TIFF: the file has no page %d", page + 1));
   RequireCodec(tiff.get());
@@ -170,8 +169,8 @@ void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap
   const auto height = Field<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0);
   if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) throw Exception("Invalid TIFF file.");
   const int orientation = std::clamp<int>(Field<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT), 1, 8);
-  RequireRoomFor(width, height, size);
-  TBitmap pixels(static_cast<int>(width), static_cast<int>(height), pf24bit);
+  RequireRoomFor(width, height, size, limit);
+  TBitmap pixels(static_cast<int>(width), static_cast<int>(height), pf24bit, limit);
   char reason[1024] = "";
   if (!TIFFRGBAImageOK(tiff.get(), reason)) throw Exception(std::string("TIFF: ") + reason);
   ReadRgba(tiff.get(), file, orientation, pixels);

@@ -12,7 +12,7 @@ constexpr TFormatExtension kExtensions[] = {
     {"tiff", "TIFF images", "image/tiff", true},
 };
 
-void WriteTiff(const TGraphic& image, const std::string& fileName, const TWriteOptions&) {
+void WriteTiff(const TGraphic& image, const std::string& fileName, const TWriteOptions&, const TWriteContext&) {
   SaveGraphicAsTiff(fileName, image);
 }
 
@@ -23,6 +23,7 @@ const TFormatDescriptor& TiffFormat() {
       .Name = "TIFF",
       .Extensions = kExtensions,
       .GraphicClass = TTIFFGraphic::ClassInfo,
+      .ReadFacts = ReadTiffFacts,
       .Writer = WriteTiff,
       .DialogCaption = " Images Tagged Image Files (*.TIF)",
       .WritesBitmapsOnly = true,

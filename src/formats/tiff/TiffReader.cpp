@@ -500,19 +500,27 @@ const TGraphicClass& TTIFFGraphic::ClassInfo() {
   return info;
 }
 
-void TTIFFGraphic::SaveToStream(TStream&) const {}
+void TTIFFGraphic::WriteStream(TStream&, const TWriteContext&) const {}
 
-void TTIFFGraphic::LoadFromStream(TStream& stream) {
+TImageFacts ReadTiffFacts(TStream& stream) {
+  TTiffFile file(stream);
+  const TLayout layout = ReadLayout(file);
+  return {.Width = static_cast<int>(layout.Width),
+          .Height = static_cast<int>(layout.Height),
+          .BitsPerPixel = layout.BitsPerSample * layout.Samples};
+}
+
+void TTIFFGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   const int64_t start = stream.Position();
   if (page_ == 0) {
     try {
-      LoadBaseline(stream);
+      LoadBaseline(stream, context);
       return;
     } catch (const ETIFFLayoutRefused&) {
       // read through libtiff below
     }
   }
-  SetSize(0, 0);
+  BeginRead(context);
   stream.SetPosition(start);
   TMemoryStream file;
   file.LoadFromStream(stream);
@@ -520,8 +528,8 @@ void TTIFFGraphic::LoadFromStream(TStream& stream) {
   Changed();
 }
 
-void TTIFFGraphic::LoadBaseline(TStream& stream) {
-  SetSize(0, 0);
+void TTIFFGraphic::LoadBaseline(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   SetOrientation(1);
   TTiffFile file(stream);
   const TLayout layout = ReadLayout(file);

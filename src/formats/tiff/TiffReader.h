@@ -1,8 +1,12 @@
 #pragma once
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
+
+// The first image's size and depth from its directory, refused as a decode refuses it.
+TImageFacts ReadTiffFacts(TStream& stream);
 
 // The TIFF reader: loads the first image of a TIFF file (strips, uncompressed, LZW or PackBits)
 // into itself. The layouts it leaves aside, and pages after the first, are read through libtiff;
@@ -16,15 +20,17 @@ class TTIFFGraphic : public TBitmap {
   static const TGraphicClass& ClassInfo();
   const TGraphicClass& ClassType() const override { return ClassInfo(); }
 
-  void LoadFromStream(TStream& stream) override;
   // The program's own reader alone: the first page, of the layouts it reads; others are refused
   // with an error naming them.
-  void LoadBaseline(TStream& stream);
-  // The page LoadFromStream reads, 0 the first.
+  void LoadBaseline(TStream& stream, const TReadContext& context = DefaultReadContext());
+  // The page a read takes, 0 the first.
   int Page() const { return page_; }
   void SetPage(int page) { page_ = page < 0 ? 0 : page; }
-  void SaveToStream(TStream& stream) const override;
   bool CanSave() const override { return false; }
+
+ protected:
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  void WriteStream(TStream& stream, const TWriteContext& context) const override;
 
  private:
   int page_ = 0;

@@ -15,7 +15,7 @@ constexpr TWriterSetting kSettings[] = {
     {"webp-effort", 0, 6, kDefaults.Effort, "WebP effort, from the fastest to the smallest file"},
 };
 
-void WriteWebp(const TGraphic& image, const std::string& fileName, const TWriteOptions& options) {
+void WriteWebp(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {
   TWebPGraphic webp;
   webp.Assign(image);
   webp.SetWriteSettings({.Quality = options.Value(kSettings[0]),

@@ -110,8 +110,8 @@ const TGraphicClass& TWebPGraphic::ClassInfo() {
   return info;
 }
 
-void TWebPGraphic::LoadFromStream(TStream& stream) {
-  SetSize(0, 0);
+void TWebPGraphic::ReadStream(TStream& stream, const TReadContext& context) {
+  BeginRead(context);
   SetOrientation(1);
   TMemoryStream file;
   file.LoadFromStream(stream);
@@ -120,7 +120,7 @@ void TWebPGraphic::LoadFromStream(TStream& stream) {
   const VP8StatusCode status = WebPGetFeatures(data.bytes, data.size, &features);
   if (status != VP8_STATUS_OK) throw Exception(StatusText(status));
   // The bitmap refuses a picture above the pixel-buffer limit before libwebp allocates for it.
-  TBitmap pixels(features.width, features.height, pf24bit);
+  TBitmap pixels(features.width, features.height, pf24bit, context.PixelBufferLimit);
   if (features.has_animation)
     DecodeFirstFrame(data, pixels);
   else
@@ -131,7 +131,7 @@ void TWebPGraphic::LoadFromStream(TStream& stream) {
   SetOrientation(metadata.Orientation);
 }
 
-void TWebPGraphic::SaveToStream(TStream& stream) const {
+void TWebPGraphic::WriteStream(TStream& stream, const TWriteContext&) const {
   if (Empty()) throw Exception(kEmptyBitmap);
   TBitmap bgr;
   bgr.Assign(*this);

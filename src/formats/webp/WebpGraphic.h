@@ -20,11 +20,12 @@ class TWebPGraphic : public TBitmap {
   static const TGraphicClass& ClassInfo();
   const TGraphicClass& ClassType() const override { return ClassInfo(); }
 
-  void LoadFromStream(TStream& stream) override;
-  void SaveToStream(TStream& stream) const override;
-
   const TWebPWriteSettings& WriteSettings() const { return settings_; }
   void SetWriteSettings(const TWebPWriteSettings& settings) { settings_ = settings; }
+
+ protected:
+  void ReadStream(TStream& stream, const TReadContext& context) override;
+  void WriteStream(TStream& stream, const TWriteContext& context) const override;
 
  private:
   TWebPWriteSettings settings_;

@@ -5,6 +5,7 @@
 #include <wayland-client.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "screen/wlroots/ShmPixels.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
@@ -112,6 +113,38 @@ void ToBitmap(const TFrameState& frame, const uint8_t* pixels, TBitmap& bitmap) 
   }
 }
 
+// Where the pixel at (x, y) of the turned picture lies in the frame, for the output's transform
+// (wl_output.transform: a quarter turn counter-clockwise per step, after a mirror for 4 to 7).
+formats::TPoint SourceOf(int32_t transform, int x, int y, int width, int height) {
+  if (transform >= WL_OUTPUT_TRANSFORM_FLIPPED) {
+    // Mirrored: the unmirrored turn of the picture's column seen from the other side.
+    const int turnedWidth = transform % 2 == 1 ? height : width;
+    return SourceOf(transform - WL_OUTPUT_TRANSFORM_FLIPPED, turnedWidth - 1 - x, y, width, height);
+  }
+  switch (transform) {
+    case WL_OUTPUT_TRANSFORM_90: return {y, height - 1 - x};
+    case WL_OUTPUT_TRANSFORM_180: return {width - 1 - x, height - 1 - y};
+    case WL_OUTPUT_TRANSFORM_270: return {width - 1 - y, x};
+    default: return {x, y};
+  }
+}
+
+// The frame as the output shows it.
+void TurnToOutput(int32_t transform, TBitmap& bitmap) {
+  if (transform <= WL_OUTPUT_TRANSFORM_NORMAL || transform > WL_OUTPUT_TRANSFORM_FLIPPED_270) return;
+  const int width = bitmap.GetWidth(), height = bitmap.GetHeight();
+  const bool sideways = transform % 2 == 1;
+  TBitmap turned(sideways ? height : width, sideways ? width : height, formats::pf24bit);
+  for (int y = 0; y < turned.GetHeight(); ++y) {
+    uint8_t* row = turned.ScanLine(y);
+    for (int x = 0; x < turned.GetWidth(); ++x) {
+      const formats::TPoint from = SourceOf(transform, x, y, width, height);
+      std::memcpy(row + x * 3, bitmap.ScanLine(from.Y) + from.X * 3, 3);
+    }
+  }
+  bitmap.Assign(turned);
+}
+
 // The frame object, destroyed with this one.
 struct TFrame {
   zwlr_screencopy_frame_v1* Frame;
@@ -137,6 +170,7 @@ void CopyOutputFrame(TWaylandConnection& connection, const TWaylandOutput& outpu
   connection.DispatchUntil([&] { return state.Ready || state.Failed; }, kFrameTimeoutMs);
   if (state.Failed) throw EWaylandError("le compositeur a refusé la copie d'écran");
   ToBitmap(state, buffer.Pixels(), bitmap);
+  TurnToOutput(output.Transform, bitmap);
 }
 
 }  // namespace kolbrix::screen::wlroots

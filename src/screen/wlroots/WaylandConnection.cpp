@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
@@ -21,12 +22,12 @@ void OnGlobalRemove(void*, wl_registry*, uint32_t) {}
 const wl_registry_listener kRegistryListener = {TWaylandConnection::OnGlobal, OnGlobalRemove};
 
 void OnLogicalPosition(void* data, zxdg_output_v1*, int32_t x, int32_t y) {
-  auto& logical = *static_cast<formats::TRect*>(data);
+  auto& logical = static_cast<TWaylandOutput*>(data)->Logical;
   logical = formats::Bounds(x, y, logical.Width(), logical.Height());
 }
 
 void OnLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
-  auto& logical = *static_cast<formats::TRect*>(data);
+  auto& logical = static_cast<TWaylandOutput*>(data)->Logical;
   logical = formats::Bounds(logical.Left, logical.Top, width, height);
 }
 
@@ -37,12 +38,15 @@ void OnXdgOutputDescription(void*, zxdg_output_v1*, const char*) {}
 const zxdg_output_v1_listener kXdgOutputListener = {OnLogicalPosition, OnLogicalSize, OnXdgOutputDone, OnXdgOutputName,
                                                     OnXdgOutputDescription};
 
-void OnGeometry(void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*, int32_t) {}
+void OnGeometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
+                int32_t transform) {
+  static_cast<TWaylandOutput*>(data)->Transform = transform;
+}
 void OnMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
 void OnOutputDone(void*, wl_output*) {}
 void OnScale(void*, wl_output*, int32_t) {}
 
-void OnOutputName(void* data, wl_output*, const char* name) { *static_cast<std::string*>(data) = name; }
+void OnOutputName(void* data, wl_output*, const char* name) { static_cast<TWaylandOutput*>(data)->Name = name; }
 void OnOutputDescription(void*, wl_output*, const char*) {}
 
 const wl_output_listener kOutputListener = {OnGeometry, OnMode,       OnOutputDone,
@@ -89,7 +93,7 @@ void TWaylandConnection::OnGlobal(void* data, wl_registry* registry, uint32_t na
     connection.xdgOutputs_ = static_cast<zxdg_output_manager_v1*>(bind(zxdg_output_manager_v1_interface, 3));
   } else if (!std::strcmp(interface, zwlr_screencopy_manager_v1_interface.name)) {
     connection.screencopy_ = static_cast<zwlr_screencopy_manager_v1*>(bind(zwlr_screencopy_manager_v1_interface, 3));
-  } else if (!std::strcmp(interface, wl_output_interface.name)) {
+  } else if (!std::strcmp(interface, wl_output_interface.name) && !connection.settled_) {
     TWaylandOutput output;
     output.Output = static_cast<wl_output*>(bind(wl_output_interface, 4));
     connection.outputs_.push_back(output);
@@ -98,40 +102,37 @@ void TWaylandConnection::OnGlobal(void* data, wl_registry* registry, uint32_t na
 
 // The outputs' names come with wl_output 4, their logical places with xdg-output.
 void TWaylandConnection::LearnOutputPlaces() {
+  settled_ = true;
   for (TWaylandOutput& output : outputs_) {
-    if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(output.Output)) >= 4)
-      wl_output_add_listener(output.Output, &kOutputListener, &output.Name);
+    wl_output_add_listener(output.Output, &kOutputListener, &output);
     if (!xdgOutputs_) continue;
     output.XdgOutput = zxdg_output_manager_v1_get_xdg_output(xdgOutputs_, output.Output);
-    zxdg_output_v1_add_listener(output.XdgOutput, &kXdgOutputListener, &output.Logical);
+    zxdg_output_v1_add_listener(output.XdgOutput, &kXdgOutputListener, &output);
   }
   if (wl_display_roundtrip(display_) < 0) throw EWaylandError("le compositeur Wayland a fermé la connexion");
-  std::erase_if(outputs_, [](const TWaylandOutput& output) {
-    if (!output.Logical.IsEmpty()) return false;
-    if (output.XdgOutput) zxdg_output_v1_destroy(output.XdgOutput);
-    wl_output_destroy(output.Output);
-    return true;
-  });
 }
 
 std::string TWaylandConnection::Unavailable() const {
   if (!screencopy_) return "le compositeur Wayland n'offre pas la copie d'écran de wlroots";
   if (!xdgOutputs_) return "le compositeur Wayland ne dit pas où sont ses écrans (xdg-output)";
   if (!shm_) return "le compositeur Wayland n'offre pas de mémoire partagée";
-  if (outputs_.empty()) return "le compositeur Wayland n'a aucun écran";
+  if (Desktop().IsEmpty()) return "le compositeur Wayland n'a aucun écran";
   return {};
 }
 
+// Outputs without a logical size (switched off) take no room.
 formats::TRect TWaylandConnection::Desktop() const {
-  if (outputs_.empty()) return {};
-  formats::TRect desktop = outputs_.front().Logical;
+  std::optional<formats::TRect> around;
   for (const TWaylandOutput& output : outputs_) {
+    if (output.Logical.IsEmpty()) continue;
+    if (!around) around = output.Logical;
+    formats::TRect& desktop = *around;
     desktop.Left = std::min(desktop.Left, output.Logical.Left);
     desktop.Top = std::min(desktop.Top, output.Logical.Top);
     desktop.Right = std::max(desktop.Right, output.Logical.Right);
     desktop.Bottom = std::max(desktop.Bottom, output.Logical.Bottom);
   }
-  return desktop;
+  return around.value_or(formats::TRect{});
 }
 
 void TWaylandConnection::DispatchUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -32,6 +32,9 @@ struct TWaylandOutput {
   zxdg_output_v1* XdgOutput = nullptr;
   std::string Name;
   formats::TRect Logical;
+  // How the compositor turns the output's buffers to show them (wl_output.transform): frames
+  // arrive unturned.
+  int32_t Transform = 0;
 };
 
 // A connection to the Wayland compositor of this session with what screen copy needs: shared
@@ -70,6 +73,9 @@ class TWaylandConnection {
   zxdg_output_manager_v1* xdgOutputs_ = nullptr;
   zwlr_screencopy_manager_v1* screencopy_ = nullptr;
   std::vector<TWaylandOutput> outputs_;
+  // Once the outputs are known their listeners point into outputs_, which must not move: an
+  // output plugged in later is left for the next connection.
+  bool settled_ = false;
 };
 
 }  // namespace kolbrix::screen::wlroots

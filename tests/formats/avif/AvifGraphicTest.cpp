@@ -8,7 +8,6 @@
 #include "formats/DecodedPictureChecks.h"
 #include "formats/avif/AvifGraphic.h"
 #include "formats/core/Bitmap.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Orientation.h"
 #include "formats/core/Picture.h"
 #include "formats/core/Streams.h"

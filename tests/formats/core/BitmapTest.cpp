@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "formats/core/Bitmap.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 #include "support/TestSupport.h"
 
@@ -119,7 +118,7 @@ TEST(BitmapTest, BadRowsAndFormatsAreRefused) {
 }
 
 TEST(BitmapTest, APixelBufferAboveTheLimitIsRefusedBeforeAllocating) {
-  EXPECT_EQ(FormatHost().PixelBufferLimit, uint64_t{1} << 30);
+  EXPECT_EQ(DefaultReadContext().PixelBufferLimit, uint64_t{1} << 30);
   TBitmap bitmap(10, 10, pf24bit);
   const std::string error = ErrorOf([&] { bitmap.SetSize(20000, 20000); });
   EXPECT_EQ(error.rfind("Image trop grande", 0), 0u) << error;

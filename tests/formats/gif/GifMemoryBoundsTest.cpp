@@ -9,7 +9,6 @@
 #include "formats/codecs/Decompressors.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Streams.h"
 #include "formats/gif/GifCodec.h"
 #include "formats/gif/GifReader.h"
@@ -212,16 +211,14 @@ TEST(GifReaders, DataThatFillTheirFrameDecode) {
 }
 
 TEST(GifModel, TheFramesTogetherStayWithinThePixelLimit) {
-  const uint64_t savedLimit = FormatHost().PixelBufferLimit;
-  FormatHost().PixelBufferLimit = 3 << 20;
+  const TReadContext threeMegabytes{.PixelBufferLimit = 3 << 20};
   const TFrame frame{1024, 1024, 8, LongestLzwData(8, 300)};
   TGIFImage image;
   TMemoryStream three(GifFile(1024, 1024, {frame, frame, frame}));
-  EXPECT_NO_THROW(image.LoadFromStream(three));
+  EXPECT_NO_THROW(image.LoadFromStream(three, threeMegabytes));
   EXPECT_EQ(image.Images().Count(), 3);
   TMemoryStream four(GifFile(1024, 1024, {frame, frame, frame, frame}));
-  EXPECT_THROW(image.LoadFromStream(four), GIFException);
-  FormatHost().PixelBufferLimit = savedLimit;
+  EXPECT_THROW(image.LoadFromStream(four, threeMegabytes), GIFException);
 
   // Frames whose data run short still open, but no more of them than a small image holds.
   const TFrame empty{1024, 1024, 8, {}};

@@ -6,7 +6,6 @@
 
 #include "formats/DecodedPictureChecks.h"
 #include "formats/core/Bitmap.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Streams.h"
 #include "formats/heif/HeifGraphic.h"
 #include "support/TestSupport.h"

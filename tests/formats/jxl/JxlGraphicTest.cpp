@@ -5,7 +5,6 @@
 
 #include "formats/DecodedPictureChecks.h"
 #include "formats/core/Bitmap.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Streams.h"
 #include "formats/jxl/JxlGraphic.h"
 #include "support/TestSupport.h"

@@ -5,7 +5,6 @@
 
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/Streams.h"
 #include "formats/pcx/PcxReader.h"
@@ -30,10 +29,11 @@ std::string Source(const std::string& name) {
   return test::TempPath(name);
 }
 
-std::unique_ptr<TPCXGraphic> LoadBytes(const std::vector<uint8_t>& bytes) {
+std::unique_ptr<TPCXGraphic> LoadBytes(const std::vector<uint8_t>& bytes,
+                                       const TReadContext& context = DefaultReadContext()) {
   auto pcx = std::make_unique<TPCXGraphic>();
   TMemoryStream stream(bytes);
-  pcx->LoadFromStream(stream);
+  pcx->LoadFromStream(stream, context);
   return pcx;
 }
 
@@ -133,14 +133,13 @@ TEST(PcxReader, TwoHundredFiftySixColoursWithoutPaletteMarker) {
   ASSERT_EQ(bytes[bytes.size() - 769], 12);
   bytes[bytes.size() - 769] = 0;
   int beeps = 0;
-  FormatHost().PcxBeep = [&] { ++beeps; };
-  const auto black = LoadBytes(bytes);
+  const TReadContext beeping{.PcxBeep = [&] { ++beeps; }};
+  const auto black = LoadBytes(bytes, beeping);
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(test::ToRgb(*black).Rgb, std::vector<uint8_t>(37 * 11 * 3, 0));
 
   bytes[68] = 2;  // grey palette type: index i is grey i
-  const auto grey = LoadBytes(bytes);
-  FormatHost().PcxBeep = nullptr;
+  const auto grey = LoadBytes(bytes, beeping);
   EXPECT_EQ(beeps, 1);
   EXPECT_EQ(grey->GetPixelColor(3, 2), RGB(grey->ScanLine(2)[3], grey->ScanLine(2)[3], grey->ScanLine(2)[3]));
 }
@@ -222,7 +221,7 @@ TEST(PcxReader, ConverterOpensEveryPcxExtensionWithThisReader) {
   for (const char* extension : {"pcx", "pcc", "scr", "PCX"}) {
     const std::string file = test::TempPath(std::string("picture.") + extension);
     test::WriteFile(file, bytes);
-    EXPECT_EQ(test::Output(std::string(KOLBRIX_CONVERT) + " --info " + file), file + ": TPCXGraphic 37x11 pf4bit\n");
+    EXPECT_EQ(test::Output(std::string(KOLBRIX_CONVERT) + " --info " + file), file + ": PCX 37x11, 4 bits per pixel\n");
   }
 }
 

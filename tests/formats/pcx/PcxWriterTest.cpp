@@ -221,7 +221,8 @@ TEST(PcxWriter, ConverterWritesPcxThatOpensWithTheReader) {
   ASSERT_EQ(test::Run("/usr/bin/convert -size 21x7 -seed 2 plasma:fractal -compress RLE " + source), 0);
   const std::string target = test::TempPath("converted.pcx");
   ASSERT_EQ(test::Run(std::string(KOLBRIX_CONVERT) + " " + source + " " + target), 0);
-  EXPECT_EQ(test::Output(std::string(KOLBRIX_CONVERT) + " --info " + target), target + ": TPCXGraphic 21x7 pf24bit\n");
+  EXPECT_EQ(test::Output(std::string(KOLBRIX_CONVERT) + " --info " + target),
+            target + ": PCX 21x7, 24 bits per pixel\n");
   EXPECT_EQ(test::FirstDifference(test::DecodeWithImageMagick(source, "-auto-orient"), test::DecodeWithPil(target)),
             "");
 }

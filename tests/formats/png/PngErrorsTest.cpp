@@ -7,7 +7,6 @@
 #include <typeinfo>
 
 #include "formats/core/Bitmap.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngCodec.h"
@@ -248,13 +247,19 @@ TEST(PngErrors, WhatFollowsTheLastRowCostsNoPixel) {
 }
 
 TEST(PngErrors, AnImageAboveTheBitmapLimitIsRefusedBeforeItIsMade) {
-  const uint64_t limit = FormatHost().PixelBufferLimit;
-  FormatHost().PixelBufferLimit = 1 << 20;
   std::vector<uint8_t> rows(size_t{2000} * (2000 * 3 + 1), 0);
   const std::vector<uint8_t> file =
       test::BuildPng({{"IHDR", test::IhdrData(2000, 2000, 8, 2)}, {"IDAT", test::Deflate(rows)}, {"IEND", {}}});
-  EXPECT_THROW(test::LoadPng(file), Exception);
-  FormatHost().PixelBufferLimit = limit;
+  EXPECT_THROW(test::LoadPng(file, {.PixelBufferLimit = 1 << 20}), Exception);
+}
+
+TEST(PngErrors, ATextBeyondTheReadsCapIsRefused) {
+  std::vector<uint8_t> text = {'n', 'o', 't', 'e', 0, 0};
+  const std::vector<uint8_t> compressed = test::Deflate(std::vector<uint8_t>(100000, 'z'));
+  text.insert(text.end(), compressed.begin(), compressed.end());
+  const std::vector<uint8_t> file = WithChunks([&](TChunks& c) { c.insert(c.begin() + 1, {"zTXt", text}); });
+  EXPECT_THROW(test::LoadPng(file, {.TextChunkLimit = 65536}), EPNGDecompressionBomb);
+  EXPECT_NO_THROW(test::LoadPng(file));
 }
 
 // Small files of several layouts, made by this program's writer.

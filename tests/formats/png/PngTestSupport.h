@@ -96,10 +96,11 @@ inline std::vector<uint8_t> ImageData(const std::vector<TRawChunk>& chunks, size
   return out;
 }
 
-inline std::unique_ptr<formats::TPNGObject> LoadPng(const std::vector<uint8_t>& bytes) {
+inline std::unique_ptr<formats::TPNGObject> LoadPng(
+    const std::vector<uint8_t>& bytes, const formats::TReadContext& context = formats::DefaultReadContext()) {
   auto png = std::make_unique<formats::TPNGObject>();
   formats::TMemoryStream stream(bytes);
-  png->LoadFromStream(stream);
+  png->LoadFromStream(stream, context);
   return png;
 }
 

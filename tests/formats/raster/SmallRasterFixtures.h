@@ -11,7 +11,6 @@
 #include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Picture.h"
 #include "formats/core/Streams.h"
 #include "support/TestSupport.h"
@@ -71,9 +70,10 @@ inline TRgbImage ConvertedToBmp(const std::string& fileName) {
 }
 
 template <typename TReader>
-void Load(TReader& reader, const std::vector<uint8_t>& bytes) {
+void Load(TReader& reader, const std::vector<uint8_t>& bytes,
+          const formats::TReadContext& context = formats::DefaultReadContext()) {
   formats::TMemoryStream stream(bytes);
-  reader.LoadFromStream(stream);
+  reader.LoadFromStream(stream, context);
 }
 
 template <typename TReader>
@@ -83,26 +83,18 @@ TRgbImage Decode(const std::vector<uint8_t>& bytes) {
   return ToRgb(reader);
 }
 
-// Keeps bitmaps small while alive, so that a reader which trusted a declared size instead of the
-// file fails with the bitmap's own message rather than allocating.
-class TLowPixelBufferLimit {
- public:
-  TLowPixelBufferLimit() { formats::FormatHost().PixelBufferLimit = 1 << 20; }
-  ~TLowPixelBufferLimit() { formats::FormatHost().PixelBufferLimit = saved_; }
-
- private:
-  uint64_t saved_ = formats::FormatHost().PixelBufferLimit;
-};
+// Keeps bitmaps small, so that a reader which trusted a declared size instead of the file fails
+// with the bitmap's own message rather than allocating.
+inline const formats::TReadContext kLowPixelBufferLimit{.PixelBufferLimit = 1 << 20};
 
 inline bool IsBitmapLimitMessage(const std::string& message) { return message.rfind("Image trop grande", 0) == 0; }
 
 // The message a load fails with, empty when it succeeds.
 template <typename TReader>
 std::string LoadError(const std::vector<uint8_t>& bytes) {
-  TLowPixelBufferLimit limit;
   try {
     TReader reader;
-    Load(reader, bytes);
+    Load(reader, bytes, kLowPixelBufferLimit);
   } catch (const formats::Exception& error) {
     return error.what();
   }

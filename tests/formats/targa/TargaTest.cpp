@@ -7,7 +7,6 @@
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/Exceptions.h"
-#include "formats/core/FormatHost.h"
 #include "formats/core/Palettes.h"
 #include "formats/core/Streams.h"
 #include "formats/targa/TargaCodec.h"
@@ -48,9 +47,9 @@ std::unique_ptr<TTargaGraphic> LoadBytes(const std::vector<uint8_t>& bytes) {
   return targa;
 }
 
-std::vector<uint8_t> SaveBytes(const TTargaGraphic& targa) {
+std::vector<uint8_t> SaveBytes(const TTargaGraphic& targa, const TWriteContext& context = DefaultWriteContext()) {
   TMemoryStream stream;
-  targa.SaveToStream(stream);
+  targa.SaveToStream(stream, context);
   return stream.Bytes();
 }
 
@@ -251,6 +250,13 @@ TEST(TargaWriter, TrueColourFileStartsWithTheStatedHeader) {
             (std::vector<uint8_t>{255, 0, 0, 0, 255, 0, 0, 0, 128 + 43, 0, 0, 0}));
 }
 
+TEST(TargaWriter, APictureWiderThanTheFormatHoldsIsRefusedForThatReason) {
+  TTargaGraphic targa;
+  targa.Assign(TBitmap(65536, 1, pf24bit));
+  EXPECT_EQ(test::ErrorOf([&] { SaveBytes(targa); }),
+            "Targa: 65536 x 1 pixels do not fit in a Targa file, which holds at most 65535 x 65535");
+}
+
 TEST(TargaWriter, PacketsFollowTheRunRules) {
   const struct {
     const char* Name;
@@ -319,18 +325,17 @@ TEST(TargaWriter, OneOrFourBitPictureAsksBeforeConverting) {
     targa.Canvas().SetPixel(1, 1, clWhite);
     std::vector<std::string> asked;
     bool answer = false;
-    FormatHost().TargaConvertQuestion = [&](const std::string& question) {
+    const TWriteContext asking{.TargaConvertQuestion = [&](const std::string& question) {
       asked.push_back(question);
       return answer;
-    };
+    }};
     const std::string file = test::TempPath("cancelled.tga");
-    targa.SaveToFile(file);
+    targa.SaveToFile(file, asking);
     EXPECT_FALSE(std::filesystem::exists(file));
-    EXPECT_TRUE(SaveBytes(targa).empty());
+    EXPECT_TRUE(SaveBytes(targa, asking).empty());
 
     answer = true;
-    const std::vector<uint8_t> bytes = SaveBytes(targa);
-    FormatHost().TargaConvertQuestion = nullptr;
+    const std::vector<uint8_t> bytes = SaveBytes(targa, asking);
     EXPECT_EQ(asked,
               std::vector<std::string>(3, "Targa image: 1 or 4 bit color depth not allowed. Convert to 256 colors?"));
     ASSERT_GT(bytes.size(), 18u + 768);
@@ -357,8 +362,7 @@ TEST(TargaConverter, ReadsEveryTargaExtensionAndAnswersTheDepthQuestionOk) {
   for (const char* extension : {"icb", "vda", "vst", "win"}) {
     const std::string renamed = test::TempPath(std::string("mono.") + extension);
     std::filesystem::copy_file(tga, renamed, std::filesystem::copy_options::overwrite_existing);
-    EXPECT_NE(test::Output(std::string(KOLBRIX_CONVERT) + " --info " + renamed).find("TTargaGraphic 9x3"),
-              std::string::npos);
+    EXPECT_NE(test::Output(std::string(KOLBRIX_CONVERT) + " --info " + renamed).find(": Targa 9x3"), std::string::npos);
   }
 }
 

@@ -56,6 +56,24 @@ TEST(WlrootsScreenCaptureTest, ComposesOutputsOfOneScaleAtTheirPlacesAsGrimDoesW
   EXPECT_EQ(RgbAt(desktop, 1000, 400), (std::vector<uint8_t>{0, 0, 0})) << "below the second output";
 }
 
+// An output turned a quarter or mirrored: its frames arrive unturned, the picture shows it turned.
+TEST(WlrootsScreenCaptureTest, TurnsTheFramesOfTurnedOutputsAsGrimDoes) {
+  const std::pair<const char*, int> transforms[] = {{"90", 940},       {"180", 1040},       {"270", 940},
+                                                    {"flipped", 1040}, {"flipped-90", 940}, {"flipped-270", 940}};
+  for (const auto& [transform, width] : transforms) {
+    SCOPED_TRACE(transform);
+    TSwayDesktop desktop(std::string("HEADLESS-1:640x480+0+0@1 HEADLESS-2:400x300+640+0@1/") + transform, false);
+    ASSERT_TRUE(desktop.Ready());
+    // A window of known pixels on the turned output, so that a wrong turn shows.
+    ASSERT_EQ(desktop.Session.Run("swaymsg focus output HEADLESS-2 >/dev/null"), 0);
+    TWaylandTestWindow turned(desktop.Session, "--app-id kolbrix-turned");
+    ASSERT_TRUE(turned.Shown());
+    TWlrootsScreenCapture capture;
+    EXPECT_EQ(capture.ScreenRect(), Bounds(0, 0, width, 480)) << "a quarter turn makes the output 300 x 400";
+    EXPECT_EQ(FirstDifference(Grim(desktop.Session, ""), Grab(capture, capture.ScreenRect())), "");
+  }
+}
+
 class WlrootsScaledDesktopTest : public testing::Test {
  protected:
   static void SetUpTestSuite() { desktop_ = std::make_unique<TSwayDesktop>("", false); }

@@ -1,0 +1,35 @@
+#include "formats/core/ImageFacts.h"
+
+#include <climits>
+
+#include "formats/core/Exceptions.h"
+
+namespace kolbrix::formats {
+
+void CheckFactsSize(int64_t width, int64_t height) {
+  if (width <= 0 || height <= 0 || width > INT_MAX || height > INT_MAX)
+    throw EInvalidGraphic(FormatText("Taille d'image incorrecte : %lld x %lld", static_cast<long long>(width),
+                                     static_cast<long long>(height)));
+}
+
+int BitsOfPixelFormat(TPixelFormat format) {
+  switch (format) {
+    case pf1bit: return 1;
+    case pf4bit: return 4;
+    case pf8bit: return 8;
+    case pf15bit: return 15;
+    case pf16bit: return 16;
+    case pf24bit: return 24;
+    case pf32bit: return 32;
+    default: return 0;
+  }
+}
+
+std::string DescribeImage(std::string_view formatName, const TImageFacts& facts) {
+  std::string text = std::string(formatName) + " " + std::to_string(facts.Width) + "x" + std::to_string(facts.Height);
+  if (facts.BitsPerPixel > 0) text += ", " + std::to_string(facts.BitsPerPixel) + " bits per pixel";
+  if (facts.Frames > 1) text += ", " + std::to_string(facts.Frames) + " frames";
+  return text;
+}
+
+}  // namespace kolbrix::formats

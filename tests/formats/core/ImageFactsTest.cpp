@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/FormatRegistration.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/Picture.h"
+#include "formats/core/Streams.h"
+#include "support/TestSupport.h"
+
+namespace kolbrix::test {
+namespace {
+
+using namespace std::string_literals;
+
+using formats::FindFileFormat;
+using formats::TFormatDescriptor;
+using formats::TImageFacts;
+
+TImageFacts FactsOf(const std::string& file, const std::string& extension) {
+  const TFormatDescriptor* format = FindFileFormat(extension);
+  EXPECT_TRUE(format && format->ReadFacts) << extension;
+  formats::TFileStream stream(file, formats::fmOpenRead);
+  return format->ReadFacts(stream);
+}
+
+// Files ImageMagick writes, each with the bits its header gives for a pixel.
+const struct {
+  const char* Name;
+  const char* Options;
+  const char* Coder;  // ImageMagick's coder before the file's name, where the extension is not enough
+  int Bits;
+  int Frames = 1;
+} kFiles[] = {
+    {"grey.png", "-colorspace Gray -depth 8", "", 8},
+    {"rgb.png", "-depth 8", "", 24},
+    {"rgba16.png", "-alpha on -channel A -fx 0.5 -depth 16", "", 64},
+    {"palette.png", "-colors 16", "PNG8:", 8},
+    {"bilevel.png", "-monochrome", "", 1},
+    {"colour.jpg", "-quality 80", "", 24},
+    {"grey.jpg", "-colorspace Gray", "", 8},
+    {"progressive.jpg", "-interlace Plane", "", 24},
+    {"cmyk.jpg", "-colorspace CMYK", "", 32},
+    {"rgb.bmp", "-type TrueColor", "", 24},
+    {"palette.bmp", "-colors 200 -type Palette", "", 8},
+    {"alpha.bmp", "-alpha on -define bmp:format=bmp4", "", 32},
+    {"rgb.tif", "-compress LZW", "", 24},
+    {"grey.tif", "-colorspace Gray -depth 8", "", 8},
+    {"still.gif", "", "", 8},
+    {"animated.gif", "\\( +clone -flip \\) \\( +clone -flop \\)", "", 8, 3},
+};
+
+TEST(ImageFactsTest, HeadersGiveTheSizeOfAFullDecodeAndTheFilesDepth) {
+  formats::RegisterFileFormats();
+  for (const auto& file : kFiles) {
+    SCOPED_TRACE(file.Name);
+    const std::string name = file.Name;
+    const std::string extension = name.substr(name.rfind('.') + 1);
+    const std::string path = TempPath("facts-" + name);
+    ASSERT_EQ(test::Run("/usr/bin/convert rose: -resize 123x45! " + std::string(file.Options) + " '" + file.Coder +
+                        path + "'"),
+              0);
+    const TImageFacts facts = FactsOf(path, extension);
+    formats::TPicture picture;
+    picture.LoadFromFile(path);
+    EXPECT_EQ(facts.Width, picture.Width());
+    EXPECT_EQ(facts.Height, picture.Height());
+    EXPECT_EQ(facts.Width, 123);
+    EXPECT_EQ(facts.BitsPerPixel, file.Bits);
+    EXPECT_EQ(facts.Frames, file.Frames);
+  }
+}
+
+// Headers cut short, of another format or with a size no picture has are refused as a decode
+// refuses them.
+TEST(ImageFactsTest, RefusesBrokenHeaders) {
+  formats::RegisterFileFormats();
+  const std::string png = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR"s;
+  const std::string bmp = "BM\0\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0"s;
+  const struct {
+    const char* Extension;
+    std::string Bytes;
+  } kBroken[] = {
+      {"png", ""},
+      {"png", "GIF89a and more bytes than a PNG header holds"},
+      {"png", png + "\0\0\0\0\0\0\0\x01\x08\x02\0\0\0"s},                          // no width
+      {"png", png + "\0\x01\0\0\0\0\0\x01\x08\x02\0\0\0"s},                        // wider than PNG pictures go
+      {"png", png + "\0\0\0\x01\0\0\0\x01\x03\x02\0\0\0"s},                        // no such depth
+      {"jpg", "\xff\xd8\xff\xe0\0\x10JFIF"s},                                      // ends before the frame
+      {"jpg", "\xff\xd8\xff\xda\0\x08"s + std::string(20, '\0')},                  // a scan before the frame
+      {"jpg", "\xff\xd8\xff\xc0\0\x0b\x08\0\0\0\x10\x03"s},                        // no height
+      {"bmp", bmp + "\x10\0\0\0\x10\0\0\0\x01\0\x07\0"s + std::string(30, '\0')},  // 7 bits
+      {"bmp", "BA" + std::string(60, '\0')},
+      {"gif", "GIF89a\x10\0"s},                                                   // no screen
+      {"gif", "GIF89a\x10\0\x10\0\0\0\0;"s},                                      // no frame
+      {"tif", "II*\0\x08\0\0\0\x01\0\0\x01\x03\0\x01\0\0\0\x10\0\0\0\0\0\0\0"s},  // width only
+  };
+  for (const auto& broken : kBroken) {
+    const std::string path = TempPath("broken-facts." + std::string(broken.Extension));
+    WriteFile(path, std::vector<uint8_t>(broken.Bytes.begin(), broken.Bytes.end()));
+    EXPECT_THROW(FactsOf(path, broken.Extension), formats::Exception) << broken.Bytes.size();
+  }
+}
+
+}  // namespace
+}  // namespace kolbrix::test
