@@ -22,5 +22,12 @@ TEST(ConvertTiffPages, ReadsThePageAskedFor) {
   EXPECT_EQ(test::Run(std::string(KOLBRIX_CONVERT) + " --page 2 " + out1 + " " + out3 + " 2>/dev/null"), 1);
 }
 
+// --info tells the size of a TIFF file that only libtiff reads, as the converter opens it.
+TEST(ConvertTiffPages, InfoTellsTheSizeOfAFileOnlyLibtiffReads) {
+  const std::string deflate = FileMadeBy("/usr/bin/convert rose: -compress zip", "deflate.tif");
+  EXPECT_EQ(test::Output(std::string(KOLBRIX_CONVERT) + " --info " + deflate),
+            deflate + ": TIFF 70x46, 24 bits per pixel\n");
+}
+
 }  // namespace
 }  // namespace kolbrix::test

@@ -503,11 +503,20 @@ const TGraphicClass& TTIFFGraphic::ClassInfo() {
 void TTIFFGraphic::WriteStream(TStream&, const TWriteContext&) const {}
 
 TImageFacts ReadTiffFacts(TStream& stream) {
-  TTiffFile file(stream);
-  const TLayout layout = ReadLayout(file);
-  return {.Width = static_cast<int>(layout.Width),
-          .Height = static_cast<int>(layout.Height),
-          .BitsPerPixel = layout.BitsPerSample * layout.Samples};
+  const int64_t start = stream.Position();
+  try {
+    TTiffFile file(stream);
+    const TLayout layout = ReadLayout(file);
+    return {.Width = static_cast<int>(layout.Width),
+            .Height = static_cast<int>(layout.Height),
+            .BitsPerPixel = layout.BitsPerSample * layout.Samples};
+  } catch (const ETIFFLayoutRefused&) {
+    // A layout only libtiff reads: its decode tells, as it opens the file.
+    stream.SetPosition(start);
+    TTIFFGraphic tiff;
+    tiff.LoadFromStream(stream);
+    return {.Width = tiff.Width(), .Height = tiff.Height(), .BitsPerPixel = TBitmap::BitsPerPixel(tiff.PixelFormat())};
+  }
 }
 
 void TTIFFGraphic::ReadStream(TStream& stream, const TReadContext& context) {
