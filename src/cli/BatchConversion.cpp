@@ -2,6 +2,7 @@
 
 #include <malloc.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <utility>
 
 #include "cli/CommandLine.h"
+#include "formats/core/SafeFileWriter.h"
 
 namespace kolbrix::cli {
 
@@ -108,6 +110,68 @@ class TBatchReport {
   bool allConverted_ = true;
 };
 
+// A batch stopped by SIGINT or SIGTERM ends at once, as any stopped program does: the files under
+// way are dropped whole (their temporary files removed), and standard error tells how many files
+// were converted. What the signal handler reads is set before it is installed, or atomic.
+class TStopReport {
+ public:
+  explicit TStopReport(size_t total) {
+    total_ = total;
+    converted_ = 0;
+    terminal_ = isatty(STDERR_FILENO) == 1;
+    struct sigaction action {};
+    action.sa_handler = Stop;
+    sigemptyset(&action.sa_mask);
+    sigaddset(&action.sa_mask, SIGINT);
+    sigaddset(&action.sa_mask, SIGTERM);
+    sigaction(SIGINT, &action, &previousInterrupt_);
+    sigaction(SIGTERM, &action, &previousTerminate_);
+  }
+  ~TStopReport() {
+    sigaction(SIGINT, &previousInterrupt_, nullptr);
+    sigaction(SIGTERM, &previousTerminate_, nullptr);
+  }
+  TStopReport(const TStopReport&) = delete;
+  TStopReport& operator=(const TStopReport&) = delete;
+
+  static void FileConverted() { ++converted_; }
+
+ private:
+  // Only calls a signal handler may make: no allocation, no stdio.
+  static void Stop(int signal) {
+    formats::RemoveUnfinishedFiles();
+    char text[160];
+    size_t length = 0;
+    const auto append = [&](const char* part) {
+      while (*part && length < sizeof text) text[length++] = *part++;
+    };
+    const auto appendNumber = [&](size_t number) {
+      char digits[24];
+      int count = 0;
+      do digits[count++] = static_cast<char>('0' + number % 10);
+      while ((number /= 10) != 0);
+      while (count > 0 && length < sizeof text) text[length++] = digits[--count];
+    };
+    append(terminal_ ? "\r\033[K" : "");
+    append("interrupted: ");
+    appendNumber(converted_.load());
+    append(" of ");
+    appendNumber(total_);
+    append(" files converted, none left half written\n");
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, length);
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigaction(signal, &action, nullptr);
+    raise(signal);  // delivered, with its usual end, once the handler returns
+  }
+
+  static inline std::atomic<size_t> converted_{0};
+  static inline size_t total_ = 0;
+  static inline bool terminal_ = false;
+  struct sigaction previousInterrupt_ {};
+  struct sigaction previousTerminate_ {};
+};
+
 // Runs work(0) ... work(count - 1) on up to `threads` threads, the calling one included, each
 // taking the next index as it finishes one.
 void RunOnThreads(int threads, size_t count, const std::function<void(size_t)>& work) {
@@ -154,6 +218,7 @@ bool ConvertBatch(const TBatchRequest& batch, const TConversionRequest& request)
   KeepFreedBuffers();
   const std::vector<TBatchJob> jobs = PlanBatch(batch);
   TBatchReport report(jobs.size());
+  const TStopReport stopReport(jobs.size());
   std::vector<size_t> accepted;
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (jobs[i].Refusal.empty())
@@ -163,7 +228,9 @@ bool ConvertBatch(const TBatchRequest& batch, const TConversionRequest& request)
   }
   RunOnThreads(batch.Threads, accepted.size(), [&](size_t index) {
     const TBatchJob& job = jobs[accepted[index]];
-    report.FileDone(ConvertFile(job.Input, job.Output, request));
+    const TFileResult result = ConvertFile(job.Input, job.Output, request);
+    if (!result.Failure) TStopReport::FileConverted();
+    report.FileDone(result);
   });
   return report.AllConverted();
 }

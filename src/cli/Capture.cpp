@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/ClipboardOffer.h"
 #include "cli/CommandLine.h"
 #include "cli/OptionTable.h"
 #include "cli/OutputWriters.h"
@@ -46,6 +47,7 @@ struct TCaptureRun {
   int Delay = 0;
   std::optional<int> Quality;
   std::string Format;  // the writer of "-" as OUTPUT
+  bool Clipboard = false;
 };
 
 // A delay as "5s", "500ms", "1.5s" or "2m"; a bare number counts milliseconds.
@@ -121,6 +123,11 @@ std::vector<TOption> CaptureOptions(TCaptureRun& run) {
          run.Format = value.starts_with(".") ? value.substr(1) : value;
          return std::string();
        }},
+      {"clipboard", 'c', "", "put the capture on the clipboard as PNG instead of writing OUTPUT",
+       [&run](const std::string&) {
+         run.Clipboard = true;
+         return std::string();
+       }},
       {"help", 'h', "", "print this help and exit", nullptr},
       {"version", 0, "", "print the version and exit", nullptr},
   };
@@ -131,6 +138,7 @@ void PrintUsage(FILE* out) {
   std::fprintf(out,
                "Usage:\n"
                "  kolbrix-capture screen|window|client [--cursor] [--delay TIME] [--geometry WxH+X+Y] OUTPUT\n"
+               "  kolbrix-capture --clipboard screen|window|client [options]\n"
                "\n"
                "Captures the whole screen (every monitor), the active window with its frame, or the\n"
                "active window without it, and writes OUTPUT with the writer its extension chooses\n"
@@ -172,13 +180,13 @@ void TakeCapture(TScreenCapture& backend, const screen::TCaptureRequest& request
 
 // The file the capture is written to: OUTPUT, or a temporary file for standard output.
 std::string TargetFile(const TCaptureRun& run, std::unique_ptr<TTemporaryFile>& written) {
-  if (!IsStandardStream(run.Output)) return run.Output;
+  if (!IsStandardStream(run.Output) && !run.Clipboard) return run.Output;
   written = std::make_unique<TTemporaryFile>(run.Format);
   return written->Name();
 }
 
 int Capture(TCaptureRun& run) {
-  const bool toStream = IsStandardStream(run.Output);
+  const bool toStream = IsStandardStream(run.Output) || run.Clipboard;
   if (toStream && run.Format.empty()) run.Format = "png";
   if (!toStream && !run.Format.empty())
     return UsageError("--format chooses the writer of - as OUTPUT; name the file with its extension instead");
@@ -186,7 +194,8 @@ int Capture(TCaptureRun& run) {
   if (!writer)
     return UsageError("no writer for " + (toStream ? "." + run.Format : run.Output) +
                       " (writable: " + WritableExtensions() + ")");
-  if (const std::string refusal = toStream ? StandardOutputRefusal() : ""; !refusal.empty()) return UsageError(refusal);
+  if (const std::string refusal = toStream && !run.Clipboard ? StandardOutputRefusal() : ""; !refusal.empty())
+    return UsageError(refusal);
   std::unique_ptr<TTemporaryFile> written;
   try {
     // What can be known before the wait is checked before it: the folder and the session.
@@ -202,7 +211,12 @@ int Capture(TCaptureRun& run) {
     options.Set(formats::PngDeflateLevel().Name, kCapturePngLevel);
     if (run.Quality) options.Set("quality", *run.Quality);
     writer->Write(capture, TargetFile(run, written), options, ToolWriteContext());
-    if (written) CopyToStandardOutput(written->Name());
+    if (run.Clipboard) {
+      if (const std::string refusal = OfferOnClipboard(written->Name()); !refusal.empty())
+        throw formats::Exception(refusal);
+    } else if (written) {
+      CopyToStandardOutput(written->Name());
+    }
   } catch (const std::exception& e) {
     return FileFailed(run.Output, e.what());
   }
@@ -219,11 +233,13 @@ int Main(int argc, char** argv) {
   TCaptureRun run;
   const TParsedLine line = ParseOptions(CaptureOptions(run), args);
   if (!line.Error.empty()) return UsageError(line.Error);
-  if (line.Operands.size() != 2) return UsageError("expected a mode and OUTPUT");
+  if (line.Operands.size() != (run.Clipboard ? 1u : 2u))
+    return UsageError(run.Clipboard ? "--clipboard takes a mode and no OUTPUT" : "expected a mode and OUTPUT");
+  if (run.Clipboard) run.Format = "png";
   const std::optional<screen::TCaptureMode> mode = ParseMode(line.Operands[0]);
   if (!mode) return UsageError("the mode is screen, window or client, not " + line.Operands[0]);
   run.Request.Mode = *mode;
-  run.Output = line.Operands[1];
+  run.Output = run.Clipboard ? "clipboard" : line.Operands[1];
   return Capture(run);
 }
 

@@ -158,6 +158,7 @@ TEST(CaptureTest, TakesOptionsAsGnuToolsDo) {
       {"--delay 5h screen out.png", {2, "kolbrix-capture: --delay must be a time of 0 to 60m"}},
       {"--delay 61m screen out.png", {2, "kolbrix-capture: --delay must be a time of 0 to 60m"}},
       {"--quality 0 screen out.jpg", {2, "kolbrix-capture: --quality must be 1 to 100"}},
+      {"--clipboard screen out.png", {2, "kolbrix-capture: --clipboard takes a mode and no OUTPUT"}},
       {"--cursr screen out.png", {2, "kolbrix-capture: unrecognized option '--cursr'; did you mean '--cursor'?"}},
   };
   for (const auto& [arguments, expected] : kCommands) {
@@ -177,6 +178,25 @@ TEST(CaptureTest, TakesOptionsAsGnuToolsDo) {
   EXPECT_EQ(DecodeWithImageMagick(folder + "/piped.png").Width, 8);
   EXPECT_EQ(FirstDifference(DecodeWithImageMagick(folder + "/piped.png"), DecodeWithImageMagick(folder + "/piped.bmp")),
             "");
+}
+
+// --clipboard returns at once and leaves a process serving the capture as PNG, as xclip reads it,
+// until another program takes the clipboard.
+TEST(CaptureTest, PutsTheCaptureOnTheClipboard) {
+  TXServer server("-screen 0 320x200x24", true);
+  const std::string display = "DISPLAY=" + server.Display(), file = TempPath("clipboard-file.png");
+  ASSERT_EQ(Capture(display, "-g 40x30+5+5 screen " + file).Status, 0);
+  const TCaptureRun offered = Capture(display, "--clipboard -g 40x30+5+5 screen");
+  ASSERT_EQ(offered.Status, 0) << offered.Err;
+  EXPECT_EQ(offered.Out + offered.Err, "");
+  const std::string xclip = display + " xclip -selection clipboard -o";
+  EXPECT_EQ(Output(xclip + " -t TARGETS"), "TARGETS\nimage/png\n");
+  const std::string pasted = TempPath("clipboard-pasted.png");
+  ASSERT_EQ(test::Run(xclip + " -t image/png > " + pasted), 0);
+  EXPECT_EQ(FirstDifference(DecodeWithImageMagick(pasted), DecodeWithImageMagick(file)), "");
+
+  ASSERT_EQ(test::Run("echo taken | " + display + " xclip -selection clipboard -i"), 0);
+  EXPECT_EQ(Output(xclip), "taken\n");
 }
 
 }  // namespace

@@ -1,9 +1,18 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <random>
+#include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "formats/FormatRegistration.h"
@@ -353,6 +362,62 @@ TEST(ConvertBatch, ShowsProgressOnATerminal) {
       Output("script -qec \"" + std::string(KOLBRIX_CONVERT) + " --to png -j 1 " + bmp + " " + broken + "\" /dev/null");
   EXPECT_NE(shown.find(broken + ": "), std::string::npos) << shown;
   EXPECT_NE(shown.find("\r2/2 files done"), std::string::npos) << shown;
+}
+
+// A batch stopped by Ctrl-C ends at once: each output there is whole, the file under way leaves
+// nothing, and the count told is the count of files written.
+TEST(ConvertBatch, AnInterruptedBatchLeavesNoHalfFileAndSaysHowManyWereDone) {
+  const std::string folder = TempPath("stopped"), out = folder + "/out";
+  std::filesystem::create_directories(out);
+  std::mt19937 noise(27);
+  std::vector<std::string> inputs;
+  for (const char* name : {"a", "b", "c", "d"}) {
+    // Noise is slow to pack: each file takes a while to write.
+    std::vector<uint8_t> bytes = {'P', '6', ' ', '1', '5', '0', '0', ' ', '1', '5', '0', '0', ' ', '2', '5', '5', '\n'};
+    for (int i = 0; i < 1500 * 1500 * 3; ++i) bytes.push_back(static_cast<uint8_t>(noise()));
+    inputs.push_back(folder + "/" + name + ".ppm");
+    WriteFile(inputs.back(), bytes);
+  }
+  const std::string err = TempPath("stopped.err");
+  std::vector<std::string> arguments = {KOLBRIX_CONVERT, "--to", "png", "-j", "1", "--out", out};
+  arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // Stopped while the second file is written.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (std::filesystem::is_empty(out) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  kill(child, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+
+  const std::vector<uint8_t> told = ReadFile(err);
+  const std::string text(told.begin(), told.end());
+  std::smatch count;
+  ASSERT_TRUE(
+      std::regex_match(text, count, std::regex("interrupted: ([0-9]) of 4 files converted, none left half written\n")))
+      << text;
+  std::vector<std::string> written;
+  for (const auto& entry : std::filesystem::directory_iterator(out))
+    written.push_back(entry.path().filename().string());
+  std::sort(written.begin(), written.end());
+  const size_t converted = std::stoul(count[1]);
+  ASSERT_GE(converted, 1u);
+  // A file may be whole an instant before the count is.
+  ASSERT_TRUE(written.size() == converted || written.size() == converted + 1) << text;
+  for (size_t i = 0; i < written.size(); ++i) {
+    EXPECT_EQ(written[i], std::string(1, static_cast<char>('a' + i)) + ".png");
+    EXPECT_EQ(test::Run("/usr/bin/convert " + out + "/" + written[i] + " null:"), 0) << written[i];
+  }
 }
 
 // The usage text names the writers: exactly the extensions some format writes, in the order of

@@ -1,13 +1,17 @@
 #include "formats/core/SafeFileWriter.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "formats/core/Exceptions.h"
 
@@ -17,6 +21,9 @@ namespace {
 
 // As the kernel allows in one path.
 constexpr int kMostLinks = 40;
+
+std::atomic<bool> gNamedTemporaries{false};
+std::atomic<unsigned> gTemporaryCount{0};
 
 // The file a path names once its symbolic links are followed; a link to nothing yet names the
 // file it would create. Relative links are read from their own folder.
@@ -33,14 +40,80 @@ std::string FollowLinks(const std::string& fileName) {
   return path.string();
 }
 
+// ".NAME.kolbrix-PID-N", which tells whose file it is, or ".kolbrix-PID-N" where a long name would
+// not leave room for it (names of up to NAME_MAX bytes save).
+std::string TemporaryName(const std::string& name) {
+  const std::string tail = "kolbrix-" + std::to_string(getpid()) + "-" + std::to_string(gTemporaryCount++);
+  const std::string telling = "." + name + "." + tail;
+  return telling.size() <= NAME_MAX ? telling : "." + tail;
+}
+
+// The named temporary files of the saves under way, for a signal handler to remove. A slot is
+// free (0), being filled (1) or holds a file to remove (2); the handler reads only whole slots.
+struct TUnfinishedFile {
+  std::atomic<int> State{0};
+  int Folder = -1;
+  char Name[NAME_MAX + 1] = {};
+};
+constexpr int kMostUnfinished = 64;
+TUnfinishedFile gUnfinished[kMostUnfinished];
+
+void RemoveAndEnd(int signal) {
+  RemoveUnfinishedFiles();
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigaction(signal, &action, nullptr);
+  raise(signal);  // delivered, with its usual end, once the handler returns
+}
+
+// Handles SIGINT and SIGTERM where nothing else does: a program with handlers of its own calls
+// RemoveUnfinishedFiles itself.
+void HandleStopSignals() {
+  static std::once_flag installed;
+  std::call_once(installed, [] {
+    for (const int signal : {SIGINT, SIGTERM}) {
+      struct sigaction current {};
+      if (sigaction(signal, nullptr, &current) != 0 || (current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL)
+        continue;
+      struct sigaction action {};
+      action.sa_handler = RemoveAndEnd;
+      sigemptyset(&action.sa_mask);
+      sigaddset(&action.sa_mask, SIGINT);
+      sigaddset(&action.sa_mask, SIGTERM);
+      sigaction(signal, &action, nullptr);
+    }
+  });
+}
+
+// The slot that now holds the file, or -1 when all are taken (the file is then left to chance).
+int RememberUnfinished(int folder, const std::string& name) {
+  HandleStopSignals();
+  for (int slot = 0; slot < kMostUnfinished; ++slot) {
+    int free = 0;
+    if (!gUnfinished[slot].State.compare_exchange_strong(free, 1)) continue;
+    gUnfinished[slot].Folder = folder;
+    std::snprintf(gUnfinished[slot].Name, sizeof gUnfinished[slot].Name, "%s", name.c_str());
+    gUnfinished[slot].State = 2;
+    return slot;
+  }
+  return -1;
+}
+
 }  // namespace
+
+void RemoveUnfinishedFiles() noexcept {
+  for (TUnfinishedFile& file : gUnfinished)
+    if (file.State.load() == 2) unlinkat(file.Folder, file.Name, 0);
+}
+
+void TSafeFileWriter::UseNamedTemporaryFiles(bool named) { gNamedTemporaries = named; }
 
 TSafeFileWriter::TSafeFileWriter(const std::string& fileName) : fileName_(fileName) {
   struct stat replaced {};
   if (stat(fileName_.c_str(), &replaced) != 0) {
     if (errno != ENOENT) Fail(errno);
     targetName_ = FollowLinks(fileName_);
-    CreateBesideTarget(nullptr);
+    CreateOrClose(nullptr);
     return;
   }
   if (S_ISDIR(replaced.st_mode)) Fail(EISDIR);
@@ -51,34 +124,39 @@ TSafeFileWriter::TSafeFileWriter(const std::string& fileName) : fileName_(fileNa
     return;
   }
   targetName_ = FollowLinks(fileName_);
-  CreateBesideTarget(&replaced);
+  CreateOrClose(&replaced);
 }
 
-TSafeFileWriter::~TSafeFileWriter() {
-  stream_.reset();
-  if (!committed_ && !tempName_.empty()) std::remove(tempName_.c_str());
+// A constructor that fails runs no destructor: the handles it opened are closed here.
+void TSafeFileWriter::CreateOrClose(const struct stat* replaced) {
+  try {
+    CreateBesideTarget(replaced);
+  } catch (...) {
+    Discard();
+    throw;
+  }
 }
+
+// Drops what an unfinished save made: its temporary file and its handles.
+void TSafeFileWriter::Discard() {
+  stream_.reset();
+  if (!committed_ && !tempName_.empty()) unlinkat(folder_, tempName_.c_str(), 0);
+  ForgetTemporary();
+  if (unnamedFile_ >= 0) close(unnamedFile_);
+  if (folder_ >= 0) close(folder_);
+}
+
+TSafeFileWriter::~TSafeFileWriter() { Discard(); }
 
 void TSafeFileWriter::Fail(int error) const {
   throw EFOpenError(FormatText("Impossible de créer le fichier %s. %s", fileName_.c_str(), std::strerror(error)));
 }
 
-// A new name in the target's folder, taken only when nothing is there yet, so that nothing
-// already there (a link planted under the name, another save) is followed or overwritten.
 void TSafeFileWriter::CreateBesideTarget(const struct stat* replaced) {
-  const std::filesystem::path target(targetName_);
-  const std::string name = target.filename().string();
-  const std::string stem = (target.parent_path() / ("." + name + ".kolbrix-")).string();
-  int handle = -1;
-  for (int attempt = 0; handle < 0; ++attempt) {
-    tempName_ = stem + std::to_string(getpid()) + "-" + std::to_string(attempt);
-    handle = open(tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (handle < 0 && (errno != EEXIST || attempt >= 100)) {
-      const int error = errno;
-      tempName_.clear();
-      Fail(error);
-    }
-  }
+  const std::filesystem::path folder = std::filesystem::path(targetName_).parent_path();
+  folder_ = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) Fail(errno);
+  const int handle = gNamedTemporaries ? CreateNamed() : CreateUnnamed();
   if (replaced) {
     // Owner and group first: changing them may clear the set-id bits that the mode then restores.
     // Only the superuser may give the copy another owner; a user may still give it the group.
@@ -87,15 +165,71 @@ void TSafeFileWriter::CreateBesideTarget(const struct stat* replaced) {
     }
     fchmod(handle, replaced->st_mode & 07777);
   }
-  // Its failures name the file being saved, not the hidden one.
+  // Its failures name the file being saved, not the temporary one.
   stream_ = std::make_unique<TFileStream>(handle, fileName_);
+}
+
+// A file with no name yet, or a named one where the file system has none such.
+int TSafeFileWriter::CreateUnnamed() {
+  const int handle = openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (handle < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) return CreateNamed();
+  if (handle < 0) Fail(errno);
+  unnamedFile_ = fcntl(handle, F_DUPFD_CLOEXEC, 0);
+  if (unnamedFile_ < 0) {
+    const int error = errno;
+    close(handle);
+    Fail(error);
+  }
+  return handle;
+}
+
+// A new name in the target's folder, taken only when nothing is there yet, so that nothing
+// already there (a link planted under the name, another save) is followed or overwritten.
+int TSafeFileWriter::CreateNamed() {
+  const std::string name = std::filesystem::path(targetName_).filename().string();
+  for (int attempt = 0;; ++attempt) {
+    tempName_ = TemporaryName(name);
+    unfinishedSlot_ = RememberUnfinished(folder_, tempName_);
+    const int handle = openat(folder_, tempName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (handle >= 0) return handle;
+    const int error = errno;
+    tempName_.clear();
+    ForgetTemporary();
+    if (error != EEXIST || attempt >= 100) Fail(error);
+  }
+}
+
+// Gives the complete unnamed file a name in the target's folder.
+void TSafeFileWriter::LinkUnder(const std::string& name) {
+  const std::string handlePath = "/proc/self/fd/" + std::to_string(unnamedFile_);
+  for (int attempt = 0;; ++attempt) {
+    tempName_ = TemporaryName(name);
+    unfinishedSlot_ = RememberUnfinished(folder_, tempName_);
+    int linked = linkat(AT_FDCWD, handlePath.c_str(), folder_, tempName_.c_str(), AT_SYMLINK_FOLLOW);
+    // Without /proc, only a user who may read any folder may link a handle.
+    if (linked != 0 && errno == ENOENT) linked = linkat(unnamedFile_, "", folder_, tempName_.c_str(), AT_EMPTY_PATH);
+    if (linked == 0) return;
+    const int error = errno;
+    tempName_.clear();
+    ForgetTemporary();
+    if (error != EEXIST || attempt >= 100) Fail(error);
+  }
+}
+
+void TSafeFileWriter::ForgetTemporary() {
+  if (unfinishedSlot_ < 0) return;
+  gUnfinished[unfinishedSlot_].State = 0;
+  unfinishedSlot_ = -1;
 }
 
 void TSafeFileWriter::Commit() {
   stream_->Close();
-  if (tempName_.empty()) return;  // written in place
-  if (std::rename(tempName_.c_str(), targetName_.c_str()) != 0) Fail(errno);
+  if (folder_ < 0) return;  // written in place
+  const std::string name = std::filesystem::path(targetName_).filename().string();
+  if (unnamedFile_ >= 0) LinkUnder(name);
+  if (renameat(folder_, tempName_.c_str(), folder_, name.c_str()) != 0) Fail(errno);
   committed_ = true;
+  ForgetTemporary();
 }
 
 }  // namespace kolbrix::formats

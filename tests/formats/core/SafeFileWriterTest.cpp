@@ -1,7 +1,9 @@
 // Saving replaces a file the way editors and converters do: through its links, keeping its
 // permissions, never replacing what the user may not write, and saying which path failed.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -128,15 +130,97 @@ TEST(SafeFileWriter, TheReplacedFileKeepsItsPermissionsAndOwner) {
   EXPECT_EQ(StatusOf(TempPath("fresh.bmp")).st_mode & 07777, 0640u);
 }
 
+// Writes through a named temporary file, as on a file system without unnamed ones, while alive.
+struct TNamedTemporaryFiles {
+  explicit TNamedTemporaryFiles(bool named) { TSafeFileWriter::UseNamedTemporaryFiles(named); }
+  ~TNamedTemporaryFiles() { TSafeFileWriter::UseNamedTemporaryFiles(false); }
+};
+
 TEST(SafeFileWriter, AFailedSaveLeavesTheFileAndNoTemporaryFile) {
-  const std::string folder = Folder("failed");
-  WriteFile(folder + "/kept.png", {'o', 'l', 'd'});
-  {
-    TSafeFileWriter writer(folder + "/kept.png");
-    writer.Stream().WriteBuffer("half", 4);
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+    const TNamedTemporaryFiles temporaries(named);
+    const std::string folder = Folder(named ? "failed-named" : "failed");
+    WriteFile(folder + "/kept.png", {'o', 'l', 'd'});
+    {
+      TSafeFileWriter writer(folder + "/kept.png");
+      writer.Stream().WriteBuffer("half", 4);
+    }
+    EXPECT_EQ(Text(folder + "/kept.png"), "old");
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"kept.png"});
   }
-  EXPECT_EQ(Text(folder + "/kept.png"), "old");
-  EXPECT_EQ(Entries(folder), std::set<std::string>{"kept.png"});
+}
+
+// A program stopped while its new file holds data leaves the folder as it was: the system drops an
+// unnamed file whatever the signal; a named one is removed on SIGINT and SIGTERM.
+TEST(SafeFileWriter, AnInterruptedSaveLeavesTheFolderAsItWas) {
+  const struct {
+    const char* Name;
+    int Signal;
+    bool Named;
+  } cases[] = {
+      {"SIGINT", SIGINT, false},
+      {"SIGTERM", SIGTERM, false},
+      {"SIGKILL", SIGKILL, false},
+      {"SIGINT, named file", SIGINT, true},
+      {"SIGTERM, named file", SIGTERM, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string folder = Folder(std::string("interrupted-") + std::to_string(c.Signal) + (c.Named ? "n" : ""));
+    WriteFile(folder + "/kept.png", {'o', 'l', 'd'});
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      try {
+        TSafeFileWriter::UseNamedTemporaryFiles(c.Named);
+        TSafeFileWriter writer(folder + "/kept.png");
+        const std::vector<uint8_t> data(1 << 20, 'n');  // more than the stream keeps in memory
+        writer.Stream().WriteBuffer(data.data(), static_cast<int64_t>(data.size()));
+        [[maybe_unused]] const ssize_t told = write(ready[1], "w", 1);
+        for (;;) pause();
+      } catch (...) {
+        _exit(3);
+      }
+    }
+    close(ready[1]);
+    char told = 0;
+    ASSERT_EQ(read(ready[0], &told, 1), 1);
+    close(ready[0]);
+    // The data are in a file: a named one is seen in the folder, an unnamed one is not.
+    const std::set<std::string> writing = Entries(folder);
+    EXPECT_EQ(writing.size(), c.Named ? 2u : 1u);
+    for (const std::string& name : writing) {
+      if (name != "kept.png") {
+        EXPECT_GE(fs::file_size(folder + "/" + name), 1u << 19);
+      }
+    }
+    kill(child, c.Signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.Signal) << status;
+    EXPECT_EQ(Text(folder + "/kept.png"), "old");
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"kept.png"});
+  }
+}
+
+// The longest names the file system takes save, new and replaced, whichever temporary file is used.
+TEST(SafeFileWriter, NamesOfUpTo255BytesSave) {
+  for (const bool named : {false, true}) {
+    SCOPED_TRACE(named ? "named temporary file" : "unnamed temporary file");
+    const TNamedTemporaryFiles temporaries(named);
+    const std::string folder = Folder(named ? "long-named" : "long");
+    for (const size_t length : {size_t{250}, size_t{255}}) {
+      const std::string name = std::string(length - 4, 'n') + ".png";
+      Save(folder + "/" + name, "first");
+      Save(folder + "/" + name, "second");
+      EXPECT_EQ(Text(folder + "/" + name), "second");
+      fs::remove(folder + "/" + name);
+    }
+    EXPECT_TRUE(Entries(folder).empty());
+  }
 }
 
 TEST(SafeFileWriter, ErrorsNameThePathAsGiven) {
