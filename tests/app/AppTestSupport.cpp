@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QTest>
 #include <QTimer>
 
@@ -49,6 +50,18 @@ void ClickButton(QWidget* dialog, const QString& buttonText) {
     }
   ADD_FAILURE() << "no button " << buttonText.toStdString();
   static_cast<QDialog*>(dialog)->reject();
+}
+
+std::string MessageOfCommand(app::TPrincipalForm& form, const char* command) {
+  QString message;
+  TWhenModal answer(
+      [&](QWidget* dialog) {
+        message = static_cast<QMessageBox*>(dialog)->text();
+        ClickButton(dialog, "OK");
+      },
+      &QMessageBox::staticMetaObject);
+  form.MenuItem(command)->trigger();
+  return message.toStdString();
 }
 
 void ChooseFile(QWidget* dialog, const std::string& fileName) {

@@ -34,6 +34,9 @@ class TWhenModal {
 };
 // Clicks the button of the modal message box whose text is buttonText.
 void ClickButton(QWidget* dialog, const QString& buttonText);
+// Triggers a command that answers with a message box, answers it with OK and returns its text;
+// empty when no message box showed.
+std::string MessageOfCommand(app::TPrincipalForm& form, const char* command);
 // Chooses a file in the modal file dialog and accepts it.
 void ChooseFile(QWidget* dialog, const std::string& fileName);
 

@@ -148,16 +148,7 @@ TEST(WithoutX11Test, CaptureCommandsSayTheyNeedAnX11SessionAndChangeNothing) {
   form.SetStatusText("ouvert");
   for (const char* command : {"Ecran1", "Fentreactive1", "Zonecliente1", "Effacerlacapture1"}) {
     SCOPED_TRACE(command);
-    QString message;
-    TWhenModal answer(
-        [&](QWidget* dialog) {
-          message = static_cast<QMessageBox*>(dialog)->text();
-          ClickButton(dialog, "OK");
-        },
-        &QMessageBox::staticMetaObject);
-    form.MenuItem(command)->trigger();
-    EXPECT_TRUE(answer.Answered());
-    EXPECT_EQ(message.toStdString(),
+    EXPECT_EQ(MessageOfCommand(form, command),
               "La capture d'écran demande une session X11 : aucun affichage X11 n'est défini (DISPLAY).");
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(form.FileEdit, "/tmp/ouvert.png");

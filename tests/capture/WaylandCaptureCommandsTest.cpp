@@ -57,16 +57,7 @@ TEST(OnWaylandTest, CapturesThroughTheCompositorAndSaysTheDesktopKeepsItsWindows
 
   for (const char* command : {"Icnes2", "Barredetches1", "Papierpeint1"}) {
     SCOPED_TRACE(command);
-    QString message;
-    TWhenModal answer(
-        [&](QWidget* dialog) {
-          message = static_cast<QMessageBox*>(dialog)->text();
-          ClickButton(dialog, "OK");
-        },
-        &QMessageBox::staticMetaObject);
-    form.MenuItem(command)->trigger();
-    EXPECT_TRUE(answer.Answered());
-    EXPECT_EQ(message.toStdString(),
+    EXPECT_EQ(MessageOfCommand(form, command),
               "Sous Wayland, le bureau ne permet pas à un programme de cacher ou de montrer ses icônes, sa barre de "
               "tâches ou son papier peint.");
   }
