@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -102,8 +104,8 @@ std::map<std::string, std::set<std::string>> GlobsOf(const std::string& package)
   return globs;
 }
 
-// The desktop entry offers the program for exactly the types of the files it opens, and the
-// desktop's own list or the program's names each of those files by its extension.
+// The desktop entry offers the program for the types of the files it opens and their other names,
+// and the desktop's own list or the program's names each of those files by its extension.
 TEST_F(FormatRegistrationTest, TheDesktopEntryNamesTheTypeOfEveryFileThatOpens) {
   const std::string desktop = FileText(std::string(KOLBRIX_SOURCE_DIR) + "/src/app/desktop/kolbrix.desktop");
   const size_t line = desktop.find("\nMimeType=");
@@ -122,7 +124,16 @@ TEST_F(FormatRegistrationTest, TheDesktopEntryNamesTheTypeOfEveryFileThatOpens) 
       opened.insert(std::string(own.MimeType));
       EXPECT_TRUE(globs[std::string(own.MimeType)].count(std::string(own.Extension))) << own.Extension;
     }
-  EXPECT_EQ(offered, opened);
+  // Beside those, the entry names only other names of those types, the desktop's or the program's.
+  std::map<std::string, std::string> aliases;
+  std::ifstream systemAliases("/usr/share/mime/aliases");
+  for (std::string alias, type; systemAliases >> alias >> type;) aliases[alias] = type;
+  const std::string ownTypes = FileText(std::string(KOLBRIX_SOURCE_DIR) + "/src/app/desktop/kolbrix-mime.xml");
+  const std::regex ownAlias("<mime-type type=\"([^\"]+)\">\\s*<alias type=\"([^\"]+)\"/>");
+  for (std::sregex_iterator match(ownTypes.begin(), ownTypes.end(), ownAlias), end; match != end; ++match)
+    aliases[(*match)[2]] = (*match)[1];
+  for (const std::string& type : offered) EXPECT_TRUE(opened.count(type) || opened.count(aliases[type])) << type;
+  EXPECT_TRUE(std::includes(offered.begin(), offered.end(), opened.begin(), opened.end()));
 }
 
 // Every format that opens files has a fuzz target that reads with its class.
