@@ -10,6 +10,7 @@
 #include "capture/CaptureForm.h"
 #include "cli/CommandLine.h"
 #include "formats/FormatRegistration.h"
+#include "formats/core/Translation.h"
 #include "info/CommandForm.h"
 #include "info/InternetForm.h"
 #include "info/ProposForm.h"
@@ -41,6 +42,7 @@ int PrintVersion() {
 }  // namespace
 
 int RunKolbrix(int argc, char** argv) {
+  formats::SpeakTheUsersLanguage();
   // Answered before the toolkit starts, which needs a display.
   const TProgramArguments command = ParseProgramArguments(argc, argv);
   if (command.Help) {

@@ -23,6 +23,7 @@
 #include "cli/StandardStreams.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/Translation.h"
 #include "formats/png/PngFormat.h"
 #include "screen/Capture.h"
 #include "screen/SessionBackend.h"
@@ -224,6 +225,7 @@ int Capture(TCaptureRun& run) {
 }
 
 int Main(int argc, char** argv) {
+  formats::SpeakTheUsersLanguage();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (AsksForHelp(args)) {
     PrintUsage(stdout);

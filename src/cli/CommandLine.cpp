@@ -5,8 +5,12 @@
 #include <cstdlib>
 
 #include "formats/LibraryVersions.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/Translation.h"
 
 namespace kolbrix::cli {
+
+using formats::Tr;
 
 int FileFailed(const std::string& fileName, const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", fileName.c_str(), message.c_str());
@@ -14,11 +18,13 @@ int FileFailed(const std::string& fileName, const std::string& message) {
 }
 
 void FileWarning(const std::string& fileName, const std::string& message) {
-  std::fprintf(stderr, "%s: warning: %s\n", fileName.c_str(), message.c_str());
+  std::fprintf(stderr, "%s\n",
+               formats::FormatText(Tr("%1$s: warning: %2$s"), fileName.c_str(), message.c_str()).c_str());
 }
 
 int UsageError(const std::string& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), message.c_str(), program.c_str());
+  std::fprintf(stderr, "%s: %s\n%s\n", program.c_str(), message.c_str(),
+               formats::FormatText(Tr("Try '%s --help'."), program.c_str()).c_str());
   return kExitUsage;
 }
 

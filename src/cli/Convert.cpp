@@ -18,6 +18,7 @@
 #include "cli/WriterSettings.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/Translation.h"
 
 namespace kolbrix::cli {
 
@@ -195,13 +196,14 @@ int ConvertMany(TBatchRequest& batch, const TConversionRequest& request) {
 }
 
 int Main(int argc, char** argv) {
+  formats::SpeakTheUsersLanguage();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (AsksForHelp(args)) {
     PrintUsage(stdout);
     return kExitOk;
   }
   if (AsksForVersion(args)) return PrintVersion(kProgram);
-  if (args.empty()) return UsageError("nothing to do");
+  if (args.empty()) return UsageError(Tr("nothing to do"));
   RegisterFileFormats();
   TConvertRun run;
   std::vector<TOption> table = ConvertOptions(run);

@@ -11,7 +11,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 fail() { echo "check-install: $*" >&2; exit 1; }
 for file in bin/kolbrix bin/kolbrix-convert share/kolbrix/help/index.html share/applications/kolbrix.desktop \
             share/icons/hicolor/256x256/apps/kolbrix.png share/icons/hicolor/scalable/apps/kolbrix.svg \
-            share/mime/packages/kolbrix.xml; do
+            share/mime/packages/kolbrix.xml share/locale/fr/LC_MESSAGES/kolbrix.mo; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 desktop-file-validate "$prefix/share/applications/kolbrix.desktop" || fail "the desktop entry is refused"
@@ -25,4 +25,7 @@ for type in $(sed -n 's/^MimeType=//p' "$prefix/share/applications/kolbrix.deskt
     fail "$type is no known picture type"
 done
 "$prefix/bin/kolbrix-convert" --help >/dev/null || fail "the installed converter does not run"
+# The installed converter speaks French from the installed catalogue.
+french=$(env -u LANGUAGE -u LC_ALL LANG=fr_FR.UTF-8 "$prefix/bin/kolbrix-convert" 2>&1 | head -1) || true
+[ "$french" = "kolbrix-convert: rien à faire" ] || fail "the installed converter says '$french' in French"
 echo "installed and complete"

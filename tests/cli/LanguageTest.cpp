@@ -1,0 +1,93 @@
+// The tools speak one language per run, the one the user's locale chooses: English as written,
+// or French from the catalogue.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/TestSupport.h"
+
+namespace kolbrix::test {
+namespace {
+
+struct TLanguageRun {
+  int Status = -1;
+  std::vector<std::string> Lines;  // standard output, then standard error
+};
+
+// The locales of the two languages, as users set them.
+const char* const kEnglish = "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=en_US.UTF-8";
+const char* const kFrench = "env -u LANGUAGE -u LC_ALL -u LC_MESSAGES LANG=fr_FR.UTF-8";
+
+TLanguageRun RunIn(const std::string& locale, const std::string& command) {
+  const std::string out = TempPath("language.out");
+  TLanguageRun run;
+  run.Status = Run("cd " + TempDir() + " && " + locale + " " + command + " >" + out + " 2>&1 </dev/null");
+  const std::vector<uint8_t> bytes = ReadFile(out);
+  std::string line;
+  for (const uint8_t byte : bytes) {
+    if (byte != '\n') {
+      line += static_cast<char>(byte);
+      continue;
+    }
+    run.Lines.push_back(line);
+    line.clear();
+  }
+  if (!line.empty()) run.Lines.push_back(line);
+  return run;
+}
+
+struct TLanguageCase {
+  std::string Program;  // kolbrix-convert or kolbrix-capture
+  std::string Arguments;
+  int Status;
+  std::string English, French;  // the first line
+};
+
+std::string PathOf(const std::string& program) {
+  return program == "kolbrix-convert" ? KOLBRIX_CONVERT : KOLBRIX_CAPTURE;
+}
+
+TEST(LanguageTest, OneMistakeToldInTheLanguageOfTheLocale) {
+  const TLanguageCase cases[] = {
+      {"kolbrix-convert", "", 2, "kolbrix-convert: nothing to do", "kolbrix-convert: rien à faire"},
+  };
+  for (const TLanguageCase& c : cases) {
+    const std::string command = PathOf(c.Program) + " " + c.Arguments;
+    SCOPED_TRACE(c.Program + " " + c.Arguments);
+    const TLanguageRun english = RunIn(kEnglish, command), french = RunIn(kFrench, command);
+    EXPECT_EQ(english.Status, c.Status);
+    EXPECT_EQ(french.Status, c.Status);
+    ASSERT_FALSE(english.Lines.empty() || french.Lines.empty());
+    EXPECT_EQ(english.Lines[0], c.English);
+    EXPECT_EQ(french.Lines[0], c.French);
+    if (c.Status == 2) {
+      EXPECT_EQ(english.Lines.back(), "Try '" + c.Program + " --help'.");
+      EXPECT_EQ(french.Lines.back(), "Saisissez « " + c.Program + " --help » pour plus d'informations.");
+    }
+  }
+}
+
+// LANGUAGE chooses among the languages once a locale is set, as with every program of the desktop;
+// the "C" locale keeps the messages as written.
+TEST(LanguageTest, LanguageListAndTheCLocale) {
+  const std::string command = std::string(KOLBRIX_CONVERT);
+  const struct {
+    const char* Locale;
+    const char* FirstLine;
+  } cases[] = {
+      {"env -u LC_ALL LANG=C.UTF-8 LANGUAGE=fr:en", "kolbrix-convert: rien à faire"},
+      {"env -u LANG LC_ALL=fr_FR.UTF-8 LANGUAGE=en", "kolbrix-convert: nothing to do"},
+      {"env -u LANG LC_ALL=C LANGUAGE=fr", "kolbrix-convert: nothing to do"},
+      {"env -u LANGUAGE -u LC_ALL LANG=fr_FR.UTF-8 LC_MESSAGES=C", "kolbrix-convert: nothing to do"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Locale);
+    const TLanguageRun run = RunIn(c.Locale, command);
+    ASSERT_FALSE(run.Lines.empty());
+    EXPECT_EQ(run.Lines[0], c.FirstLine);
+  }
+}
+
+}  // namespace
+}  // namespace kolbrix::test
