@@ -18,13 +18,17 @@
 #include <utility>
 
 #include "cli/CommandLine.h"
+#include "formats/core/Exceptions.h"
 #include "formats/core/SafeFileWriter.h"
+#include "formats/core/Translation.h"
 
 namespace kolbrix::cli {
 
 namespace {
 
 namespace fs = std::filesystem;
+using formats::FormatText;
+using formats::Tr;
 
 // Files by name, each with the file of the batch that claimed it. Two names are one file when
 // they lead to the same place (symbolic links and ".." resolved) or, for files that exist, to the
@@ -100,7 +104,7 @@ class TBatchReport {
 
  private:
   void ShowProgress() {
-    if (terminal_) std::fprintf(stderr, "\r%zu/%zu files done", done_, total_);
+    if (terminal_) std::fprintf(stderr, "\r%s", FormatText(Tr("%1$zu/%2$zu files done"), done_, total_).c_str());
   }
 
   std::mutex mutex_;
@@ -119,6 +123,8 @@ class TStopReport {
     total_ = total;
     converted_ = 0;
     terminal_ = isatty(STDERR_FILENO) == 1;
+    // Translated now: the handler may not load a catalogue.
+    message_ = Tr("interrupted: %1$zu of %2$zu files converted, none left half written");
     struct sigaction action {};
     action.sa_handler = Stop;
     sigemptyset(&action.sa_mask);
@@ -140,34 +146,56 @@ class TStopReport {
   // Only calls a signal handler may make: no allocation, no stdio.
   static void Stop(int signal) {
     formats::RemoveUnfinishedFiles();
-    char text[160];
-    size_t length = 0;
-    const auto append = [&](const char* part) {
-      while (*part && length < sizeof text) text[length++] = *part++;
-    };
-    const auto appendNumber = [&](size_t number) {
-      char digits[24];
-      int count = 0;
-      do digits[count++] = static_cast<char>('0' + number % 10);
-      while ((number /= 10) != 0);
-      while (count > 0 && length < sizeof text) text[length++] = digits[--count];
-    };
-    append(terminal_ ? "\r\033[K" : "");
-    append("interrupted: ");
-    appendNumber(converted_.load());
-    append(" of ");
-    appendNumber(total_);
-    append(" files converted, none left half written\n");
-    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, length);
+    char text[320];
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, text, StopMessage(text, sizeof text));
     struct sigaction action {};
     action.sa_handler = SIG_DFL;
     sigaction(signal, &action, nullptr);
     raise(signal);  // delivered, with its usual end, once the handler returns
   }
 
+  static bool StartsWith(const char* text, const char* start) {
+    while (*start)
+      if (*text++ != *start++) return false;
+    return true;
+  }
+
+  // The message with the two counts in its places; returns its length.
+  static size_t StopMessage(char* text, size_t capacity) {
+    size_t length = 0;
+    const auto append = [&](const char* part) {
+      while (*part && length < capacity) text[length++] = *part++;
+    };
+    const auto appendNumber = [&](size_t number) {
+      char digits[24];
+      int count = 0;
+      do digits[count++] = static_cast<char>('0' + number % 10);
+      while ((number /= 10) != 0);
+      while (count > 0 && length < capacity) text[length++] = digits[--count];
+    };
+    append(terminal_ ? "\r\033[K" : "");
+    for (const char* at = message_; *at;) {
+      if (StartsWith(at, kConvertedPlace)) {
+        appendNumber(converted_.load());
+        at += sizeof kConvertedPlace - 1;
+      } else if (StartsWith(at, kTotalPlace)) {
+        appendNumber(total_);
+        at += sizeof kTotalPlace - 1;
+      } else if (length < capacity) {
+        text[length++] = *at++;
+      } else {
+        break;
+      }
+    }
+    append("\n");
+    return length;
+  }
+
+  static constexpr char kConvertedPlace[] = "%1$zu", kTotalPlace[] = "%2$zu";
   static inline std::atomic<size_t> converted_{0};
   static inline size_t total_ = 0;
   static inline bool terminal_ = false;
+  static inline const char* message_ = "";
   struct sigaction previousInterrupt_ {};
   struct sigaction previousTerminate_ {};
 };
@@ -203,9 +231,10 @@ std::vector<TBatchJob> PlanBatch(const TBatchRequest& batch) {
   for (const std::string& input : batch.Inputs) {
     TBatchJob job{input, OutputName(input, batch), {}};
     if (inputs.Owner(job.Output)) {
-      job.Refusal = "not converted: " + job.Output + " would overwrite an input file";
+      job.Refusal = FormatText(Tr("not converted: %s would overwrite an input file"), job.Output.c_str());
     } else if (const std::string* writer = outputs.Owner(job.Output)) {
-      job.Refusal = "not converted: " + job.Output + " is already written from " + *writer;
+      job.Refusal =
+          FormatText(Tr("not converted: %1$s is already written from %2$s"), job.Output.c_str(), writer->c_str());
     } else {
       outputs.Claim(job.Output, input);
     }

@@ -32,6 +32,8 @@ namespace kolbrix::cli {
 
 namespace {
 
+using formats::FormatText;
+using formats::Tr;
 using formats::TRect;
 using screen::TScreenCapture;
 
@@ -94,72 +96,72 @@ std::optional<TRect> ParseGeometry(const std::string& argument) {
 
 std::vector<TOption> CaptureOptions(TCaptureRun& run) {
   return {
-      {"cursor", 0, "", "draw the mouse cursor in",
+      {"cursor", 0, "", Tr("draw the mouse cursor in"),
        [&run](const std::string&) {
          run.Request.WithCursor = true;
          return std::string();
        }},
       {"delay", 'd', "TIME",
-       "wait TIME first: 5s, 500ms, 1m; a bare number counts milliseconds (at most " +
-           std::to_string(kMaxDelay / 60000) + " minutes)",
+       FormatText(Tr("wait TIME first: 5s, 500ms, 1m; a bare number counts milliseconds (at most %d minutes)"),
+                  kMaxDelay / 60000),
        [&run](const std::string& value) {
          const std::optional<int> delay = ParseDelay(value);
          if (delay) run.Delay = *delay;
-         return delay ? std::string() : "--delay must be a time of 0 to " + std::to_string(kMaxDelay / 60000) + "m";
+         return delay ? std::string() : FormatText(Tr("--delay must be a time of 0 to %dm"), kMaxDelay / 60000);
        }},
-      {"geometry", 'g', "WxH+X+Y", "keep only the rectangle of W x H pixels at X, Y within the captured area",
+      {"geometry", 'g', "WxH+X+Y", Tr("keep only the rectangle of W x H pixels at X, Y within the captured area"),
        [&run](const std::string& value) {
          run.Request.Geometry = ParseGeometry(value);
-         return run.Request.Geometry ? std::string() : std::string("--geometry must be WxH+X+Y");
+         return run.Request.Geometry ? std::string() : std::string(Tr("--geometry must be WxH+X+Y"));
        }},
-      {"quality", 'q', "N", "JPEG and WebP quality (1 to 100, default 80)",
+      {"quality", 'q', "N", Tr("JPEG and WebP quality (1 to 100, default 80)"),
        [&run](const std::string& value) {
          int quality = 0;
-         if (!ReadInt(value, 1, 100, quality)) return std::string("--quality must be 1 to 100");
+         if (!ReadInt(value, 1, 100, quality)) return std::string(Tr("--quality must be 1 to 100"));
          run.Quality = quality;
          return std::string();
        }},
-      {"format", 'f', "EXT", "the format of standard output, OUTPUT - (default png)",
+      {"format", 'f', "EXT", Tr("the format of standard output, OUTPUT - (default png)"),
        [&run](const std::string& value) {
          run.Format = value.starts_with(".") ? value.substr(1) : value;
          return std::string();
        }},
-      {"clipboard", 'c', "", "put the capture on the clipboard as PNG instead of writing OUTPUT",
+      {"clipboard", 'c', "", Tr("put the capture on the clipboard as PNG instead of writing OUTPUT"),
        [&run](const std::string&) {
          run.Clipboard = true;
          return std::string();
        }},
-      {"help", 'h', "", "print this help and exit", nullptr},
-      {"version", 0, "", "print the version and exit", nullptr},
+      {"help", 'h', "", Tr("print this help and exit"), nullptr},
+      {"version", 0, "", Tr("print the version and exit"), nullptr},
   };
 }
 
 void PrintUsage(FILE* out) {
   TCaptureRun run;
   std::fprintf(out,
-               "Usage:\n"
+               "%s\n"
                "  kolbrix-capture screen|window|client [--cursor] [--delay TIME] [--geometry WxH+X+Y] OUTPUT\n"
                "  kolbrix-capture --clipboard screen|window|client [options]\n"
-               "\n"
-               "Captures the whole screen (every monitor), the active window with its frame, or the\n"
-               "active window without it, and writes OUTPUT with the writer its extension chooses\n"
-               "(%s); OUTPUT - writes standard output (never a terminal). Prints nothing else.\n"
-               "\n"
-               "Options:\n"
-               "%s"
-               "\n"
-               "Desktops: sway, Hyprland, river, Wayfire and other wlroots compositors through their\n"
-               "own screen copy; GNOME, KDE Plasma and other Wayland desktops through the desktop\n"
-               "portal, where window and client let the user pick a window or an area in the\n"
-               "desktop's own dialog; X11 sessions as before (never Xwayland's empty root window).\n"
-               "KOLBRIX_CAPTURE=wlroots|portal|x11 forces one. Under Wayland the screen is counted\n"
-               "in logical pixels (--geometry too) and the picture has the real pixels of the\n"
-               "densest monitor it covers: a desktop of 1424 x 768 whose densest monitor has scale\n"
-               "2 gives 2848 x 1536 pixels.\n"
-               "\n"
-               "Exit status: 0 when all went well, 1 when the capture or the write failed (OUTPUT:\n"
-               "message on standard error), 2 for a usage error.\n",
-               WritableExtensions().c_str(), OptionsHelp(CaptureOptions(run)).c_str());
+               "\n",
+               Tr("Usage:"));
+  std::fprintf(out,
+               Tr("Captures the whole screen (every monitor), the active window with its frame, or the\n"
+                  "active window without it, and writes OUTPUT with the writer its extension chooses\n"
+                  "(%s); OUTPUT - writes standard output (never a terminal). Prints nothing else.\n"),
+               WritableExtensions().c_str());
+  std::fprintf(out, "\n%s\n%s\n", Tr("Options:"), OptionsHelp(CaptureOptions(run)).c_str());
+  std::fputs(Tr("Desktops: sway, Hyprland, river, Wayfire and other wlroots compositors through their\n"
+                "own screen copy; GNOME, KDE Plasma and other Wayland desktops through the desktop\n"
+                "portal, where window and client let the user pick a window or an area in the\n"
+                "desktop's own dialog; X11 sessions as before (never Xwayland's empty root window).\n"
+                "KOLBRIX_CAPTURE=wlroots|portal|x11 forces one. Under Wayland the screen is counted\n"
+                "in logical pixels (--geometry too) and the picture has the real pixels of the\n"
+                "densest monitor it covers: a desktop of 1424 x 768 whose densest monitor has scale\n"
+                "2 gives 2848 x 1536 pixels.\n"
+                "\n"
+                "Exit status: 0 when all went well, 1 when the capture or the write failed (OUTPUT:\n"
+                "message on standard error), 2 for a usage error.\n"),
+             out);
 }
 
 int UsageError(const std::string& message) { return cli::UsageError(kProgram, message); }
@@ -174,9 +176,9 @@ std::optional<screen::TCaptureMode> ParseMode(const std::string& word) {
 // The capture the run asks for; raises an Exception when it has nothing to take.
 void TakeCapture(TScreenCapture& backend, const screen::TCaptureRequest& request, formats::TBitmap& capture) {
   const std::optional<screen::TCaptured> captured = screen::Capture(backend, request, capture);
-  if (!captured) throw formats::Exception("no window is in the foreground");
-  if (captured->Source.IsEmpty()) throw formats::Exception("the window in the foreground lies off the screen");
-  if (captured->Area.IsEmpty()) throw formats::Exception("--geometry lies outside the captured area");
+  if (!captured) throw formats::Exception(Tr("no window is in the foreground"));
+  if (captured->Source.IsEmpty()) throw formats::Exception(Tr("the window in the foreground lies off the screen"));
+  if (captured->Area.IsEmpty()) throw formats::Exception(Tr("--geometry lies outside the captured area"));
 }
 
 // The file the capture is written to: OUTPUT, or a temporary file for standard output.
@@ -190,11 +192,9 @@ int Capture(TCaptureRun& run) {
   const bool toStream = IsStandardStream(run.Output) || run.Clipboard;
   if (toStream && run.Format.empty()) run.Format = "png";
   if (!toStream && !run.Format.empty())
-    return UsageError("--format chooses the writer of - as OUTPUT; name the file with its extension instead");
+    return UsageError(Tr("--format chooses the writer of - as OUTPUT; name the file with its extension instead"));
   const formats::TFormatDescriptor* writer = FindOutputWriter(toStream ? "file." + run.Format : run.Output);
-  if (!writer)
-    return UsageError("no writer for " + (toStream ? "." + run.Format : run.Output) +
-                      " (writable: " + WritableExtensions() + ")");
+  if (!writer) return UsageError(NoWriterFor(toStream ? "." + run.Format : run.Output));
   if (const std::string refusal = toStream && !run.Clipboard ? StandardOutputRefusal() : ""; !refusal.empty())
     return UsageError(refusal);
   std::unique_ptr<TTemporaryFile> written;
@@ -203,7 +203,7 @@ int Capture(TCaptureRun& run) {
     const std::filesystem::path folder = std::filesystem::path(run.Output).parent_path();
     std::error_code failed;
     if (!folder.empty() && !std::filesystem::is_directory(folder, failed))
-      throw formats::Exception("no such folder: " + folder.string());
+      throw formats::Exception(FormatText(Tr("no such folder: %s"), folder.c_str()));
     TScreenCapture& backend = screen::SessionCapture();
     std::this_thread::sleep_for(std::chrono::milliseconds(run.Delay));
     formats::TBitmap capture;
@@ -236,10 +236,11 @@ int Main(int argc, char** argv) {
   const TParsedLine line = ParseOptions(CaptureOptions(run), args);
   if (!line.Error.empty()) return UsageError(line.Error);
   if (line.Operands.size() != (run.Clipboard ? 1u : 2u))
-    return UsageError(run.Clipboard ? "--clipboard takes a mode and no OUTPUT" : "expected a mode and OUTPUT");
+    return UsageError(run.Clipboard ? Tr("--clipboard takes a mode and no OUTPUT") : Tr("expected a mode and OUTPUT"));
   if (run.Clipboard) run.Format = "png";
   const std::optional<screen::TCaptureMode> mode = ParseMode(line.Operands[0]);
-  if (!mode) return UsageError("the mode is screen, window or client, not " + line.Operands[0]);
+  if (!mode)
+    return UsageError(FormatText(Tr("the mode is screen, window or client, not %s"), line.Operands[0].c_str()));
   run.Request.Mode = *mode;
   run.Output = run.Clipboard ? "clipboard" : line.Operands[1];
   return Capture(run);

@@ -13,9 +13,13 @@
 #include <memory>
 #include <vector>
 
+#include "formats/core/Translation.h"
+
 namespace kolbrix::cli {
 
 namespace {
+
+using formats::Tr;
 
 struct TClipboardAtoms {
   xcb_atom_t Clipboard, Targets, Png;
@@ -55,7 +59,7 @@ void Answer(xcb_connection_t* connection, const xcb_selection_request_event_t& r
 
 // Takes the selection on a window of its own; returns what kept it, or nothing.
 std::string Own(xcb_connection_t* connection, xcb_window_t& window, TClipboardAtoms& atoms) {
-  if (xcb_connection_has_error(connection)) return "the clipboard needs an X11 display (DISPLAY)";
+  if (xcb_connection_has_error(connection)) return Tr("the clipboard needs an X11 display (DISPLAY)");
   const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
   window = xcb_generate_id(connection);
   xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
@@ -65,7 +69,7 @@ std::string Own(xcb_connection_t* connection, xcb_window_t& window, TClipboardAt
   std::unique_ptr<xcb_get_selection_owner_reply_t, decltype(&std::free)> owner(
       xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atoms.Clipboard), nullptr),
       &std::free);
-  return owner && owner->owner == window ? "" : "another program keeps the clipboard";
+  return owner && owner->owner == window ? "" : Tr("another program keeps the clipboard");
 }
 
 // The child: owns the selection, tells the parent through the pipe, then serves it.
@@ -99,8 +103,8 @@ std::string OfferOnClipboard(const std::string& pngFile) {
   const char* display = std::getenv("DISPLAY");
   if (!display || !*display) {
     if (std::getenv("WAYLAND_DISPLAY"))
-      return "the clipboard of a Wayland desktop is reached through wl-copy: kolbrix-capture screen - | wl-copy";
-    return "the clipboard needs an X11 display (DISPLAY)";
+      return Tr("the clipboard of a Wayland desktop is reached through wl-copy: kolbrix-capture screen - | wl-copy");
+    return Tr("the clipboard needs an X11 display (DISPLAY)");
   }
   int channel[2];
   if (pipe(channel) != 0) return std::strerror(errno);
@@ -115,7 +119,7 @@ std::string OfferOnClipboard(const std::string& pngFile) {
   char answer[256] = {};
   const ssize_t count = read(channel[0], answer, sizeof answer - 1);
   close(channel[0]);
-  if (count <= 0) return "the clipboard's process stopped";
+  if (count <= 0) return Tr("the clipboard's process stopped");
   return answer[0] == '\n' ? "" : std::string(answer, static_cast<size_t>(count));
 }
 

@@ -54,76 +54,74 @@ std::vector<TOption> ConvertOptions(TConvertRun& run) {
     return [&run, &field](const std::string& value) {
       field = value;
       run.Many = true;
-      return value.empty() ? std::string("--to and --out need a value") : std::string();
+      return value.empty() ? std::string(Tr("--to and --out need a value")) : std::string();
     };
   };
   return {
-      {"info", 0, "", "print FILE: FORMAT WIDTHxHEIGHT, BITS bits per pixel for each FILE", Flag(run.Info)},
-      {"keep-orientation", 0, "", "keep the pixels as stored, not turned upright as the file's orientation says",
+      {"info", 0, "", Tr("print FILE: FORMAT WIDTHxHEIGHT, BITS bits per pixel for each FILE"), Flag(run.Info)},
+      {"keep-orientation", 0, "", Tr("keep the pixels as stored, not turned upright as the file's orientation says"),
        Flag(run.Request.KeepOrientation)},
-      {"page", 0, "N", "read page N of a TIFF file (default: the first)",
+      {"page", 0, "N", Tr("read page N of a TIFF file (default: the first)"),
        [&run](const std::string& value) {
-         if (!ReadInt(value, 1, kMaxPage, run.Request.Page)) return std::string("--page must be 1 to 65535");
+         if (!ReadInt(value, 1, kMaxPage, run.Request.Page)) return FormatText(Tr("--page must be 1 to %d"), kMaxPage);
          --run.Request.Page;
          return std::string();
        }},
-      {"set", 0, "NAME=VALUE", "give one of the view's effect settings",
+      {"set", 0, "NAME=VALUE", Tr("give one of the view's effect settings"),
        [&](auto& v) { return AddSetting(v, effects); }},
-      {"apply", 0, "METHOD[=ARGS]", "run one effect method on the derived picture",
+      {"apply", 0, "METHOD[=ARGS]", Tr("run one effect method on the derived picture"),
        [&](auto& v) { return AddMethod(v, effects); }},
-      {"rotate", 0, "90|-90", "turn the picture a quarter turn clockwise (90) or anticlockwise (-90)",
+      {"rotate", 0, "90|-90", Tr("turn the picture a quarter turn clockwise (90) or anticlockwise (-90)"),
        [&](auto& v) { return AddTurn("rotate", v, effects); }},
-      {"mirror", 0, "lr|tb", "mirror the picture left to right (lr) or top to bottom (tb)",
+      {"mirror", 0, "lr|tb", Tr("mirror the picture left to right (lr) or top to bottom (tb)"),
        [&](auto& v) { return AddTurn("mirror", v, effects); }},
-      {"to", 't', "EXT", "convert every FILE to EXT", batchValue(batch.Extension)},
-      {"out", 'o', "DIR", "write the converted files into the folder DIR, not beside their FILE",
+      {"to", 't', "EXT", Tr("convert every FILE to EXT"), batchValue(batch.Extension)},
+      {"out", 'o', "DIR", Tr("write the converted files into the folder DIR, not beside their FILE"),
        batchValue(batch.OutputFolder)},
-      {"jobs", 'j', "N", "convert on N threads (default: one per processor)",
+      {"jobs", 'j', "N", Tr("convert on N threads (default: one per processor)"),
        [&run](const std::string& value) {
          run.ThreadsGiven = true;
          if (ReadInt(value, 1, kMaxThreads, run.Batch.Threads)) return std::string();
-         return "-j must be 1 to " + std::to_string(kMaxThreads);
+         return FormatText(Tr("-j must be 1 to %d"), kMaxThreads);
        }},
-      {"format", 'f', "EXT", "write standard output, OUTPUT -, as a file of extension EXT",
+      {"format", 'f', "EXT", Tr("write standard output, OUTPUT -, as a file of extension EXT"),
        [&run](const std::string& value) {
          run.Format = value.starts_with(".") ? value.substr(1) : value;
          return std::string();
        }},
-      {"help", 'h', "", "print this help and exit", nullptr},
-      {"version", 0, "", "print the version and exit", nullptr},
+      {"help", 'h', "", Tr("print this help and exit"), nullptr},
+      {"version", 0, "", Tr("print the version and exit"), nullptr},
   };
 }
 
 void PrintUsage(FILE* out) {
   TConvertRun run;
   std::fprintf(out,
-               "Usage:\n"
+               "%s\n"
                "  kolbrix-convert %s [--set NAME=VALUE]...\n"
                "                  [--apply METHOD[=ARGS] | --rotate 90|-90 | --mirror lr|tb]... INPUT OUTPUT\n"
                "  kolbrix-convert [options] --to EXT [--out DIR] [-j N] FILE...\n"
                "  kolbrix-convert --info FILE...\n"
-               "\n"
-               "Converts INPUT to OUTPUT: the extension of INPUT chooses the reader, that of OUTPUT\n"
-               "the writer (%s). INPUT - reads standard input, whose content shows its format;\n"
-               "OUTPUT - writes standard output, in the format --format names (never a terminal).\n"
-               "\n"
-               "Options:\n"
-               "%s"
-               "\n"
-               "Writer settings, each for the files of its format:\n"
-               "%s"
-               "\n"
-               "--set gives one of the view's effect settings (PicBrightness ... PicTile, booleans as 0\n"
-               "or 1) in the order given; the output is the derived picture. --apply then runs one\n"
-               "effect method on it (Effect_Invert, Effect_Sharpen=2, Effect_SpotLight=60,10,10,90,70);\n"
-               "--rotate and --mirror act on it in the order given among --apply.\n"
-               "--to converts every FILE with the same options, beside it or into the folder DIR;\n"
-               "an output that would overwrite an input or that another FILE already writes is\n"
-               "refused. Options may stand anywhere among the files; -- ends them.\n"
-               "Exit status: 0 when all went well, 1 when a file failed (FILE: message on standard\n"
-               "error), 2 for a usage error.\n",
-               WriterSettingsSynopsis().c_str(), WritableExtensions().c_str(), OptionsHelp(ConvertOptions(run)).c_str(),
+               "\n",
+               Tr("Usage:"), WriterSettingsSynopsis().c_str());
+  std::fprintf(out,
+               Tr("Converts INPUT to OUTPUT: the extension of INPUT chooses the reader, that of OUTPUT\n"
+                  "the writer (%s). INPUT - reads standard input, whose content shows its format;\n"
+                  "OUTPUT - writes standard output, in the format --format names (never a terminal).\n"),
+               WritableExtensions().c_str());
+  std::fprintf(out, "\n%s\n%s\n%s\n%s\n", Tr("Options:"), OptionsHelp(ConvertOptions(run)).c_str(),
+               Tr("Writer settings, each for the files of its format:"),
                OptionsHelp(WriterSettingOptions(run.Request.Options)).c_str());
+  std::fputs(Tr("--set gives one of the view's effect settings (PicBrightness ... PicTile, booleans as 0\n"
+                "or 1) in the order given; the output is the derived picture. --apply then runs one\n"
+                "effect method on it (Effect_Invert, Effect_Sharpen=2, Effect_SpotLight=60,10,10,90,70);\n"
+                "--rotate and --mirror act on it in the order given among --apply.\n"
+                "--to converts every FILE with the same options, beside it or into the folder DIR;\n"
+                "an output that would overwrite an input or that another FILE already writes is\n"
+                "refused. Options may stand anywhere among the files; -- ends them.\n"
+                "Exit status: 0 when all went well, 1 when a file failed (FILE: message on standard\n"
+                "error), 2 for a usage error.\n"),
+             out);
 }
 
 int UsageError(const std::string& message) { return cli::UsageError(kProgram, message); }
@@ -155,15 +153,14 @@ void NameTheStream(std::optional<TFileMessage>& message, const std::unique_ptr<T
 int ConvertOneFile(const std::string& input, const std::string& output, const TConvertRun& run) {
   std::unique_ptr<TTemporaryFile> written, read;
   if (IsStandardStream(output)) {
-    if (run.Format.empty()) return UsageError("- as OUTPUT needs --format EXT");
+    if (run.Format.empty()) return UsageError(Tr("- as OUTPUT needs --format EXT"));
     if (const std::string refusal = StandardOutputRefusal(); !refusal.empty()) return UsageError(refusal);
-    if (!FindOutputWriter("file." + run.Format))
-      return UsageError("no writer for ." + run.Format + " (writable: " + WritableExtensions() + ")");
+    if (!FindOutputWriter("file." + run.Format)) return UsageError(NoWriterFor("." + run.Format));
     written = std::make_unique<TTemporaryFile>(run.Format);
   } else if (!run.Format.empty()) {
-    return UsageError("--format chooses the writer of - as OUTPUT; name the file with its extension instead");
+    return UsageError(Tr("--format chooses the writer of - as OUTPUT; name the file with its extension instead"));
   } else if (!FindOutputWriter(output)) {
-    return UsageError("no writer for " + output + " (writable: " + WritableExtensions() + ")");
+    return UsageError(NoWriterFor(output));
   }
   TFileResult result;
   try {
@@ -185,13 +182,11 @@ int ConvertOneFile(const std::string& input, const std::string& output, const TC
 }
 
 int ConvertMany(TBatchRequest& batch, const TConversionRequest& request) {
-  if (batch.Inputs.empty()) return UsageError("--to needs at least one FILE");
+  if (batch.Inputs.empty()) return UsageError(Tr("--to needs at least one FILE"));
   if (batch.Extension.starts_with(".")) batch.Extension.erase(0, 1);
-  if (!FindOutputWriter("file." + batch.Extension))
-    return UsageError("no writer for ." + batch.Extension + " (writable: " + WritableExtensions() + ")");
-  if (!batch.OutputFolder.empty() && !std::filesystem::is_directory(batch.OutputFolder)) {
-    return UsageError("--out " + batch.OutputFolder + ": no such folder");
-  }
+  if (!FindOutputWriter("file." + batch.Extension)) return UsageError(NoWriterFor("." + batch.Extension));
+  if (!batch.OutputFolder.empty() && !std::filesystem::is_directory(batch.OutputFolder))
+    return UsageError(FormatText(Tr("--out %s: no such folder"), batch.OutputFolder.c_str()));
   return ConvertBatch(batch, request) ? kExitOk : kExitFileFailed;
 }
 
@@ -211,17 +206,17 @@ int Main(int argc, char** argv) {
   TParsedLine line = ParseOptions(table, args);
   if (!line.Error.empty()) return UsageError(line.Error);
   if (run.Info) {
-    if (line.Operands.empty()) return UsageError("--info needs at least one file");
+    if (line.Operands.empty()) return UsageError(Tr("--info needs at least one file"));
     return Info(line.Operands);
   }
   if (run.Many) {
-    if (run.Batch.Extension.empty()) return UsageError("--out and -j need --to EXT");
+    if (run.Batch.Extension.empty()) return UsageError(Tr("--out and -j need --to EXT"));
     run.Batch.Inputs = std::move(line.Operands);
     if (!run.ThreadsGiven) run.Batch.Threads = ProcessorCount();
     return ConvertMany(run.Batch, run.Request);
   }
-  if (run.ThreadsGiven) return UsageError("-j needs --to EXT");
-  if (line.Operands.size() != 2) return UsageError("expected INPUT and OUTPUT");
+  if (run.ThreadsGiven) return UsageError(Tr("-j needs --to EXT"));
+  if (line.Operands.size() != 2) return UsageError(Tr("expected INPUT and OUTPUT"));
   return ConvertOneFile(line.Operands[0], line.Operands[1], run);
 }
 

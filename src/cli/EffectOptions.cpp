@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "cli/ImageFiles.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/Translation.h"
 #include "view/ColorizerPipeline.h"
 #include "view/ColorizerSettings.h"
 #include "view/EffectOperations.h"
@@ -13,6 +15,10 @@
 namespace kolbrix::cli {
 
 namespace {
+
+using formats::FormatText;
+using formats::Tr;
+using formats::TrPlural;
 
 bool ParseInteger(const std::string& text, int& value) {
   if (text.empty()) return false;
@@ -42,11 +48,11 @@ std::string AddSetting(const std::string& text, TEffectSteps& steps) {
   const size_t equals = text.find('=');
   const std::string name = text.substr(0, equals);
   const view::TColorizerSetting* setting = view::FindColorizerSetting(name);
-  if (!setting) return "unknown setting " + name;
+  if (!setting) return FormatText(Tr("unknown setting %s"), name.c_str());
   int value;
   if (equals == std::string::npos || !ParseInteger(text.substr(equals + 1), value))
-    return "--set " + name + " needs an integer value";
-  if (setting->Boolean && value != 0 && value != 1) return name + " takes 0 or 1";
+    return FormatText(Tr("--set %s needs an integer value"), name.c_str());
+  if (setting->Boolean && value != 0 && value != 1) return FormatText(Tr("%s takes 0 or 1"), name.c_str());
   steps.Settings.push_back({setting, value});
   return {};
 }
@@ -55,12 +61,14 @@ std::string AddMethod(const std::string& text, TEffectSteps& steps) {
   const size_t equals = text.find('=');
   const std::string name = text.substr(0, equals);
   const view::TEffectMethod* method = view::FindEffectMethod(name);
-  if (!method) return "unknown method " + name;
+  if (!method) return FormatText(Tr("unknown method %s"), name.c_str());
   std::vector<int> arguments;
   if (equals != std::string::npos && !ParseIntegers(text.substr(equals + 1), arguments))
-    return name + " takes integer arguments separated by commas";
-  if (static_cast<int>(arguments.size()) != method->ArgumentCount)
-    return name + " takes " + std::to_string(method->ArgumentCount) + " argument(s)";
+    return FormatText(Tr("%s takes integer arguments separated by commas"), name.c_str());
+  if (static_cast<int>(arguments.size()) != method->ArgumentCount) {
+    const unsigned long count = static_cast<unsigned long>(method->ArgumentCount);
+    return FormatText(TrPlural("%1$s takes %2$lu argument", "%1$s takes %2$lu arguments", count), name.c_str(), count);
+  }
   steps.PictureSteps.push_back(
       [method, arguments = std::move(arguments)](formats::TPicture& picture) { method->Run(picture, arguments); });
   return {};
@@ -68,12 +76,12 @@ std::string AddMethod(const std::string& text, TEffectSteps& steps) {
 
 std::string AddTurn(const std::string& option, const std::string& text, TEffectSteps& steps) {
   if (option == "rotate") {
-    if (text != "90" && text != "-90") return "--rotate takes 90 or -90";
+    if (text != "90" && text != "-90") return Tr("--rotate takes 90 or -90");
     const int angle = std::stoi(text);
     steps.PictureSteps.push_back([angle](formats::TPicture& picture) { view::RotateBitmap(angle, picture, picture); });
     return {};
   }
-  if (text != "lr" && text != "tb") return "--mirror takes lr or tb";
+  if (text != "lr" && text != "tb") return Tr("--mirror takes lr or tb");
   const view::TMirrorKind kind = text == "lr" ? view::mkLeftRight : view::mkTopBottom;
   steps.PictureSteps.push_back([kind](formats::TPicture& picture) { view::MirrorPicture(picture, kind); });
   return {};

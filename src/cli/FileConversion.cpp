@@ -6,6 +6,7 @@
 #include "cli/ImageFiles.h"
 #include "formats/core/Orientation.h"
 #include "formats/core/Picture.h"
+#include "formats/core/Translation.h"
 #include "view/RandomInt.h"
 
 namespace kolbrix::cli {
@@ -18,7 +19,7 @@ std::string MessageOf(const std::exception_ptr& error) {
   } catch (const std::exception& e) {
     return e.what();
   } catch (...) {
-    return "unknown error";
+    return formats::Tr("unknown error");
   }
 }
 

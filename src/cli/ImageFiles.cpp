@@ -7,6 +7,7 @@
 #include "formats/core/Exceptions.h"
 #include "formats/core/FileFormats.h"
 #include "formats/core/Streams.h"
+#include "formats/core/Translation.h"
 #include "formats/tiff/TiffReader.h"
 
 namespace kolbrix::cli {
@@ -28,7 +29,7 @@ void LoadImageFile(const std::string& fileName, TPicture& picture, const TReadCo
     picture.LoadFromFile(fileName, context);
   } else {
     const TGraphicClass* graphicClass = TFileFormatsList::Instance().FindExt(ExtensionOf(fileName));
-    if (graphicClass != &TTIFFGraphic::ClassInfo()) throw Exception("--page applies to TIFF files only");
+    if (graphicClass != &TTIFFGraphic::ClassInfo()) throw Exception(Tr("--page applies to TIFF files only"));
     TTIFFGraphic tiff;
     tiff.SetPage(page);
     tiff.LoadFromFile(fileName, context);

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 
+#include "formats/core/Exceptions.h"
+#include "formats/core/Translation.h"
+
 namespace kolbrix::cli {
 
 namespace {
+
+using formats::FormatText;
+using formats::Tr;
 
 // The options up to "--".
 std::vector<std::string> OptionWords(const std::vector<std::string>& args) {
@@ -29,12 +35,15 @@ size_t EditDistance(const std::string& a, const std::string& b) {
 // --help and --version are answered before the parsing; they take nothing then.
 std::string Take(const TOption& option, const std::string& value) { return option.Take ? option.Take(value) : ""; }
 
-std::string Quoted(const std::string& text) { return "'" + text + "'"; }
-
 std::string UnknownLong(const std::vector<TOption>& table, const std::string& name) {
-  const std::string message = "unrecognized option " + Quoted("--" + name);
+  const std::string option = "--" + name;
   const TOption* near = NearestOption(table, name);
-  return near ? message + "; did you mean " + Quoted("--" + near->Name) + "?" : message;
+  if (!near) return FormatText(Tr("unrecognized option '%s'"), option.c_str());
+  return FormatText(Tr("unrecognized option '%1$s'; did you mean '--%2$s'?"), option.c_str(), near->Name.c_str());
+}
+
+std::string NeedsValue(const std::string& option, const std::string& value) {
+  return FormatText(Tr("option '%1$s' needs a value (%2$s)"), option.c_str(), value.c_str());
 }
 
 // Reads args[i], a long option, and moves i onto its value when the value is the next word.
@@ -45,11 +54,11 @@ std::string ReadLong(const std::vector<TOption>& table, const std::vector<std::s
   const auto option = std::ranges::find(table, name, &TOption::Name);
   if (option == table.end()) return UnknownLong(table, name);
   if (option->Value.empty()) {
-    if (equals != std::string::npos) return "option " + Quoted("--" + name) + " takes no value";
+    if (equals != std::string::npos) return FormatText(Tr("option '--%s' takes no value"), name.c_str());
     return Take(*option, "");
   }
   if (equals != std::string::npos) return Take(*option, word.substr(equals + 1));
-  if (i + 1 >= args.size()) return "option " + Quoted("--" + name) + " needs a value (" + option->Value + ")";
+  if (i + 1 >= args.size()) return NeedsValue("--" + name, option->Value);
   return Take(*option, args[++i]);
 }
 
@@ -58,14 +67,13 @@ std::string ReadShort(const std::vector<TOption>& table, const std::vector<std::
   const std::string word = args[i];
   for (size_t at = 1; at < word.size(); ++at) {
     const auto option = std::ranges::find(table, word[at], &TOption::Short);
-    if (option == table.end()) return "invalid option -- " + Quoted(std::string(1, word[at]));
+    if (option == table.end()) return FormatText(Tr("invalid option -- '%c'"), word[at]);
     if (option->Value.empty()) {
       if (std::string error = Take(*option, ""); !error.empty()) return error;
       continue;
     }
     if (at + 1 < word.size()) return Take(*option, word.substr(at + 1));
-    if (i + 1 >= args.size())
-      return "option " + Quoted(std::string("-") + word[at]) + " needs a value (" + option->Value + ")";
+    if (i + 1 >= args.size()) return NeedsValue(std::string("-") + word[at], option->Value);
     return Take(*option, args[++i]);
   }
   return "";

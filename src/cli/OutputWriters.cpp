@@ -3,7 +3,9 @@
 #include <cstdio>
 
 #include "formats/FormatRegistration.h"
+#include "formats/core/Exceptions.h"
 #include "formats/core/FileFormats.h"
+#include "formats/core/Translation.h"
 
 namespace kolbrix::cli {
 
@@ -29,6 +31,10 @@ std::string WritableExtensions() {
     for (const TFormatExtension& entry : format->Extensions)
       if (format->Writes(entry.Extension)) list += (list.empty() ? "" : ", ") + std::string(entry.Extension);
   return list;
+}
+
+std::string NoWriterFor(const std::string& name) {
+  return FormatText(Tr("no writer for %1$s (writable: %2$s)"), name.c_str(), WritableExtensions().c_str());
 }
 
 }  // namespace kolbrix::cli

@@ -12,5 +12,7 @@ const formats::TWriteContext& ToolWriteContext();
 const formats::TFormatDescriptor* FindOutputWriter(const std::string& fileName);
 // The extensions that can be written, for the usage text.
 std::string WritableExtensions();
+// "no writer for NAME (writable: ...)", NAME a file or an extension such as ".xyz".
+std::string NoWriterFor(const std::string& name);
 
 }  // namespace kolbrix::cli

@@ -4,9 +4,13 @@
 
 #include "cli/CommandLine.h"
 #include "formats/FormatRegistration.h"
+#include "formats/core/Exceptions.h"
+#include "formats/core/Translation.h"
 
 namespace kolbrix::cli {
 
+using formats::FormatText;
+using formats::Tr;
 using formats::TWriterSetting;
 
 namespace {
@@ -34,8 +38,9 @@ const std::vector<TSettingOption>& SettingOptions() {
 std::string HelpOf(const TSettingOption& option) {
   std::string help;
   for (const TWriterSetting* setting : option.Declarations)
-    help += (help.empty() ? "" : "\n") + std::string(setting->Description) + " (" + std::to_string(setting->Minimum) +
-            " to " + std::to_string(setting->Maximum) + ", default " + std::to_string(setting->Default) + ")";
+    help += (help.empty() ? "" : "\n") + FormatText(Tr("%1$s (%2$d to %3$d, default %4$d)"),
+                                                    std::string(setting->Description).c_str(), setting->Minimum,
+                                                    setting->Maximum, setting->Default);
   return help;
 }
 
@@ -52,7 +57,7 @@ TOption OptionOf(const TSettingOption& setting, formats::TWriteOptions& options)
   return {name, shortForm, "N", HelpOf(setting), [name, first, last, &options](const std::string& text) {
             int value = 0;
             if (!ReadInt(text, first, last, value))
-              return "--" + name + " must be " + std::to_string(first) + " to " + std::to_string(last);
+              return FormatText(Tr("--%1$s must be %2$d to %3$d"), name.c_str(), first, last);
             options.Set(name, value);
             return std::string();
           }};

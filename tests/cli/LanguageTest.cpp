@@ -51,6 +51,31 @@ std::string PathOf(const std::string& program) {
 TEST(LanguageTest, OneMistakeToldInTheLanguageOfTheLocale) {
   const TLanguageCase cases[] = {
       {"kolbrix-convert", "", 2, "kolbrix-convert: nothing to do", "kolbrix-convert: rien à faire"},
+      {"kolbrix-convert", "--help", 0, "Usage:", "Utilisation :"},
+      {"kolbrix-convert", "--qualty 90 photo.png photo.jpg", 2,
+       "kolbrix-convert: unrecognized option '--qualty'; did you mean '--quality'?",
+       "kolbrix-convert: option non reconnue « --qualty » ; vouliez-vous dire « --quality » ?"},
+      {"kolbrix-convert", "-q 200 photo.png photo.jpg", 2, "kolbrix-convert: --quality must be 1 to 100",
+       "kolbrix-convert: --quality doit valoir de 1 à 100"},
+      {"kolbrix-convert", "photo.png", 2, "kolbrix-convert: expected INPUT and OUTPUT",
+       "kolbrix-convert: INPUT et OUTPUT attendus"},
+      {"kolbrix-convert", "photo.png photo.xyz", 2,
+       "kolbrix-convert: no writer for photo.xyz (writable: avif, bmp, dib, gif, jpg, jpeg, pcx, png, tga, tif, tiff, "
+       "webp)",
+       "kolbrix-convert: aucun format n'écrit photo.xyz (formats écrits : avif, bmp, dib, gif, jpg, jpeg, pcx, png, "
+       "tga, "
+       "tif, tiff, webp)"},
+      {"kolbrix-convert", "--to png -o nowhere photo.bmp", 2, "kolbrix-convert: --out nowhere: no such folder",
+       "kolbrix-convert: --out nowhere : ce dossier n'existe pas"},
+      {"kolbrix-convert", "--apply Effect_Sharpen photo.png out.png", 2,
+       "kolbrix-convert: Effect_Sharpen takes 1 argument", "kolbrix-convert: Effect_Sharpen prend 1 argument"},
+      {"kolbrix-capture", "--help", 0, "Usage:", "Utilisation :"},
+      {"kolbrix-capture", "--delay 5x screen shot.png", 2, "kolbrix-capture: --delay must be a time of 0 to 60m",
+       "kolbrix-capture: --delay doit être une durée de 0 à 60m"},
+      {"kolbrix-capture", "desktop shot.png", 2, "kolbrix-capture: the mode is screen, window or client, not desktop",
+       "kolbrix-capture: le mode est screen, window ou client, pas desktop"},
+      {"kolbrix-capture", "screen nowhere/shot.png", 1, "nowhere/shot.png: no such folder: nowhere",
+       "nowhere/shot.png: ce dossier n'existe pas : nowhere"},
   };
   for (const TLanguageCase& c : cases) {
     const std::string command = PathOf(c.Program) + " " + c.Arguments;

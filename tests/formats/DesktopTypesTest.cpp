@@ -46,9 +46,8 @@ std::set<std::string> OfferedTypes() {
 // The ImageMagick coder that writes a sample of the extension's files, where it is not the
 // extension itself.
 const std::map<std::string, std::string> kSampleCoders = {
-    {"win", "tga"}, {"vst", "tga"}, {"vda", "tga"},  {"icb", "tga"},  {"pdd", "psd"},  {"pcc", "pcx"},
-    {"rgba", "sgi"}, {"rgb", "sgi"}, {"bw", "sgi"},   {"dib", "bmp"},  {"heif", "heic"}, {"jpeg", "jpg"},
-    {"tiff", "tif"}};
+    {"win", "tga"}, {"vst", "tga"}, {"vda", "tga"}, {"icb", "tga"},   {"pdd", "psd"},  {"pcc", "pcx"}, {"rgba", "sgi"},
+    {"rgb", "sgi"}, {"bw", "sgi"},  {"dib", "bmp"}, {"heif", "heic"}, {"jpeg", "jpg"}, {"tiff", "tif"}};
 
 class DesktopTypesTest : public testing::Test {
  protected:
@@ -64,8 +63,7 @@ class DesktopTypesTest : public testing::Test {
     fs::create_directories(root_ + "/bin");
     fs::copy_file(kEntry, root_ + "/home/applications/kolbrix.desktop");
     fs::copy_file(kTypes, root_ + "/home/mime/packages/kolbrix.xml");
-    fs::copy_file("/usr/share/mime/packages/freedesktop.org.xml",
-                  root_ + "/system/mime/packages/freedesktop.org.xml");
+    fs::copy_file("/usr/share/mime/packages/freedesktop.org.xml", root_ + "/system/mime/packages/freedesktop.org.xml");
     for (const char* folder : {"/home/mime", "/system/mime"})
       ASSERT_EQ(test::Run("update-mime-database " + root_ + folder + " >/dev/null 2>&1"), 0);
     ASSERT_EQ(test::Run("update-desktop-database " + root_ + "/home/applications"), 0);
@@ -96,8 +94,8 @@ class DesktopTypesTest : public testing::Test {
     const std::string format = coder == kSampleCoders.end() ? extension : coder->second;
     if (format == "jxl") {
       const std::string png = root_ + "/picture-for-jxl.png";
-      if (test::Run("/usr/bin/convert -size 16x16 gradient:red-blue " + png + " && cjxl -q 90 " + png + " " +
-                    file + " >/dev/null 2>&1") == 0)
+      if (test::Run("/usr/bin/convert -size 16x16 gradient:red-blue " + png + " && cjxl -q 90 " + png + " " + file +
+                    " >/dev/null 2>&1") == 0)
         return file;
     } else if (test::Run("/usr/bin/convert -size 16x16 gradient:red-blue " + format + ":" + file + " 2>/dev/null") ==
                0) {
