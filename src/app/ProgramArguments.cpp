@@ -4,6 +4,9 @@
 #include <array>
 #include <string_view>
 
+#include "formats/core/Exceptions.h"
+#include "formats/core/Translation.h"
+
 namespace kolbrix::app {
 
 namespace {
@@ -61,9 +64,10 @@ TProgramArguments ParseProgramArguments(int argc, const char* const* argv) {
       continue;
     }
     if (Among(kToolkitFlags, name) || name.starts_with("qmljsdebugger")) continue;
-    if (result.Error.empty()) result.Error = "unknown option " + std::string(argument);
+    if (result.Error.empty())
+      result.Error = formats::FormatText(formats::Tr("unknown option %s"), std::string(argument).c_str());
   }
-  if (result.Error.empty() && files > 1) result.Error = "one FILE at most";
+  if (result.Error.empty() && files > 1) result.Error = formats::Tr("one FILE at most");
   return result;
 }
 

@@ -26,11 +26,11 @@ namespace kolbrix::app {
 namespace {
 
 void PrintUsage(FILE* out) {
-  std::fprintf(out,
-               "Usage: kolbrix [FILE]\n"
-               "Starts KOLBRIX and opens FILE, a picture in one of the formats the program reads,\n"
-               "as its Open command would. --help prints this help, --version the program's\n"
-               "version and those of the libraries it uses. Exit status: 0, or 2 for a usage error.\n");
+  std::fprintf(out, "%s kolbrix [FILE]\n", formats::Tr("Usage:"));
+  std::fputs(formats::Tr("Starts KOLBRIX and opens FILE, a picture in one of the formats the program reads,\n"
+                         "as its Open command would. --help prints this help, --version the program's\n"
+                         "version and those of the libraries it uses. Exit status: 0, or 2 for a usage error.\n"),
+             out);
 }
 
 int PrintVersion() {

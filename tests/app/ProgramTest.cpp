@@ -129,6 +129,10 @@ TEST(ProgramUsageTest, HelpAndMistakesAreAnsweredWithoutADisplay) {
   EXPECT_EQ(test::Run(program + " --frobnicate 2>&1 | grep -q '^kolbrix: unknown option --frobnicate$'"), 0);
   EXPECT_EQ(test::Run(program + " --frobnicate 2>&1 | tail -1 | grep -qx \"Try 'kolbrix --help'.\""), 0);
   EXPECT_EQ(test::Run(program + " --frobnicate 2>/dev/null"), 2);
+  // In French when the locale says so.
+  const std::string french = "env -u LANGUAGE -u LC_ALL LANG=fr_FR.UTF-8 " + program;
+  EXPECT_EQ(test::Run(french + " --frobnicate 2>&1 | head -1 | grep -qx 'kolbrix: option inconnue --frobnicate'"), 0);
+  EXPECT_EQ(test::Run(french + " --help | grep -q '^Utilisation : kolbrix \\[FILE\\]'"), 0);
   EXPECT_EQ(test::Run(program + " photo.bmp --version | head -1 | grep -qx 'kolbrix 1.1'"), 0);
   EXPECT_EQ(test::Run(program + " --version | grep -q '^Qt 6\\.'"), 0);
 }
