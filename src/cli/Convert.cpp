@@ -1,4 +1,5 @@
 // kolbrix-convert: the program's image code as a batch converter.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -71,10 +72,18 @@ std::vector<TOption> ConvertOptions(TConvertRun& run) {
        [&](auto& v) { return AddSetting(v, effects); }},
       {"apply", 0, "METHOD[=ARGS]", Tr("run one effect method on the derived picture"),
        [&](auto& v) { return AddMethod(v, effects); }},
-      {"rotate", 0, "90|-90", Tr("turn the picture a quarter turn clockwise (90) or anticlockwise (-90)"),
+      {"rotate", 0, "90|180|270|-90", Tr("turn the picture clockwise by 90, 180 or 270 degrees (-90: anticlockwise)"),
        [&](auto& v) { return AddTurn("rotate", v, effects); }},
       {"mirror", 0, "lr|tb", Tr("mirror the picture left to right (lr) or top to bottom (tb)"),
        [&](auto& v) { return AddTurn("mirror", v, effects); }},
+      {"crop", 0, "WxH+X+Y", Tr("keep W x H pixels from X, Y of the picture as read (cut to the picture)"),
+       [&run](auto& v) { return SetCrop(v, run.Request.Geometry); }},
+      {"resize", 0, "SIZE",
+       // xgettext:no-c-format
+       Tr("resize the finished picture (Lanczos filter): WxH fits it within W x H,\n"
+          "WxH! makes it exactly W x H, WxH> shrinks only a larger one, W or xH\n"
+          "gives one side and keeps the aspect, N% scales it"),
+       [&run](auto& v) { return SetResize(v, run.Request.Geometry); }},
       {"to", 't', "EXT", Tr("convert every FILE to EXT"), batchValue(batch.Extension)},
       {"out", 'o', "DIR", Tr("write the converted files into the folder DIR, not beside their FILE"),
        batchValue(batch.OutputFolder)},
@@ -96,14 +105,16 @@ std::vector<TOption> ConvertOptions(TConvertRun& run) {
 
 void PrintUsage(FILE* out) {
   TConvertRun run;
-  std::fprintf(out,
-               "%s\n"
-               "  kolbrix-convert %s [--set NAME=VALUE]...\n"
-               "                  [--apply METHOD[=ARGS] | --rotate 90|-90 | --mirror lr|tb]... INPUT OUTPUT\n"
-               "  kolbrix-convert [options] --to EXT [--out DIR] [-j N] FILE...\n"
-               "  kolbrix-convert --info FILE...\n"
-               "\n",
-               Tr("Usage:"), WriterSettingsSynopsis().c_str());
+  std::fprintf(
+      out,
+      "%s\n"
+      "  kolbrix-convert %s [--set NAME=VALUE]...\n"
+      "                  [--crop WxH+X+Y] [--apply METHOD[=ARGS] | --rotate 90|180|270|-90 | --mirror lr|tb]...\n"
+      "                  [--resize SIZE] INPUT OUTPUT\n"
+      "  kolbrix-convert [options] --to EXT [--out DIR] [-j N] FILE...\n"
+      "  kolbrix-convert --info FILE...\n"
+      "\n",
+      Tr("Usage:"), WriterSettingsSynopsis().c_str());
   std::fprintf(out,
                Tr("Converts INPUT to OUTPUT: the extension of INPUT chooses the reader, that of OUTPUT\n"
                   "the writer (%s). INPUT - reads standard input, whose content shows its format;\n"
@@ -116,6 +127,9 @@ void PrintUsage(FILE* out) {
                 "or 1) in the order given; the output is the derived picture. --apply then runs one\n"
                 "effect method on it (Effect_Invert, Effect_Sharpen=2, Effect_SpotLight=60,10,10,90,70);\n"
                 "--rotate and --mirror act on it in the order given among --apply.\n"
+                "--crop acts first, on the picture as read and turned upright, and keeps the part of\n"
+                "its rectangle within the picture; --resize acts last, on the finished picture: crop,\n"
+                "then --set, --apply, --rotate and --mirror, then resize.\n"
                 "--to converts every FILE with the same options, beside it or into the folder DIR;\n"
                 "an output that would overwrite an input or that another FILE already writes is\n"
                 "refused. Options may stand anywhere among the files; -- ends them.\n"
@@ -213,10 +227,13 @@ int Main(int argc, char** argv) {
     if (run.Batch.Extension.empty()) return UsageError(Tr("--out and -j need --to EXT"));
     run.Batch.Inputs = std::move(line.Operands);
     if (!run.ThreadsGiven) run.Batch.Threads = ProcessorCount();
+    // The files share the threads; a batch of fewer files than threads lends them to each picture.
+    run.Request.Threads = std::max<int>(1, run.Batch.Threads / std::max<size_t>(1, run.Batch.Inputs.size()));
     return ConvertMany(run.Batch, run.Request);
   }
   if (run.ThreadsGiven) return UsageError(Tr("-j needs --to EXT"));
   if (line.Operands.size() != 2) return UsageError(Tr("expected INPUT and OUTPUT"));
+  run.Request.Threads = ProcessorCount();
   return ConvertOneFile(line.Operands[0], line.Operands[1], run);
 }
 

@@ -1,8 +1,11 @@
 #include "cli/EffectOptions.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
+#include <utility>
 
 #include "cli/ImageFiles.h"
 #include "formats/core/Exceptions.h"
@@ -76,9 +79,13 @@ std::string AddMethod(const std::string& text, TEffectSteps& steps) {
 
 std::string AddTurn(const std::string& option, const std::string& text, TEffectSteps& steps) {
   if (option == "rotate") {
-    if (text != "90" && text != "-90") return Tr("--rotate takes 90 or -90");
-    const int angle = std::stoi(text);
-    steps.PictureSteps.push_back([angle](formats::TPicture& picture) { view::RotateBitmap(angle, picture, picture); });
+    // Clockwise turns; 270 is the quarter turn anticlockwise.
+    static const std::pair<const char*, int> kAngles[] = {{"90", 90},   {"180", 180},  {"270", -90},
+                                                          {"-90", -90}, {"-180", 180}, {"-270", 90}};
+    const auto* angle = std::ranges::find(kAngles, text, [](const auto& entry) { return std::string(entry.first); });
+    if (angle == std::end(kAngles)) return Tr("--rotate takes 90, 180, 270, -90, -180 or -270");
+    steps.PictureSteps.push_back(
+        [turn = angle->second](formats::TPicture& picture) { view::RotateBitmap(turn, picture, picture); });
     return {};
   }
   if (text != "lr" && text != "tb") return Tr("--mirror takes lr or tb");

@@ -17,7 +17,7 @@ namespace kolbrix::cli {
 
 // The effects asked for on the command line: colorizer settings (--set NAME=VALUE), set in the
 // order given, then the steps on the derived picture, run in the order given: effect-image
-// methods (--apply METHOD[=ARGS]), quarter turns (--rotate 90|-90) and mirrors (--mirror lr|tb).
+// methods (--apply METHOD[=ARGS]), turns (--rotate 90|180|270|-90) and mirrors (--mirror lr|tb).
 struct TEffectSteps {
   struct TSetting {
     const view::TColorizerSetting* Setting;

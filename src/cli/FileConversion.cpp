@@ -29,8 +29,11 @@ std::unique_ptr<formats::TBitmap> ReadPicture(const std::string& input, const TC
   LoadImageFile(input, picture, request.Reading, request.Page);
   warning = picture.Graphic()->ReadWarning();
   if (!request.KeepOrientation) formats::TurnUpright(picture);
-  if (!request.Effects.Empty()) return WithEffects(picture, request.Effects);
-  return PixelsOf(*picture.Graphic());
+  CropPicture(picture, request.Geometry);
+  std::unique_ptr<formats::TBitmap> pixels =
+      request.Effects.Empty() ? PixelsOf(*picture.Graphic()) : WithEffects(picture, request.Effects);
+  ResizePixels(*pixels, request.Geometry, request.Threads);
+  return pixels;
 }
 
 }  // namespace

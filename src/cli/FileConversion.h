@@ -4,15 +4,20 @@
 #include <string>
 
 #include "cli/EffectOptions.h"
+#include "cli/GeometryOptions.h"
 #include "cli/OutputWriters.h"
 
 namespace kolbrix::cli {
 
 // Everything the command line asks to do to each picture: one file or a whole batch goes
 // through the same request.
+// The upright picture is cropped, then given the effects, then resized.
 struct TConversionRequest {
   formats::TWriteOptions Options;
   TEffectSteps Effects;
+  TGeometrySteps Geometry;
+  // The threads one picture's resampling may share.
+  int Threads = 1;
   // Pictures are turned upright as their files say unless this is set.
   bool KeepOrientation = false;
   // The page of a TIFF file to read, 0 the first.

@@ -65,24 +65,39 @@ void MirrorRows(TBitmap& bitmap) {
     std::swap_ranges(rows[top], rows[top] + bytes, rows[bottom]);
 }
 
+void TurnQuarter(int angle, const TBitmap& from, TBitmap& turned) {
+  const int width = from.Width(), height = from.Height();
+  turned.SetPixelFormat(pf24bit);
+  turned.SetSize(height, width);
+  if (angle == 90)
+    TurnPixels(
+        from, turned, [](int x) { return x; }, [height](int y) { return height - 1 - y; });
+  else
+    TurnPixels(
+        from, turned, [width](int x) { return width - 1 - x; }, [](int y) { return y; });
+}
+
+void TurnHalf(TBitmap& from, TBitmap& turned) {
+  MirrorColumns(from);
+  MirrorRows(from);
+  turned.Assign(from);
+  turned.SetTransparent(false);
+}
+
 }  // namespace
 
 void RotateBitmap(int angle, const TPicture& source, TPicture& target) {
-  if (angle != 90 && angle != -90) throw Exception(FormatText("Angle de rotation incorrect (%d)", angle));
+  if (angle != 90 && angle != -90 && angle != 180)
+    throw Exception(FormatText("Angle de rotation incorrect (%d)", angle));
   TBitmap turned;
   {
     TBitmap from;
     if (const TGraphic* graphic = source.Graphic()) from.Assign(*graphic);
     from.SetPixelFormat(pf24bit);
-    const int width = from.Width(), height = from.Height();
-    turned.SetPixelFormat(pf24bit);
-    turned.SetSize(height, width);
-    if (angle == 90)
-      TurnPixels(
-          from, turned, [](int x) { return x; }, [height](int y) { return height - 1 - y; });
+    if (angle == 180)
+      TurnHalf(from, turned);
     else
-      TurnPixels(
-          from, turned, [width](int x) { return width - 1 - x; }, [](int y) { return y; });
+      TurnQuarter(angle, from, turned);
   }
   target.SetGraphic(&turned);
 }

@@ -70,7 +70,7 @@ TEST(ConvertEffects, MistakesAreUsageErrors) {
   for (const char* options :
        {"--set PicNothing=1", "--set PicInvert=2", "--set PicBrightness=x", "--set PicTile", "--apply Effect_Nothing",
         "--apply Effect_Invert=3", "--apply Effect_SpotLight=1,2", "--apply Effect_Sharpen",
-        "--apply Effect_Sharpen=1,,2", "--apply", "--rotate 180", "--rotate", "--mirror xy", "--mirror"})
+        "--apply Effect_Sharpen=1,,2", "--apply", "--rotate 45", "--rotate", "--mirror xy", "--mirror"})
     EXPECT_EQ(Convert(options, output), 2) << options;
 }
 

@@ -35,6 +35,7 @@ TEST(PictureTurns, TurnsAndMirrorsAsImageMagickDoes) {
   const TCase cases[] = {
       {"-rotate 90", [](TPicture& p) { RotateBitmap(90, p, p); }},
       {"-rotate -90", [](TPicture& p) { RotateBitmap(-90, p, p); }},
+      {"-rotate 180", [](TPicture& p) { RotateBitmap(180, p, p); }},
       {"-flop", [](TPicture& p) { MirrorPicture(p, mkLeftRight); }},
       {"-flip", [](TPicture& p) { MirrorPicture(p, mkTopBottom); }},
   };
