@@ -196,17 +196,21 @@ void TBitmap::ReplaceImage(std::shared_ptr<TImage> image) {
   Changed();
 }
 
+uint64_t TBitmap::RefuseBufferAboveLimit(int width, int height, TPixelFormat format, uint64_t limit) {
+  const uint64_t size = CheckedMul(RowBytesFor(width, BitsPerPixel(format)), static_cast<uint64_t>(height));
+  if (size > limit)
+    throw Exception(FormatText("Image trop grande : %d x %d pixels demandent %llu octets, la limite est de %llu octets",
+                               width, height, (unsigned long long)size, (unsigned long long)limit));
+  return size;
+}
+
 // Builds a new image of the given size and format holding the old pixels (converted when the
 // format changes; cut or extended with black when the size changes).
 void TBitmap::Reformat(int width, int height, TPixelFormat format, const TPalette* palette) {
   if (width < 0 || height < 0) throw EInvalidGraphic("Dimensions d'image incorrectes");
   if (width == 0 || height == 0) width = height = 0;
   const uint64_t rowBytes = RowBytesFor(width, BitsPerPixel(format));
-  const uint64_t size = CheckedMul(rowBytes, static_cast<uint64_t>(height));
-  const uint64_t limit = pixelBufferLimit_;
-  if (size > limit)
-    throw Exception(FormatText("Image trop grande : %d x %d pixels demandent %llu octets, la limite est de %llu octets",
-                               width, height, (unsigned long long)size, (unsigned long long)limit));
+  const uint64_t size = RefuseBufferAboveLimit(width, height, format, pixelBufferLimit_);
   const TImage& old = *image_;
   auto image = std::make_shared<TImage>();
   image->Width = width;

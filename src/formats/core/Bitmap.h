@@ -72,6 +72,9 @@ class TBitmap : public TGraphic {
   void ReadRowBGRX(int row, uint8_t* bgrx) const;
   void SetPixelColor(int x, int y, TColor color);
 
+  // The bytes of the pixel buffer of a bitmap of this size and format (not negative), or the
+  // error of a buffer above limit, raised before anything is allocated.
+  static uint64_t RefuseBufferAboveLimit(int width, int height, TPixelFormat format, uint64_t limit);
   // The largest pixel buffer this bitmap allocates, in bytes: a reader sets its read context's.
   uint64_t PixelBufferLimit() const { return pixelBufferLimit_; }
   void SetPixelBufferLimit(uint64_t limit) { pixelBufferLimit_ = limit; }

@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 #include "formats/core/Bitmap.h"
 #include "formats/core/ByteOrder.h"
@@ -205,6 +206,52 @@ uint64_t RleBytes(const TDibHeader& header, TStream& stream) {
   return header.SizeImage ? header.SizeImage : held;
 }
 
+// One colour channel of a bit-field pixel, scaled to 8 bits by repeating its bits.
+class TChannel {
+ public:
+  explicit TChannel(uint32_t mask)
+      : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), bits_(mask ? std::bit_width(mask >> shift_) : 0) {}
+  uint8_t Extract(uint32_t pixel) const {
+    if (bits_ == 0) return 0;
+    const uint32_t value = (pixel & mask_) >> shift_;
+    if (bits_ >= 8) return static_cast<uint8_t>(value >> (bits_ - 8));
+    uint32_t scaled = 0;
+    int filled = 0;
+    for (; filled < 8; filled += bits_) scaled = (scaled << bits_) | value;
+    return static_cast<uint8_t>(scaled >> (filled - 8));
+  }
+
+ private:
+  uint32_t mask_;
+  int shift_;
+  int bits_;
+};
+
+// Rows of bit-field pixels as rows of 24- or 32-bit pixels.
+class TMaskedRows {
+ public:
+  TMaskedRows(const TDibHeader& header, TPixelFormat format)
+      : channels_{TChannel(header.Masks.Blue), TChannel(header.Masks.Green), TChannel(header.Masks.Red),
+                  TChannel(header.Masks.Alpha)},
+        outChannels_(format == pf32bit ? 4 : 3),
+        inBytes_(header.BitCount / 8),
+        width_(header.Width) {}
+
+  void Decode(const uint8_t* in, uint8_t* out) const {
+    for (int x = 0; x < width_; ++x, out += outChannels_) {
+      const uint8_t* p = in + static_cast<size_t>(x) * inBytes_;
+      const uint32_t pixel = inBytes_ == 2 ? Le16(p) : Le32(p);
+      for (int c = 0; c < outChannels_; ++c) out[c] = channels_[c].Extract(pixel);
+    }
+  }
+
+ private:
+  TChannel channels_[4];
+  int outChannels_;
+  int inBytes_;
+  int width_;
+};
+
 class TDibDecoder {
  public:
   TDibDecoder(const TDibHeader& header, TBitmap& bitmap)
@@ -218,19 +265,11 @@ class TDibDecoder {
   }
 
   void ReadMasked(TStream& stream) {
-    const TChannel channels[4] = {TChannel(header_.Masks.Blue), TChannel(header_.Masks.Green),
-                                  TChannel(header_.Masks.Red), TChannel(header_.Masks.Alpha)};
-    const int outChannels = bitmap_.PixelFormat() == pf32bit ? 4 : 3;
-    const int inBytes = header_.BitCount / 8;
+    const TMaskedRows masked(header_, bitmap_.PixelFormat());
     std::vector<uint8_t> row(rowBytes_);
     for (int i = 0; i < header_.Height; ++i) {
       stream.ReadBuffer(row.data(), static_cast<int64_t>(row.size()));
-      uint8_t* out = bitmap_.ScanLine(BitmapRow(i));
-      for (int x = 0; x < header_.Width; ++x, out += outChannels) {
-        const uint8_t* p = &row[static_cast<size_t>(x) * inBytes];
-        const uint32_t pixel = inBytes == 2 ? Le16(p) : Le32(p);
-        for (int c = 0; c < outChannels; ++c) out[c] = channels[c].Extract(pixel);
-      }
+      masked.Decode(row.data(), bitmap_.ScanLine(BitmapRow(i)));
     }
   }
 
@@ -242,27 +281,6 @@ class TDibDecoder {
   }
 
  private:
-  // One colour channel of a bit-field pixel, scaled to 8 bits by repeating its bits.
-  class TChannel {
-   public:
-    explicit TChannel(uint32_t mask)
-        : mask_(mask), shift_(mask ? std::countr_zero(mask) : 0), bits_(mask ? std::bit_width(mask >> shift_) : 0) {}
-    uint8_t Extract(uint32_t pixel) const {
-      if (bits_ == 0) return 0;
-      const uint32_t value = (pixel & mask_) >> shift_;
-      if (bits_ >= 8) return static_cast<uint8_t>(value >> (bits_ - 8));
-      uint32_t scaled = 0;
-      int filled = 0;
-      for (; filled < 8; filled += bits_) scaled = (scaled << bits_) | value;
-      return static_cast<uint8_t>(scaled >> (filled - 8));
-    }
-
-   private:
-    uint32_t mask_;
-    int shift_;
-    int bits_;
-  };
-
   // Pixels an RLE stream skips or never reaches stay black. A new bitmap holds index 0 already.
   void FillBlack() {
     const auto black = static_cast<uint8_t>(NearestPaletteIndex(bitmap_.GetPalette(), clBlack));
@@ -329,34 +347,52 @@ class TDibDecoder {
   size_t rowBytes_;
 };
 
-// Reads the header, colour table and pixels of a device-independent bitmap. pixelOffset is where
-// the pixels start counted from the header (BMP files say so), or 0 when they follow the table.
-// Returns where the pixels end, counted from the header.
-uint64_t ReadDibFrom(TStream& stream, uint64_t pixelOffset, TBitmap& bitmap) {
+// What the pixels of a device-independent bitmap become, read up to them.
+struct TDibPixels {
+  TDibHeader Header;
+  TPlan Plan;
+  TPalette Palette;
+};
+
+// Reads the header and colour table and leaves the stream at the pixels, once it holds them.
+// pixelOffset is where the pixels start counted from the header (BMP files say so), or 0 when
+// they follow the table.
+TDibPixels LocateDibPixels(TStream& stream, uint64_t pixelOffset) {
   const int64_t headerStart = stream.Position();
-  const TDibHeader header = ReadDibHeader(stream);
-  const TPlan plan = PlanPixels(header);
+  TDibPixels pixels;
+  pixels.Header = ReadDibHeader(stream);
+  const TDibHeader& header = pixels.Header;
+  pixels.Plan = PlanPixels(header);
   const uint64_t tableStart = static_cast<uint64_t>(stream.Position() - headerStart);
   if (pixelOffset != 0 && pixelOffset < tableStart) Invalid();
   const uint64_t bytesBeforePixels = pixelOffset ? pixelOffset - tableStart : UINT64_MAX;
-  const TPalette palette = ReadPalette(stream, header, bytesBeforePixels);
+  pixels.Palette = ReadPalette(stream, header, bytesBeforePixels);
   if (pixelOffset != 0) {
     if (static_cast<int64_t>(pixelOffset) > stream.Size() - headerStart) Invalid();
     stream.SetPosition(headerStart + static_cast<int64_t>(pixelOffset));
   }
 
   // Uncompressed pixels must all be there before anything is allocated for them.
-  if (plan.Layout != plRle &&
+  if (pixels.Plan.Layout != plRle &&
       CheckedMul(RowBytes(header.Width, header.BitCount), static_cast<uint64_t>(header.Height)) > Held(stream))
     Invalid();
-  if (plan.Layout == plRle && CheckedMul(static_cast<uint64_t>(header.Width), static_cast<uint64_t>(header.Height)) >
-                                  MostRlePixels(RleBytes(header, stream)))
+  if (pixels.Plan.Layout == plRle &&
+      CheckedMul(static_cast<uint64_t>(header.Width), static_cast<uint64_t>(header.Height)) >
+          MostRlePixels(RleBytes(header, stream)))
     Invalid();
-  TBitmap result(header.Width, header.Height, plan.Format, bitmap.PixelBufferLimit());
-  if (!palette.empty()) result.SetPalette(palette);
+  return pixels;
+}
+
+// Reads the header, colour table and pixels of a device-independent bitmap (pixelOffset as for
+// LocateDibPixels). Returns where the pixels end, counted from the header.
+uint64_t ReadDibFrom(TStream& stream, uint64_t pixelOffset, TBitmap& bitmap) {
+  const int64_t headerStart = stream.Position();
+  const TDibPixels pixels = LocateDibPixels(stream, pixelOffset);
+  TBitmap result(pixels.Header.Width, pixels.Header.Height, pixels.Plan.Format, bitmap.PixelBufferLimit());
+  if (!pixels.Palette.empty()) result.SetPalette(pixels.Palette);
   if (!result.Empty()) {
-    TDibDecoder decoder(header, result);
-    switch (plan.Layout) {
+    TDibDecoder decoder(pixels.Header, result);
+    switch (pixels.Plan.Layout) {
       case plDirect: decoder.ReadDirect(stream); break;
       case plMasks: decoder.ReadMasked(stream); break;
       case plRle: decoder.ReadRle(stream); break;
@@ -364,6 +400,54 @@ uint64_t ReadDibFrom(TStream& stream, uint64_t pixelOffset, TBitmap& bitmap) {
   }
   bitmap.Assign(result);
   return static_cast<uint64_t>(stream.Position() - headerStart);
+}
+
+// The rows of an uncompressed bitmap from the top; those of a file that stores them from the
+// bottom are each read where they lie.
+class TBmpRows : public TRowReader {
+ public:
+  TBmpRows(TStream& stream, const TDibPixels& pixels, uint64_t pixelBufferLimit)
+      : stream_(stream),
+        header_(pixels.Header),
+        start_(stream.Position()),
+        rowBytes_(RowBytes(header_.Width, header_.BitCount)) {
+    SetShape(header_.Width, header_.Height, pixels.Plan.Format, pixels.Palette, pixelBufferLimit);
+    if (pixels.Plan.Layout == plMasks) {
+      masked_.emplace(header_, pixels.Plan.Format);
+      packed_.resize(rowBytes_);
+    }
+  }
+
+  void ReadRow(uint8_t* row) override {
+    const int fileRow = header_.TopDown ? next_ : header_.Height - 1 - next_;
+    ++next_;
+    if (!header_.TopDown) stream_.SetPosition(start_ + static_cast<int64_t>(fileRow) * rowBytes_);
+    if (!masked_) {
+      stream_.ReadBuffer(row, rowBytes_);
+      return;
+    }
+    stream_.ReadBuffer(packed_.data(), rowBytes_);
+    masked_->Decode(packed_.data(), row);
+  }
+
+ private:
+  TStream& stream_;
+  TDibHeader header_;
+  int64_t start_;
+  int64_t rowBytes_;
+  std::optional<TMaskedRows> masked_;
+  std::vector<uint8_t> packed_;
+  int next_ = 0;
+};
+
+// Reads a BMP file's header and returns where its pixels start, counted from it.
+uint32_t ReadFileHeader(TStream& stream) {
+  uint8_t fileHeader[kFileHeaderSize];
+  ReadHeld(stream, fileHeader, sizeof fileHeader);
+  if (Le16(fileHeader) != kBmpSignature) Invalid();
+  const uint32_t pixelOffset = Le32(fileHeader + 10);
+  if (pixelOffset <= kFileHeaderSize) Invalid();
+  return pixelOffset;
 }
 
 // What a written bitmap looks like in the file.
@@ -419,12 +503,13 @@ void WriteDibTo(const TBitmap& bitmap, const TDibLayout& layout, TStream& stream
 }  // namespace
 
 void ReadBmp(TStream& stream, TBitmap& bitmap) {
-  uint8_t fileHeader[kFileHeaderSize];
-  ReadHeld(stream, fileHeader, sizeof fileHeader);
-  if (Le16(fileHeader) != kBmpSignature) Invalid();
-  const uint32_t pixelOffset = Le32(fileHeader + 10);
-  if (pixelOffset <= kFileHeaderSize) Invalid();
-  ReadDibFrom(stream, pixelOffset - kFileHeaderSize, bitmap);
+  ReadDibFrom(stream, ReadFileHeader(stream) - kFileHeaderSize, bitmap);
+}
+
+std::unique_ptr<TRowReader> OpenBmpRows(TStream& stream, const TReadContext& context) {
+  const TDibPixels pixels = LocateDibPixels(stream, ReadFileHeader(stream) - kFileHeaderSize);
+  if (pixels.Plan.Layout == plRle) return nullptr;
+  return std::make_unique<TBmpRows>(stream, pixels, context.PixelBufferLimit);
 }
 
 TImageFacts ReadBmpFacts(TStream& stream) {

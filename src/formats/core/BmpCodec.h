@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "formats/core/ImageFacts.h"
+#include "formats/core/RowReader.h"
 
 namespace kolbrix::formats {
 
@@ -13,6 +15,8 @@ class TStream;
 
 // Windows BMP files: the bitmap's own reading and writing.
 void ReadBmp(TStream& stream, TBitmap& bitmap);
+// The rows of a BMP file from the top; none for a file of run-length coded pixels.
+std::unique_ptr<TRowReader> OpenBmpRows(TStream& stream, const TReadContext& context);
 // The size and depth from a BMP file's headers.
 TImageFacts ReadBmpFacts(TStream& stream);
 void WriteBmp(const TBitmap& bitmap, TStream& stream);

@@ -27,6 +27,7 @@ const TFormatDescriptor& BmpFormat() {
       .Extensions = kExtensions,
       .GraphicClass = TBitmap::ClassInfo,
       .ReadFacts = ReadBmpFacts,
+      .OpenRows = OpenBmpRows,
       .Writer = WriteBmp,
       .DialogCaption = " Images Bitmaps (*.BMP)",
   };

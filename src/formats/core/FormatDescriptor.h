@@ -7,6 +7,7 @@
 
 #include "formats/core/Graphic.h"
 #include "formats/core/ImageFacts.h"
+#include "formats/core/RowReader.h"
 
 namespace kolbrix::formats {
 
@@ -37,6 +38,11 @@ class TWriteOptions {
 using TFormatWriter = void (*)(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
                                const TWriteContext& context);
 
+// Writes a picture read row by row into a file of one format: the bytes the format's writer
+// writes from the whole picture, holding a strip of it.
+using TRowWriter = void (*)(TRowReader& rows, const std::string& fileName, const TWriteOptions& options,
+                            const TWriteContext& context);
+
 struct TFormatExtension {
   std::string_view Extension = {};    // lower case, without the dot
   std::string_view Description = {};  // as the extension registry lists it
@@ -57,8 +63,14 @@ struct TFormatDescriptor {
   const TGraphicClass& (*GraphicClass)() = nullptr;
   // Tells what a file holds from its header alone; none where only a decode tells it.
   TFactsReader ReadFacts = nullptr;
+  // Reads a file row by row where the format's layout allows; none where only the whole picture
+  // is read.
+  TRowOpener OpenRows = nullptr;
   // None for a format that is only read.
   TFormatWriter Writer = nullptr;
+  // Writes rows as they are read, where the format's writer can; none where it needs the whole
+  // picture.
+  TRowWriter WriteRows = nullptr;
   std::span<const TWriterSetting> Settings = {};
   // The class that writes, where it is not the one that opens; the registry lists it under the
   // first extension with its own description.

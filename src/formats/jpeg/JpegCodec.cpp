@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <utility>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jerror.h>
@@ -17,6 +19,8 @@
 #include "formats/core/Bitmap.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Palettes.h"
+#include "formats/core/RowReader.h"
+#include "formats/core/Streams.h"
 
 namespace kolbrix::formats {
 
@@ -395,22 +399,66 @@ class TDecompressor {
   jpeg_decompress_struct& info_ = object_.Info;
 };
 
+// libjpeg's destination: a buffer emptied onto a stream whenever it fills, so that the
+// compressed file is never held whole. A write that fails is kept and the library stopped: the
+// caller raises the stream's own error.
+struct TStreamDestination {
+  jpeg_destination_mgr Library{};  // first: libjpeg hands back its address
+  TStream* Stream = nullptr;
+  std::exception_ptr Failure;
+  std::vector<JOCTET> Buffer = std::vector<JOCTET>(64 * 1024);
+
+  static TStreamDestination& Of(j_compress_ptr info) { return *reinterpret_cast<TStreamDestination*>(info->dest); }
+
+  static void Init(j_compress_ptr info) { Of(info).Rewind(); }
+
+  static boolean Empty(j_compress_ptr info) {
+    TStreamDestination& destination = Of(info);
+    destination.Flush(info, destination.Buffer.size());
+    destination.Rewind();
+    return TRUE;
+  }
+
+  static void Term(j_compress_ptr info) {
+    TStreamDestination& destination = Of(info);
+    destination.Flush(info, destination.Buffer.size() - destination.Library.free_in_buffer);
+  }
+
+  void Rewind() {
+    Library.next_output_byte = Buffer.data();
+    Library.free_in_buffer = Buffer.size();
+  }
+
+  void Flush(j_compress_ptr info, size_t count) {
+    try {
+      Stream->WriteBuffer(Buffer.data(), static_cast<int64_t>(count));
+    } catch (...) {
+      Failure = std::current_exception();
+    }
+    if (Failure) ExitToGuard(reinterpret_cast<j_common_ptr>(info));
+  }
+};
+
+// Compresses rows given from the top, in as many calls as the caller likes, onto a stream.
 class TCompressor {
  public:
-  TCompressor() {
+  explicit TCompressor(TStream& stream) {
     info_.err = &errors_.Library;
     InstallErrorManager(errors_);
+    destination_.Stream = &stream;
+    destination_.Library.init_destination = TStreamDestination::Init;
+    destination_.Library.empty_output_buffer = TStreamDestination::Empty;
+    destination_.Library.term_destination = TStreamDestination::Term;
     Run([&] { jpeg_create_compress(&info_); });
+    info_.dest = &destination_.Library;
   }
-  ~TCompressor() { std::free(buffer_); }
   TCompressor(const TCompressor&) = delete;
   TCompressor& operator=(const TCompressor&) = delete;
 
-  std::vector<uint8_t> Encode(const TBitmap& bitmap, const TJpegEncodeSettings& settings) {
+  void Start(int width, int height, const TJpegEncodeSettings& settings) {
     Run([&] {
-      jpeg_mem_dest(&info_, &buffer_, &size_);
-      info_.image_width = static_cast<JDIMENSION>(bitmap.Width());
-      info_.image_height = static_cast<JDIMENSION>(bitmap.Height());
+      info_.image_width = static_cast<JDIMENSION>(width);
+      info_.image_height = static_cast<JDIMENSION>(height);
       info_.input_components = 3;
       info_.in_color_space = JCS_EXT_BGR;
       jpeg_set_defaults(&info_);
@@ -420,28 +468,52 @@ class TCompressor {
       if (settings.Progressive) jpeg_simple_progression(&info_);
       jpeg_start_compress(&info_, TRUE);
     });
-    std::vector<JSAMPROW> rows(static_cast<size_t>(bitmap.Height()));
-    for (size_t y = 0; y < rows.size(); ++y) rows[y] = const_cast<JSAMPROW>(bitmap.ScanLine(static_cast<int>(y)));
+  }
+
+  // The next count rows of blue, green, red pixels.
+  void WriteRows(JSAMPROW* rows, int count) {
     Run([&] {
-      while (info_.next_scanline < info_.image_height)
-        jpeg_write_scanlines(&info_, rows.data() + info_.next_scanline, info_.image_height - info_.next_scanline);
-      jpeg_finish_compress(&info_);
+      for (int written = 0; written < count;)
+        written +=
+            static_cast<int>(jpeg_write_scanlines(&info_, rows + written, static_cast<JDIMENSION>(count - written)));
     });
-    return {buffer_, buffer_ + size_};
+  }
+
+  void Finish() {
+    Run([&] { jpeg_finish_compress(&info_); });
   }
 
  private:
   template <typename Step>
   void Run(Step&& step) {
-    if (!Guarded(errors_, step)) RaiseLibraryError(errors_);
+    if (Guarded(errors_, step)) return;
+    if (destination_.Failure) std::rethrow_exception(destination_.Failure);
+    RaiseLibraryError(errors_);
   }
 
   TErrorManager errors_;
-  unsigned char* buffer_ = nullptr;  // grown by the library with malloc
-  unsigned long size_ = 0;
+  TStreamDestination destination_;
   TCompressObject object_;
   jpeg_compress_struct& info_ = object_.Info;
 };
+
+// Rows in any pixel format become the encoder's 24-bit rows as a bitmap converts its pixels, a
+// strip at a time.
+void CompressReaderRows(TRowReader& rows, TCompressor& compressor) {
+  constexpr int kStripRows = 16;
+  TBitmap strip(rows.Width(), std::min(kStripRows, rows.Height()), rows.PixelFormat());
+  if (IsIndexed(rows.PixelFormat())) strip.SetPalette(rows.Palette());
+  JSAMPROW pointers[kStripRows];
+  for (int top = 0; top < rows.Height(); top += kStripRows) {
+    const int count = std::min(kStripRows, rows.Height() - top);
+    for (int y = 0; y < count; ++y) rows.ReadRow(strip.ScanLine(y));
+    TBitmap converted;
+    converted.Assign(strip);
+    converted.SetPixelFormat(pf24bit);
+    for (int y = 0; y < count; ++y) pointers[y] = const_cast<JSAMPROW>(std::as_const(converted).ScanLine(y));
+    compressor.WriteRows(pointers, count);
+  }
+}
 
 }  // namespace
 
@@ -453,8 +525,26 @@ bool DecodeJpeg(const uint8_t* data, size_t size, const TJpegDecodeSettings& set
   return TDecompressor(data, size, settings.PixelBufferLimit).Decode(settings, bitmap);
 }
 
+void EncodeJpeg(const TBitmap& bitmap, const TJpegEncodeSettings& settings, TStream& stream) {
+  TCompressor compressor(stream);
+  compressor.Start(bitmap.Width(), bitmap.Height(), settings);
+  std::vector<JSAMPROW> rows(static_cast<size_t>(bitmap.Height()));
+  for (size_t y = 0; y < rows.size(); ++y) rows[y] = const_cast<JSAMPROW>(bitmap.ScanLine(static_cast<int>(y)));
+  compressor.WriteRows(rows.data(), bitmap.Height());
+  compressor.Finish();
+}
+
 std::vector<uint8_t> EncodeJpeg(const TBitmap& bitmap, const TJpegEncodeSettings& settings) {
-  return TCompressor().Encode(bitmap, settings);
+  TMemoryStream stream;
+  EncodeJpeg(bitmap, settings, stream);
+  return stream.TakeBytes();
+}
+
+void EncodeJpegRows(TRowReader& rows, const TJpegEncodeSettings& settings, TStream& stream) {
+  TCompressor compressor(stream);
+  compressor.Start(rows.Width(), rows.Height(), settings);
+  CompressReaderRows(rows, compressor);
+  compressor.Finish();
 }
 
 }  // namespace kolbrix::formats

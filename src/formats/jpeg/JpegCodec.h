@@ -11,6 +11,8 @@
 namespace kolbrix::formats {
 
 class TBitmap;
+class TRowReader;
+class TStream;
 
 struct TJpegHeader {
   int Width = 0;
@@ -45,7 +47,12 @@ TJpegHeader ReadJpegHeader(const uint8_t* data, size_t size);
 // decoding succeeds. Returns true when the data end before the image: the part they hold is
 // decoded, the rest is as the library fills it.
 [[nodiscard]] bool DecodeJpeg(const uint8_t* data, size_t size, const TJpegDecodeSettings& settings, TBitmap& bitmap);
-// Encodes a pf24bit bitmap.
+// Encodes a pf24bit bitmap, onto stream as the bytes come or into memory. A stream that fails
+// raises its own error.
+void EncodeJpeg(const TBitmap& bitmap, const TJpegEncodeSettings& settings, TStream& stream);
 std::vector<uint8_t> EncodeJpeg(const TBitmap& bitmap, const TJpegEncodeSettings& settings);
+// Encodes the rows of rows as they are read, holding a strip of the picture: the bytes of
+// EncodeJpeg for the bitmap the rows make, brought to pf24bit.
+void EncodeJpegRows(TRowReader& rows, const TJpegEncodeSettings& settings, TStream& stream);
 
 }  // namespace kolbrix::formats

@@ -1,5 +1,7 @@
 #include "formats/jpeg/JpegFormat.h"
 
+#include "formats/core/SafeFileWriter.h"
+#include "formats/jpeg/JpegCodec.h"
 #include "formats/jpeg/JpegFacts.h"
 #include "formats/jpeg/JpegImage.h"
 
@@ -31,6 +33,13 @@ void WriteJpeg(const TGraphic& image, const std::string& fileName, const TWriteO
   jpeg.SaveToFile(fileName);
 }
 
+// The same file, its rows compressed as they are read.
+void WriteJpegRows(TRowReader& rows, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {
+  TSafeFileWriter writer(fileName);
+  EncodeJpegRows(rows, {.Quality = options.Value(kSettings[0]), .Grey = false, .Progressive = false}, writer.Stream());
+  writer.Commit();
+}
+
 }  // namespace
 
 const TFormatDescriptor& JpegFormat() {
@@ -40,6 +49,7 @@ const TFormatDescriptor& JpegFormat() {
       .GraphicClass = TJPEGImage::ClassInfo,
       .ReadFacts = ReadJpegFacts,
       .Writer = WriteJpeg,
+      .WriteRows = WriteJpegRows,
       .Settings = kSettings,
       .DialogCaption = " Images File Interchange Format (*.JPG)",
   };

@@ -135,8 +135,7 @@ void TJPEGImage::WriteStream(TStream& stream, const TWriteContext&) const {
     TBitmap pixels;
     pixels.Assign(*bitmap_);
     pixels.SetPixelFormat(pf24bit);
-    const std::vector<uint8_t> bytes = EncodeJpeg(pixels, {compressionQuality_, grayscale_, progressiveEncoding_});
-    stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    EncodeJpeg(pixels, {compressionQuality_, grayscale_, progressiveEncoding_}, stream);
   } else if (data_) {
     stream.WriteBuffer(data_->data(), static_cast<int64_t>(data_->size()));
   }

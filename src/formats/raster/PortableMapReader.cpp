@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Palettes.h"
+#include "formats/core/RowReader.h"
 #include "formats/core/Streams.h"
 
 namespace kolbrix::formats {
@@ -175,6 +177,50 @@ void ReadRawRow(TPnmInput& input, uint8_t* line, std::vector<uint8_t>& wide, int
     for (size_t k = 0; k < count; k += 3) std::swap(line[k], line[k + 2]);
 }
 
+// The rows of a portable map, read as they come in the file.
+class TPortableMapRows : public TRowReader {
+ public:
+  TPortableMapRows(TStream& stream, uint64_t pixelBufferLimit) : input_(stream) {
+    const TMapLayout layout = LayoutOf(ReadMagic(input_));
+    const int width = ReadDimension(input_);
+    const int height = ReadDimension(input_);
+    scale_.emplace(layout.HasMaximum ? input_.ReadNumber() : 1);
+    layout_ = layout;
+
+    // Every pixel needs its bytes (raw) or at least one character per sample (text) in the file.
+    const uint64_t samples = CheckedMul(CheckedMul(width, height), layout.Samples);
+    rawRowBytes_ = layout.Format == pf1bit ? (static_cast<uint64_t>(width) + 7) / 8
+                                           : CheckedMul(width, layout.Samples * (scale_->TwoBytes() ? 2 : 1));
+    const uint64_t needed = layout.Raw ? CheckedMul(rawRowBytes_, height) : samples;
+    if (needed > input_.Remaining()) throw Exception(kReadError);
+
+    const TPalette palette = layout.Format == pf1bit   ? BitmapPalette()
+                             : layout.Format == pf8bit ? GreyPalette(256)
+                                                       : TPalette{};
+    SetShape(width, height, layout.Format, palette, pixelBufferLimit);
+    // Within the file's size now that there is at least one row.
+    if (width > 0 && height > 0 && layout.Raw && scale_->TwoBytes()) wide_.resize(static_cast<size_t>(rawRowBytes_));
+  }
+
+  void ReadRow(uint8_t* line) override {
+    if (layout_.Format == pf1bit && layout_.Raw)
+      input_.ReadBytes(line, static_cast<size_t>(rawRowBytes_));
+    else if (layout_.Format == pf1bit)
+      ReadTextBitmapRow(input_, line, Width());
+    else if (layout_.Raw)
+      ReadRawRow(input_, line, wide_, Width(), layout_.Samples, *scale_);
+    else
+      ReadTextRow(input_, line, Width(), layout_.Samples, *scale_);
+  }
+
+ private:
+  TPnmInput input_;
+  TMapLayout layout_;
+  std::optional<TSampleScale> scale_;
+  uint64_t rawRowBytes_ = 0;
+  std::vector<uint8_t> wide_;
+};
+
 }  // namespace
 
 const TGraphicClass& TPPMGraphic::ClassInfo() {
@@ -184,38 +230,15 @@ const TGraphicClass& TPPMGraphic::ClassInfo() {
 
 void TPPMGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   BeginRead(context);
-  TPnmInput input(stream);
-  const TMapLayout layout = LayoutOf(ReadMagic(input));
-  const int width = ReadDimension(input);
-  const int height = ReadDimension(input);
-  const TSampleScale scale(layout.HasMaximum ? input.ReadNumber() : 1);
+  TPortableMapRows rows(stream, context.PixelBufferLimit);
+  SetPixelFormat(rows.PixelFormat());
+  if (IsIndexed(rows.PixelFormat())) SetPalette(rows.Palette());
+  SetSize(rows.Width(), rows.Height());
+  for (int y = 0; y < Height(); ++y) rows.ReadRow(ScanLine(y));
+}
 
-  // Every pixel needs its bytes (raw) or at least one character per sample (text) in the file.
-  const uint64_t samples = CheckedMul(CheckedMul(width, height), layout.Samples);
-  const uint64_t rawRowBytes = layout.Format == pf1bit ? (static_cast<uint64_t>(width) + 7) / 8
-                                                       : CheckedMul(width, layout.Samples * (scale.TwoBytes() ? 2 : 1));
-  const uint64_t needed = layout.Raw ? CheckedMul(rawRowBytes, height) : samples;
-  if (needed > input.Remaining()) throw Exception(kReadError);
-
-  SetPixelFormat(layout.Format);
-  if (layout.Format == pf1bit) SetPalette(BitmapPalette());
-  if (layout.Format == pf8bit) SetPalette(GreyPalette(256));
-  SetSize(width, height);
-  if (Empty()) return;
-
-  // Within the file's size now that there is at least one row.
-  std::vector<uint8_t> wide(layout.Raw && scale.TwoBytes() ? static_cast<size_t>(rawRowBytes) : 0);
-  for (int y = 0; y < height; ++y) {
-    uint8_t* line = ScanLine(y);
-    if (layout.Format == pf1bit && layout.Raw)
-      input.ReadBytes(line, static_cast<size_t>(rawRowBytes));
-    else if (layout.Format == pf1bit)
-      ReadTextBitmapRow(input, line, width);
-    else if (layout.Raw)
-      ReadRawRow(input, line, wide, width, layout.Samples, scale);
-    else
-      ReadTextRow(input, line, width, layout.Samples, scale);
-  }
+std::unique_ptr<TRowReader> OpenPortableMapRows(TStream& stream, const TReadContext& context) {
+  return std::make_unique<TPortableMapRows>(stream, context.PixelBufferLimit);
 }
 
 }  // namespace kolbrix::formats

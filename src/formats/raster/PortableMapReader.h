@@ -1,6 +1,9 @@
 #pragma once
 
+#include <memory>
+
 #include "formats/core/Bitmap.h"
+#include "formats/core/RowReader.h"
 
 namespace kolbrix::formats {
 
@@ -13,5 +16,8 @@ class TPPMGraphic : public TBitmap {
  protected:
   void ReadStream(TStream& stream, const TReadContext& context) override;
 };
+
+// The rows of a portable map from the top, read as the file gives them.
+std::unique_ptr<TRowReader> OpenPortableMapRows(TStream& stream, const TReadContext& context);
 
 }  // namespace kolbrix::formats

@@ -75,8 +75,10 @@ const TFormatDescriptor& AutodeskFormat() {
 }
 
 const TFormatDescriptor& PortableMapFormat() {
-  static const TFormatDescriptor format{
-      .Name = "Portable maps", .Extensions = kPortableMapExtensions, .GraphicClass = TPPMGraphic::ClassInfo};
+  static const TFormatDescriptor format{.Name = "Portable maps",
+                                        .Extensions = kPortableMapExtensions,
+                                        .GraphicClass = TPPMGraphic::ClassInfo,
+                                        .OpenRows = OpenPortableMapRows};
   return format;
 }
 
