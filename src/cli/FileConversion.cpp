@@ -64,14 +64,15 @@ class TWatchedRows : public formats::TRowReader {
   bool failed_ = false;
 };
 
-// The rows of the input, where nothing needs its picture whole: no effect is asked, its format
+// The rows of the input, where nothing needs its picture whole: no effect, crop or resize is asked, its format
 // reads by rows (with the class the extension registry opens it with) and the output's writes
 // them. None where the whole picture's way must convert it, also when the reader refuses the
 // file's header: that way then tells why, as it always has.
 std::unique_ptr<formats::TRowReader> OpenRows(const std::string& input, const std::string& output,
                                               const TConversionRequest& request,
                                               std::unique_ptr<formats::TFileStream>& stream) {
-  if (!request.Effects.Empty() || request.Page != 0) return nullptr;
+  const bool changesPicture = !request.Effects.Empty() || request.Geometry.Crop || request.Geometry.Resize;
+  if (changesPicture || request.Page != 0) return nullptr;
   const formats::TFormatDescriptor* writing = FindOutputWriter(output);
   const std::string extension = formats::ExtensionOf(input);
   const formats::TFormatDescriptor* reading = formats::FindFileFormat(extension);

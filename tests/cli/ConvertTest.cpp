@@ -104,6 +104,15 @@ TEST(ConvertTest, ALargePictureIsConvertedToJpegHoldingAStrip) {
   const std::string cjpeg = TempPath("large-cjpeg.jpg");
   ASSERT_EQ(test::Run("cjpeg -dct float -quality 80 -outfile " + cjpeg + " " + large), 0);
   EXPECT_TRUE(ReadFile(jpeg) == ReadFile(cjpeg));
+
+  // What changes the picture still does.
+  const std::pair<const char*, const char*> kChanges[] = {
+      {"--crop 10x8+1+1", "10x8"}, {"--resize 20x15!", "20x15"}, {"--rotate 90", "30x40"}};
+  for (const auto& [option, size] : kChanges) {
+    const std::string changed = TempPath("changed.jpg");
+    ASSERT_EQ(Convert(std::string(option) + " " + small + " " + changed).Status, 0) << option;
+    EXPECT_NE(Convert("--info " + changed).Out.find(std::string(" ") + size + ","), std::string::npos) << option;
+  }
 }
 
 TEST(ConvertTest, InfoLines) {
