@@ -9,11 +9,13 @@
 #include <QScreen>
 #include <QShortcut>
 
+#include "app/FirstPicture.h"
 #include "capture/DesktopToggles.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Orientation.h"
+#include "formats/jpeg/JpegImage.h"
 #include "platform/Clipboard.h"
 #include "platform/CurrentPrinter.h"
 #include "platform/FileDialogs.h"
@@ -198,18 +200,34 @@ void TPrincipalForm::OpenDocument(const std::string& fileName) {
   TPicture& picture = ImageCible->Picture();
   TPicture& original = ImageCible->PictureOriginal();
   std::string warning;
+  // What the document held, should a first reduced picture have taken its place when the whole
+  // picture then fails for a reason other than its file.
+  TPicture previous;
+  bool showedFirst = false;
   try {
     picture.SetGraphic(nullptr);
-    picture.LoadFromFile(fileName, platform::WindowReadContext());
-    warning = ReadWarningStatus(picture);
-    TurnUpright(picture);
-    // The master copy is a copy of what was read: the file is read once.
-    original.Assign(picture);
+    TPicture read;
+    read.LoadFromFile(fileName, platform::WindowReadContext());
+    if (auto* jpeg = dynamic_cast<TJPEGImage*>(read.Graphic())) {
+      previous.Assign(original);
+      showedFirst = ShowReducedFirst(*jpeg, *ImageCible);
+    }
+    warning = ReadWarningStatus(read);
+    TurnUpright(read);
+    // The master copy is what was read: the file is read once, and the working picture is derived
+    // from it.
+    original.Assign(read);
   } catch (const EInvalidGraphic&) {
     // A file no graphic class can read is passed over in silence.
     picture.SetGraphic(nullptr);
     original.SetGraphic(nullptr);
     return;
+  } catch (...) {
+    if (showedFirst) {
+      original.Assign(previous);
+      picture.SetGraphic(nullptr);
+    }
+    throw;
   }
   SetSizeTexts();
   FileEdit = fileName;

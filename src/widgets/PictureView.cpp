@@ -2,6 +2,10 @@
 
 #include <QPainter>
 
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
 #include "formats/FormatRegistration.h"
 #include "platform/BitmapImage.h"
 
@@ -47,7 +51,11 @@ void TPictureView::SetZoomEven(bool value) {
 
 TRect TPictureView::DrawRect() const {
   const TPicture& picture = ShownPicture();
-  return view::DrawRect(layout_, picture.Width(), picture.Height(), width(), height());
+  return DrawRectFor(picture.Width(), picture.Height());
+}
+
+TRect TPictureView::DrawRectFor(int width, int height) const {
+  return view::DrawRect(layout_, width, height, this->width(), this->height());
 }
 
 bool TPictureView::CanAutoSize(int& newWidth, int& newHeight) const {
@@ -106,12 +114,51 @@ QImage TPictureView::SourceImage() {
   return source_;
 }
 
+namespace {
+
+// A 24-bit picture (blue, green, red) averaged over blocks of factor x factor pixels, those at the
+// right and bottom edges as far as the picture goes, into 32-bit pixels.
+QImage AveragedBlocks(const QImage& bgr, int factor) {
+  const int width = (bgr.width() + factor - 1) / factor, height = (bgr.height() + factor - 1) / factor;
+  QImage averaged(width, height, QImage::Format_RGB32);
+  std::vector<uint32_t> sums(static_cast<size_t>(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    std::fill(sums.begin(), sums.end(), 0);
+    const int top = y * factor, bottom = std::min(top + factor, bgr.height());
+    for (int row = top; row < bottom; ++row) {
+      const uchar* pixel = bgr.constScanLine(row);
+      uint32_t* sum = sums.data();
+      for (int x = 0; x < bgr.width(); sum += 3) {
+        for (const int end = std::min(x + factor, bgr.width()); x < end; ++x, pixel += 3) {
+          sum[0] += pixel[0];
+          sum[1] += pixel[1];
+          sum[2] += pixel[2];
+        }
+      }
+    }
+    auto* out = reinterpret_cast<QRgb*>(averaged.scanLine(y));
+    for (int x = 0; x < width; ++x) {
+      const uint32_t count =
+          static_cast<uint32_t>((std::min((x + 1) * factor, bgr.width()) - x * factor) * (bottom - top));
+      const uint32_t* sum = &sums[static_cast<size_t>(x) * 3];
+      out[x] = qRgb(static_cast<int>((sum[2] + count / 2) / count), static_cast<int>((sum[1] + count / 2) / count),
+                    static_cast<int>((sum[0] + count / 2) / count));
+    }
+  }
+  return averaged;
+}
+
+}  // namespace
+
 const QImage& TPictureView::Reduced(const QImage& source, QSize size) {
   if (reducedGeneration_ != generation_ || reduced_.size() != size) {
-    // Smooth scaling works on 32-bit pixels. Converting a 24-bit picture here, straight from the
-    // bitmap's own pixels, spares the copy of them that Qt's conversion would first make.
-    const QImage scalable =
-        source.format() == QImage::Format_BGR888 ? source.convertToFormat(QImage::Format_RGB32) : source;
+    // Smooth scaling works on 32-bit pixels. A 24-bit picture reduced to half or less is first
+    // averaged over whole blocks straight from the bitmap's own pixels, so that only a reduced
+    // copy of it is ever made; one reduced less is converted whole.
+    const int factor = std::min(source.width() / size.width(), source.height() / size.height());
+    const QImage scalable = source.format() != QImage::Format_BGR888 ? source
+                            : factor >= 2                            ? AveragedBlocks(source, factor)
+                                                                     : source.convertToFormat(QImage::Format_RGB32);
     reduced_ = scalable.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     reducedGeneration_ = generation_;
   }

@@ -36,8 +36,9 @@ class TPictureView : public QWidget {
   bool ZoomEven() const { return zoomEven_; }
   void SetZoomEven(bool value);
 
-  // Where the picture is drawn, in client coordinates.
+  // Where the picture is drawn, in client coordinates; and where one of width x height would be.
   formats::TRect DrawRect() const;
+  formats::TRect DrawRectFor(int width, int height) const;
   // Proposes the picture's size for an automatic resize; always accepts.
   bool CanAutoSize(int& newWidth, int& newHeight) const;
   // Follows a change of the picture or of a layout setting: size, transparency, opacity and a
