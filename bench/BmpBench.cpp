@@ -1,12 +1,14 @@
 // Reading and writing a 24-megapixel 24-bit BMP beside a plain copy of the same bytes.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
 
 #include "formats/core/Bitmap.h"
 #include "formats/core/BmpCodec.h"
+#include "formats/core/HugePages.h"
 #include "formats/core/Streams.h"
 
 namespace {
@@ -60,11 +62,14 @@ void BM_BmpWrite(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(LargeBmpFile().size()));
 }
 
-// The peer: the same bytes copied into a buffer of their own.
+// The peer: the same bytes copied into a buffer of their own, taken from the system as the
+// reader takes its bitmap's (calloc, backed by huge pages), so that both pay the same faults.
 void BM_MemcpyBmpBytes(benchmark::State& state) {
   const std::vector<uint8_t>& source = LargeBmpFile();
   for (auto _ : state) {
-    std::unique_ptr<uint8_t[]> copy(new uint8_t[source.size()]);
+    const std::unique_ptr<uint8_t, decltype(&std::free)> copy(static_cast<uint8_t*>(std::calloc(source.size(), 1)),
+                                                              &std::free);
+    AdviseHugePages(copy.get(), source.size());
     std::memcpy(copy.get(), source.data(), source.size());
     benchmark::DoNotOptimize(copy.get());
   }

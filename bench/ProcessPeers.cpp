@@ -1,6 +1,10 @@
 #include "ProcessPeers.h"
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
@@ -25,9 +29,30 @@ TBenchFolder::~TBenchFolder() {
   std::filesystem::remove_all(path_, ignored);
 }
 
+namespace {
+
+// Runs a command line through the shell; returns the peak resident memory, in kilobytes, of the
+// shell and the processes it waited for.
+long RunShellForPeak(const std::string& command) {
+  const pid_t child = fork();
+  if (child == 0) {
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("failed: " + command);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
 void TimeProcess(benchmark::State& state, const std::string& command, int64_t pixels) {
-  for (auto _ : state) RunShell(command);
+  long peak = 0;
+  for (auto _ : state) peak = std::max(peak, RunShellForPeak(command));
   state.SetItemsProcessed(state.iterations() * pixels);
+  state.counters["PeakMiB"] = static_cast<double>(peak) / 1024.0;
 }
 
 }  // namespace kolbrix::bench

@@ -32,7 +32,9 @@ class TBenchFolder {
   std::string path_;
 };
 
-// Each iteration runs the command as a whole process; items are the picture's pixels.
+// Each iteration runs the command as a whole process; items are the picture's pixels. The
+// counter PeakMiB is the largest resident memory the command's processes reached, as the
+// kernel counts it for the children one waits for.
 void TimeProcess(benchmark::State& state, const std::string& command, int64_t pixels);
 
 }  // namespace kolbrix::bench

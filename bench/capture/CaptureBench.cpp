@@ -102,11 +102,12 @@ bool RunProgram(std::vector<std::string> arguments) {
   return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Flushes a file to the disk, as kolbrix-capture does before it reports the file written.
+// Flushes a file to the disk with fsync, as kolbrix-capture does before it reports the file
+// written: both sides pay the same flush.
 void SyncFile(const std::string& path) {
   const int file = open(path.c_str(), O_RDONLY);
   if (file < 0) return;
-  fdatasync(file);
+  fsync(file);
   close(file);
 }
 

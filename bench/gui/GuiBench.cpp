@@ -18,6 +18,7 @@
 #include <jpeglib.h>
 
 #include "app/PrincipalForm.h"
+#include "app/Startup.h"
 #include "formats/FormatRegistration.h"
 #include "platform/Application.h"
 #include "platform/ProgramWindow.h"
@@ -52,25 +53,26 @@ void BM_EmptyQtWindowToFirstPaint(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptyQtWindowToFirstPaint)->Unit(benchmark::kMillisecond);
 
+// The program's start-up after its toolkit: its nine windows created as it creates them, to the
+// main window's first paint.
 void BM_MainWindowToFirstPaint(benchmark::State& state) {
   for (auto _ : state) {
-    kolbrix::app::TPrincipalForm form;
-    kolbrix::platform::SetMainForm(&form);
-    TFirstPaint paint(form.ImageCible);
-    form.show();
+    kolbrix::app::TProgramWindows windows;
+    TFirstPaint paint(windows.PrincipalForm.ImageCible);
+    windows.PrincipalForm.show();
     paint.Wait();
-    kolbrix::platform::SetMainForm(nullptr);
   }
 }
 BENCHMARK(BM_MainWindowToFirstPaint)->Unit(benchmark::kMillisecond);
 
-// A 24-megapixel photograph-like JPEG, made once.
+// A 24-megapixel JPEG with a photograph's grain, which costs a decoder as much as a photograph
+// does (an enlarged smooth picture decodes much faster), made once.
 const std::string& LargeJpeg() {
   static const std::string path = [] {
-    const std::string file = "/tmp/kolbrix-bench-24mp.jpg";
+    const std::string file = "/tmp/kolbrix-bench-24mp-grain.jpg";
     if (std::system(("test -s " + file +
                      " || /usr/bin/convert -size 1500x1000 -seed 1 plasma:fractal -resize 6000x4000! "
-                     "-quality 90 " +
+                     "-seed 1 -attenuate 0.5 +noise Gaussian -quality 90 " +
                      file)
                         .c_str()) != 0)
       std::abort();

@@ -4,21 +4,12 @@
 
 #include <QTimer>
 
-#include "app/PrincipalForm.h"
 #include "app/ProgramArguments.h"
-#include "app/ViewForm.h"
-#include "capture/CaptureForm.h"
 #include "cli/CommandLine.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/Translation.h"
-#include "info/CommandForm.h"
-#include "info/InternetForm.h"
-#include "info/ProposForm.h"
 #include "platform/Application.h"
 #include "platform/ProgramWindow.h"
-#include "print/QuickReportImage.h"
-#include "selection/SelectForm.h"
-#include "sysinfo/ConfigureForm.h"
 #include "widgets/GradientPanel.h"
 
 namespace kolbrix::app {
@@ -41,6 +32,20 @@ int PrintVersion() {
 
 }  // namespace
 
+TMainFormRegistration::TMainFormRegistration(TPrincipalForm& form) { platform::SetMainForm(&form); }
+
+TMainFormRegistration::~TMainFormRegistration() { platform::SetMainForm(nullptr); }
+
+TProgramWindows::TProgramWindows() {
+  PrincipalForm.CommandForm = &CommandForm;
+  PrincipalForm.ConfigureForm = &ConfigureForm;
+  PrincipalForm.QuickReportImage = &QuickReportImage;
+  PrincipalForm.InternetForm = &InternetForm;
+  PrincipalForm.ViewForm = &ViewForm;
+  PrincipalForm.ProposForm = &ProposForm;
+  PrincipalForm.CaptureForm = &CaptureForm;
+}
+
 int RunKolbrix(int argc, char** argv) {
   formats::SpeakTheUsersLanguage();
   // Answered before the toolkit starts, which needs a display.
@@ -55,31 +60,11 @@ int RunKolbrix(int argc, char** argv) {
   platform::TApplication application(argc, argv);
   application.SetTitle(QStringLiteral("KOLBRIX 1.1"));
   application.setWindowIcon(platform::ProgramIcon());
-  TPrincipalForm principalForm;
-  platform::SetMainForm(&principalForm);
-  // The secondary windows, in their order; each lives as long as the main window.
-  info::TCommandForm commandForm;
-  principalForm.CommandForm = &commandForm;
-  sysinfo::TConfigureForm configureForm;
-  principalForm.ConfigureForm = &configureForm;
-  print::TQuickReportImage quickReportImage;
-  principalForm.QuickReportImage = &quickReportImage;
-  info::TInternetForm internetForm;
-  principalForm.InternetForm = &internetForm;
-  TViewForm viewForm;
-  principalForm.ViewForm = &viewForm;
-  info::TProposForm proposForm;
-  principalForm.ProposForm = &proposForm;
-  // No command shows this one.
-  selection::TSelectForm selectForm;
-  // Last: the region overlay, which takes its picture of the desktop each time it is used.
-  capture::TCaptureForm captureForm(*principalForm.ImageCible);
-  principalForm.CaptureForm = &captureForm;
+  TProgramWindows windows;
+  TPrincipalForm& principalForm = windows.PrincipalForm;
   principalForm.show();
   if (!command.File.empty()) QTimer::singleShot(0, &principalForm, [&] { principalForm.OpenHandedFile(command.File); });
-  const int result = application.exec();
-  platform::SetMainForm(nullptr);
-  return result;
+  return application.exec();
 }
 
 }  // namespace kolbrix::app

@@ -29,7 +29,8 @@ class TPaintedSizes : public QObject {
 // A large photograph that the view reduces is painted first from a reduced decode, then whole;
 // one it shows at 1:1 is decoded whole at once. Either way the document holds the whole picture.
 TEST_F(FirstPictureTest, ALargeJpegShowsAReducedPictureFirstWhereTheViewReducesIt) {
-  const std::string path = MakePicture("grand.jpg", "-seed 2 -size 300x200 plasma:fractal -resize 3000x2000! -quality 90");
+  const std::string path =
+      MakePicture("grand.jpg", "-seed 2 -size 300x200 plasma:fractal -resize 3000x2000! -quality 90");
   // libjpeg's own decoder with the same transform: the whole picture, exactly.
   ASSERT_EQ(test::Run("djpeg -dct float -pnm -outfile '" + path + ".ppm' '" + path + "'"), 0);
   const TRgbImage whole = ReadPnm(path + ".ppm");
