@@ -1,11 +1,15 @@
 #include "app/Startup.h"
 
 #include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <QTimer>
 
 #include "app/ProgramArguments.h"
 #include "cli/CommandLine.h"
+#include "cli/ToolDocuments.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/Translation.h"
 #include "platform/Application.h"
@@ -22,6 +26,17 @@ void PrintUsage(FILE* out) {
                          "as its Open command would. --help prints this help, --version the program's\n"
                          "version and those of the libraries it uses. Exit status: 0, or 2 for a usage error.\n"),
              out);
+}
+
+// The program's manual page or completions, for the build.
+std::optional<int> PrintDocument(int argc, char** argv) {
+  return cli::PrintRequestedDocument(
+      std::vector<std::string>(argv + 1, argv + argc),
+      {.Program = "kolbrix",
+       .Summary = "capture the screen; open, view, adjust, convert, print, scan and store pictures",
+       .PrintUsage = PrintUsage,
+       .OptionTables = {{{"help", 'h', "", "print this help and exit", nullptr},
+                         {"version", 0, "", "print the version and exit", nullptr}}}});
 }
 
 int PrintVersion() {
@@ -49,6 +64,7 @@ TProgramWindows::TProgramWindows() {
 int RunKolbrix(int argc, char** argv) {
   formats::SpeakTheUsersLanguage();
   // Answered before the toolkit starts, which needs a display.
+  if (const std::optional<int> status = PrintDocument(argc, argv)) return *status;
   const TProgramArguments command = ParseProgramArguments(argc, argv);
   if (command.Help) {
     PrintUsage(stdout);

@@ -21,6 +21,7 @@
 #include "cli/OptionTable.h"
 #include "cli/OutputWriters.h"
 #include "cli/StandardStreams.h"
+#include "cli/ToolDocuments.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Translation.h"
@@ -166,6 +167,18 @@ void PrintUsage(FILE* out) {
 
 int UsageError(const std::string& message) { return cli::UsageError(kProgram, message); }
 
+// The capture tool's manual page or completions, for the build.
+std::optional<int> PrintDocument(const std::vector<std::string>& args) {
+  TCaptureRun run;
+  return PrintRequestedDocument(
+      args, {.Program = kProgram,
+             .Summary = "capture the screen or the active window into a picture file or onto the clipboard",
+             .PrintUsage = PrintUsage,
+             .OptionTables = {CaptureOptions(run)},
+             .Modes = {"screen", "window", "client"},
+             .ReadsFiles = false});
+}
+
 std::optional<screen::TCaptureMode> ParseMode(const std::string& word) {
   if (word == "screen") return screen::cmScreen;
   if (word == "window") return screen::cmActiveWindow;
@@ -227,6 +240,7 @@ int Capture(TCaptureRun& run) {
 int Main(int argc, char** argv) {
   formats::SpeakTheUsersLanguage();
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const std::optional<int> status = PrintDocument(args)) return *status;
   if (AsksForHelp(args)) {
     PrintUsage(stdout);
     return kExitOk;

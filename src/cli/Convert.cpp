@@ -16,6 +16,7 @@
 #include "cli/OptionTable.h"
 #include "cli/OutputWriters.h"
 #include "cli/StandardStreams.h"
+#include "cli/ToolDocuments.h"
 #include "cli/WriterSettings.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/Exceptions.h"
@@ -140,6 +141,16 @@ void PrintUsage(FILE* out) {
 
 int UsageError(const std::string& message) { return cli::UsageError(kProgram, message); }
 
+// The converter's manual page or completions, for the build.
+std::optional<int> PrintDocument(const std::vector<std::string>& args) {
+  TConvertRun run;
+  return PrintRequestedDocument(args,
+                                {.Program = kProgram,
+                                 .Summary = "convert pictures between image formats, with the viewer's effects",
+                                 .PrintUsage = PrintUsage,
+                                 .OptionTables = {ConvertOptions(run), WriterSettingOptions(run.Request.Options)}});
+}
+
 int Info(const std::vector<std::string>& files) {
   int status = kExitOk;
   for (const std::string& file : files) {
@@ -207,6 +218,7 @@ int ConvertMany(TBatchRequest& batch, const TConversionRequest& request) {
 int Main(int argc, char** argv) {
   formats::SpeakTheUsersLanguage();
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (const std::optional<int> status = PrintDocument(args)) return *status;
   if (AsksForHelp(args)) {
     PrintUsage(stdout);
     return kExitOk;

@@ -25,11 +25,17 @@ const TFormatDescriptor* FindOutputWriter(const std::string& fileName) {
   return extension.empty() ? nullptr : FindFormatWriter(extension);
 }
 
-std::string WritableExtensions() {
-  std::string list;
+std::vector<std::string> WritableExtensionList() {
+  std::vector<std::string> extensions;
   for (const TFormatDescriptor* format : FileFormatDescriptors())
     for (const TFormatExtension& entry : format->Extensions)
-      if (format->Writes(entry.Extension)) list += (list.empty() ? "" : ", ") + std::string(entry.Extension);
+      if (format->Writes(entry.Extension)) extensions.emplace_back(entry.Extension);
+  return extensions;
+}
+
+std::string WritableExtensions() {
+  std::string list;
+  for (const std::string& extension : WritableExtensionList()) list += (list.empty() ? "" : ", ") + extension;
   return list;
 }
 
