@@ -35,8 +35,8 @@ std::optional<int> PrintDocument(int argc, char** argv) {
       {.Program = "kolbrix",
        .Summary = "capture the screen; open, view, adjust, convert, print, scan and store pictures",
        .PrintUsage = PrintUsage,
-       .OptionTables = {{{"help", 'h', "", "print this help and exit", nullptr},
-                         {"version", 0, "", "print the version and exit", nullptr}}}});
+       .OptionTables = {{{"help", 'h', "", formats::Tr("print this help and exit"), nullptr},
+                         {"version", 0, "", formats::Tr("print the version and exit"), nullptr}}}});
 }
 
 int PrintVersion() {

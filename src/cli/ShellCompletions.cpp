@@ -205,8 +205,9 @@ std::string BashCompletion(const TToolDocumentation& tool) {
          "            *) ((operands++)) ;;\n"
          "        esac\n"
          "    done\n" +
-         (modes.empty() ? "" : "    if ((operands == 0)); then\n        " + f + "_words '" + modes +
-                                   "' space\n        return 0\n    fi\n") +
+         (modes.empty() ? ""
+                        : "    if ((operands == 0)); then\n        " + f + "_words '" + modes +
+                              "' space\n        return 0\n    fi\n") +
          "    " + f + "_files\n}\n\ncomplete -F " + f + " " + tool.Program + "\n";
 }
 
@@ -214,8 +215,7 @@ std::string ZshCompletion(const TToolDocumentation& tool) {
   std::string script = "#compdef " + tool.Program + "\n# zsh completion for " + tool.Program +
                        ": its options, their values and its files.\n\n_arguments -s -S";
   for (const TOption* option : AllOptions(tool)) script += " \\\n  " + ZshOptionSpec(*option);
-  const std::string files =
-      "_files -g \"*.(#i)(" + Joined(OperandExtensions(tool), "|") + ")(-.)\"";
+  const std::string files = "_files -g \"*.(#i)(" + Joined(OperandExtensions(tool), "|") + ")(-.)\"";
   if (!tool.Modes.empty()) script += " \\\n  '1:mode:(" + Joined(tool.Modes, " ") + ")'";
   script += " \\\n  '*:" + std::string(tool.ReadsFiles ? "picture" : "output") + ":" + files + "'\n";
   return script;

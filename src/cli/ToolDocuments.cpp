@@ -6,6 +6,7 @@
 #include "cli/CommandLine.h"
 #include "cli/OutputWriters.h"
 #include "formats/FormatRegistration.h"
+#include "formats/core/Translation.h"
 
 namespace kolbrix::cli {
 
@@ -28,7 +29,7 @@ std::optional<int> PrintRequestedDocument(const std::vector<std::string>& args, 
   else if (kind == "zsh")
     document = ZshCompletion(tool);
   else
-    return UsageError(tool.Program, "--document must be man, bash or zsh");
+    return UsageError(tool.Program, formats::Tr("--document must be man, bash or zsh"));
   std::fputs(document.c_str(), stdout);
   return std::fflush(stdout) == 0 ? kExitOk : kExitFileFailed;
 }

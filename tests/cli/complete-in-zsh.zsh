@@ -5,6 +5,7 @@
 # Usage: complete-in-zsh.zsh FOLDER LINE
 zmodload zsh/zpty || exit 1
 zpty shell zsh -f -i
+# Each match is printed as the completion system adds it, and a mark once the completion is over.
 zpty -w shell "PROMPT=''; fpath=(${(q)1} \$fpath); autoload -Uz compinit; compinit -u -D
 compadd() {
   if (( \${@[(I)-[OAD]*]} )); then builtin compadd \"\$@\"; return; fi
@@ -12,14 +13,14 @@ compadd() {
   (( \$#found )) && print -r -l -- MATCH:\${^found}
   builtin compadd \"\$@\"
 }
+completion-over() { print -r -- COMPLETION-OVER; }
+comppostfuncs=(completion-over)
 print READY"
 while zpty -r shell line; do [[ $line == READY* ]] && break; done
 zpty -w -n shell "$2"$'\t'
-zpty -w -n shell $'\C-u'
-zpty -w shell "print DONE"
 typeset -aU matches
 while zpty -r shell line; do
-  [[ $line == *DONE* && $line != *print* ]] && break
+  [[ $line == *COMPLETION-OVER* ]] && break
   [[ $line == *MATCH:* ]] && matches+=("${${line#*MATCH:}%%$'\r'*}")
 done
 zpty -d shell
