@@ -255,9 +255,13 @@ bool ConvertBatch(const TBatchRequest& batch, const TConversionRequest& request)
     else
       report.FileDone({TFileMessage{jobs[i].Input, jobs[i].Refusal}, std::nullopt});
   }
+  // files converted at once share the processors: each write compresses on its part of them
+  TConversionRequest fileRequest = request;
+  const int filesAtOnce = static_cast<int>(std::clamp<size_t>(accepted.size(), 1, static_cast<size_t>(batch.Threads)));
+  fileRequest.Writing.Threads = std::max(1, ProcessorCount() / filesAtOnce);
   RunOnThreads(batch.Threads, accepted.size(), [&](size_t index) {
     const TBatchJob& job = jobs[accepted[index]];
-    const TFileResult result = ConvertFile(job.Input, job.Output, request);
+    const TFileResult result = ConvertFile(job.Input, job.Output, fileRequest);
     if (!result.Failure) TStopReport::FileConverted();
     report.FileDone(result);
   });

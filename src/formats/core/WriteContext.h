@@ -11,6 +11,9 @@ struct TWriteContext {
   // Asked before a 1- or 4-bit picture is saved as Targa, which has no such depths: true converts
   // it to 256 colours and saves it, false saves nothing; none: the picture is converted.
   std::function<bool(const std::string& question)> TargaConvertQuestion = {};
+  // The most threads one write may compress on; 0: every processor the process may run on.
+  // Several writes at once (a batch) share the processors by giving each its part.
+  int Threads = 0;
 };
 
 // Asks nothing: for the calls that bring no context of their own.

@@ -249,8 +249,9 @@ void TPNGObject::ReadImageData(TStream& stream, uint32_t firstLength) {
 }
 
 void TPNGObject::WriteImageData(TStream& stream) const {
-  const TImageDataLayout layout{&inverseGamma_, rowFilters_, interlaceKind_ == imAdam7, deflateLevel_,
-                                static_cast<size_t>(idatDataLimit_)};
+  const TImageDataLayout layout{
+      &inverseGamma_, rowFilters_, interlaceKind_ == imAdam7, deflateLevel_, static_cast<size_t>(idatDataLimit_),
+      threads_};
   formats::WriteImageData(stream, RequireHeader(), layout);
 }
 
@@ -297,7 +298,8 @@ void TPNGObject::BuildFromBitmap(const TBitmap& bitmap, bool transparent, TColor
   header->Height = static_cast<uint32_t>(std::abs(bitmap.Height()));
   header->ColorType = indexed ? 3 : 2;
   header->BitDepth = static_cast<uint8_t>(indexed ? TBitmap::BitsPerPixel(format) : 8);
-  header->PrepareImageData();
+  // Colour types 2 and 3 of 8 bits or fewer have no planes beside the colour plane, which shares
+  // the bitmap's pixels.
   TBitmap& plane = header->ColorPlane();
   plane.Assign(bitmap);
   plane.SetTransparent(false);

@@ -83,6 +83,9 @@ class TPNGObject : public TGraphic, public TPngChunkOwner {
   void SetInterlaceKind(TInterlaceMethod kind) override { interlaceKind_ = kind; }
   int IdatDataLimit() const { return idatDataLimit_; }
   void SetIdatDataLimit(int limit) { idatDataLimit_ = limit < kMinIdatDataLimit ? kMinIdatDataLimit : limit; }
+  // The most threads the image data are compressed on; 0: every processor the process may use.
+  int Threads() const { return threads_; }
+  void SetThreads(int threads) { threads_ = threads; }
 
   // The default before any read.
   const TReadContext& ReadContext() const override { return readContext_; }
@@ -115,6 +118,7 @@ class TPNGObject : public TGraphic, public TPngChunkOwner {
   int deflateLevel_ = kDefaultDeflateLevel;
   TInterlaceMethod interlaceKind_ = imNone;
   int idatDataLimit_ = kMinIdatDataLimit;
+  int threads_ = 0;
   TGammaTable gamma_;
   TGammaTable inverseGamma_;
   TReadContext readContext_;

@@ -18,13 +18,15 @@ constexpr TWriterSetting kSettings[] = {
     {"png-level", 0, 9, TPNGObject::kDefaultDeflateLevel, "PNG deflate level, from none to the smallest file"}};
 
 // The PNG image is built from a bitmap of the graphic.
-void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {
+void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
+              const TWriteContext& context) {
   TBitmap bitmap;
   bitmap.Assign(image);
   TPNGObject png;
   png.SetDeflateLevel(options.Value(kSettings[0]));
+  png.SetThreads(context.Threads);
   png.Assign(bitmap);
-  png.SaveToFile(fileName);
+  png.SaveToFile(fileName, context);
 }
 
 }  // namespace

@@ -1,30 +1,22 @@
 #include "formats/png/PngImageData.h"
 
-#include <libdeflate.h>
-#include <zlib.h>
-
 #include <algorithm>
 #include <cstring>
-#include <memory>
-#include <new>
 #include <span>
 #include <vector>
 
-#include "formats/core/ByteOrder.h"
 #include "formats/core/CheckedMath.h"
-#include "formats/core/HugePages.h"
 #include "formats/core/Streams.h"
 #include "formats/png/PngChunkFrame.h"
 #include "formats/png/PngChunks.h"
+#include "formats/png/PngDeflater.h"
 #include "formats/png/PngErrors.h"
 #include "formats/png/PngFilters.h"
+#include "formats/png/PngInflater.h"
 
 namespace kolbrix::formats {
 
 namespace {
-
-// What may follow the last row in the compressed data beyond the image's own size.
-constexpr uint64_t kInputBlock = 65535;
 
 struct TPass {
   uint32_t RowStart, ColumnStart, RowStep, ColumnStep;
@@ -194,113 +186,6 @@ TPlaneRow PlaneRow(const TChunkIHDR& header, uint32_t y) {
           header.HasLowBytePlane() ? const_cast<uint8_t*>(header.LowByteRow(y)) : nullptr};
 }
 
-// A buffer whose bytes are not set beforehand: the pages the data do not reach cost nothing.
-std::unique_ptr<uint8_t[]> UnsetBuffer(uint64_t size) {
-  std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[static_cast<size_t>(std::max<uint64_t>(size, 1))]);
-  if (!buffer) throw EPNGOutMemory();
-  AdviseHugePages(buffer.get(), static_cast<size_t>(size));
-  return buffer;
-}
-
-// The compressed image data: the data of the IDAT chunk that starts it and of the IDAT chunks
-// right after it, every chunk's CRC checked.
-struct TCompressedImage {
-  std::unique_ptr<uint8_t[]> Bytes;
-  size_t Size = 0;
-  // No chunk follows them: data that stop short are an unexpected end of the file rather than
-  // missing image parts.
-  bool EndOfFile = false;
-};
-
-// Reads the run of IDAT chunks; the stream is left at the first chunk after it. The data cannot
-// be more than the rest of the file, which the buffer is made for (its pages cost only as far as
-// the data reach); a length beyond the file is refused before it is read.
-TCompressedImage GatherImageData(TStream& stream, uint32_t firstLength) {
-  TCompressedImage image;
-  image.Bytes = UnsetBuffer(static_cast<uint64_t>(stream.Remaining()));
-  constexpr TChunkName kIdat = MakeChunkName("IDAT");
-  for (uint32_t length = firstLength;;) {
-    if (length > static_cast<uint64_t>(stream.Remaining())) throw EPngUnexpectedEnd();
-    uint8_t* data = image.Bytes.get() + image.Size;
-    ReadPngBytes(stream, data, length);
-    ReadAndCheckPngCrc(stream, ChunkCrc(kIdat, data, length));
-    image.Size += length;
-    uint8_t head[8];
-    const int64_t read = stream.Read(head, 8);
-    if (read < 8 || !std::equal(kIdat.begin(), kIdat.end(), head + 4)) {
-      stream.Seek(-read, soCurrent);
-      image.EndOfFile = read < 8;
-      return image;
-    }
-    length = Be32(head);
-  }
-}
-
-// Inflates the data as one zlib stream reading them would, for data that do not inflate to
-// exactly size bytes: raises the error of the stream, or of data that stop before the last row.
-// What the data inflate to after the last row is counted, not kept: up to about the image's own
-// size more is passed over, far more is refused as a decompression bomb. Damage after the last
-// row costs no pixel. done counts the bytes of rows filled, also when an error is raised.
-void InflateStreamWise(const TCompressedImage& compressed, uint8_t* out, uint64_t size, uint64_t& done) {
-  constexpr uint64_t kMaxStep = uint64_t{1} << 30;  // zlib counts in 32 bits
-  z_stream z{};
-  if (const int code = inflateInit(&z); code != Z_OK) throw EPNGZLIBError(code);
-  const std::unique_ptr<z_stream, int (*)(z_stream*)> end(&z, inflateEnd);
-  const uint8_t* input = compressed.Bytes.get();
-  uint64_t inputLeft = compressed.Size;
-  // Gives zlib the next part of the input; false when there is none.
-  const auto feed = [&] {
-    if (inputLeft == 0) return false;
-    const uint64_t step = std::min(inputLeft, kMaxStep);
-    z.next_in = const_cast<Bytef*>(input);
-    z.avail_in = static_cast<uInt>(step);
-    input += step;
-    inputLeft -= step;
-    return true;
-  };
-  bool ended = false;
-  for (done = 0; done < size;) {
-    if (ended) throw EPNGZLIBError(Z_STREAM_END);
-    if (z.avail_in == 0 && !feed()) {
-      if (compressed.EndOfFile) throw EPngUnexpectedEnd();
-      throw EPNGMissingMultipleIDAT();
-    }
-    z.next_out = out + done;
-    z.avail_out = static_cast<uInt>(std::min(size - done, kMaxStep));
-    const uInt room = z.avail_out;
-    const int code = inflate(&z, Z_NO_FLUSH);
-    done += room - z.avail_out;
-    if (code == Z_STREAM_END)
-      ended = true;
-    else if (code != Z_OK)
-      throw EPNGZLIBError(code);
-  }
-  const uint64_t allowed = CheckedAdd(size, kInputBlock);
-  std::vector<uint8_t> scratch(kInputBlock);
-  for (uint64_t extra = 0; !ended && (z.avail_in > 0 || feed());) {
-    z.next_out = scratch.data();
-    z.avail_out = static_cast<uInt>(scratch.size());
-    ended = inflate(&z, Z_NO_FLUSH) != Z_OK;
-    extra += scratch.size() - z.avail_out;
-    if (extra > allowed) throw EPNGDecompressionBomb();
-  }
-}
-
-// Fills the rows' buffer with the inflated data in one call; only data that are not exactly the
-// image go through the stream reader, which tells what is wrong with them. done counts the bytes
-// of rows filled, also when an error is raised.
-void InflateImageData(const TCompressedImage& compressed, uint8_t* rows, uint64_t size, uint64_t& done) {
-  done = 0;
-  const std::unique_ptr<libdeflate_decompressor, void (*)(libdeflate_decompressor*)> decompressor(
-      libdeflate_alloc_decompressor(), libdeflate_free_decompressor);
-  if (!decompressor) throw EPNGZLIBError(Z_MEM_ERROR);
-  if (libdeflate_zlib_decompress(decompressor.get(), compressed.Bytes.get(), compressed.Size, rows, size, nullptr) ==
-      LIBDEFLATE_SUCCESS)
-    done = size;
-  else
-    InflateStreamWise(compressed, rows, size, done);
-}
-
 // Bytes of the rows of every pass, each with its filter byte.
 uint64_t ImageDataSize(const TChunkIHDR& header, int bitsPerPixel, bool interlaced) {
   uint64_t size = 0;
@@ -313,115 +198,168 @@ uint64_t ImageDataSize(const TChunkIHDR& header, int bitsPerPixel, bool interlac
   return size;
 }
 
-// Un-filters the rows in place and converts them into the planes, as far as the first size bytes
-// hold whole rows.
-void DecodeRows(uint8_t* rows, uint64_t size, TChunkIHDR& header, const TGammaTable& gamma) {
-  const uint8_t* const end = rows + size;
+// Rows are inflated a block of about this many bytes at a time: zlib keeps its fast path for
+// narrow images, and only the block and the row above it are held.
+constexpr size_t kRowBlock = 128 * 1024;
+
+// One pass of the image: its size in pixels and the bytes of one file row.
+struct TPassRows {
+  const TPass& Pass;
+  uint32_t Width, Height;
+  size_t RowBytes;
+};
+
+TPassRows PassRows(const TPass& pass, const TChunkIHDR& header, int bitsPerPixel) {
+  const uint32_t width = PassSize(header.Width, pass.ColumnStart, pass.ColumnStep);
+  return {pass, width, PassSize(header.Height, pass.RowStart, pass.RowStep), RowBytes(width, bitsPerPixel)};
+}
+
+// Inflates the rows of every pass, un-filters them and converts them into the planes as they
+// come, within one block of rows and the row above it. Rows inflated before an error stay in
+// the image.
+void DecodeRows(TImageDataInflater& data, TChunkIHDR& header, const TGammaTable& gamma) {
   const TRowDecoder decode = FindDecoder(header.ColorType, header.BitDepth);
   const int bitsPerPixel = PngBitsPerPixel(header.ColorType, header.BitDepth);
   const size_t step = FilterStep(bitsPerPixel);
-  const std::vector<uint8_t> zeros(RowBytes(header.Width, bitsPerPixel), 0);
+  const size_t widest = RowBytes(header.Width, bitsPerPixel) + 1;
+  std::vector<uint8_t> block(std::max(kRowBlock / widest, size_t{1}) * widest), above(widest);
   for (const TPass& pass : Passes(header.InterlaceMethod == 1)) {
-    const uint32_t width = PassSize(header.Width, pass.ColumnStart, pass.ColumnStep);
-    const uint32_t height = PassSize(header.Height, pass.RowStart, pass.RowStep);
-    const size_t rowBytes = RowBytes(width, bitsPerPixel);
-    if (rowBytes == 0) continue;
-    const uint8_t* above = zeros.data();
-    for (uint32_t r = 0; r < height; ++r, rows += rowBytes + 1) {
-      if (static_cast<uint64_t>(end - rows) < rowBytes + 1) return;
-      Unfilter(rows[0], rows + 1, above, rowBytes, step);
-      decode(rows + 1, width, {pass.ColumnStart, pass.ColumnStep}, PlaneRow(header, pass.RowStart + r * pass.RowStep),
-             gamma);
-      above = rows + 1;
+    const TPassRows rows = PassRows(pass, header, bitsPerPixel);
+    if (rows.RowBytes == 0) continue;
+    const size_t stride = rows.RowBytes + 1;
+    const uint32_t blockRows = static_cast<uint32_t>(std::min<size_t>(block.size() / stride, rows.Height));
+    std::fill(above.begin(), above.end(), 0);
+    const uint8_t* previous = above.data();
+    for (uint32_t r = 0; r < rows.Height;) {
+      const size_t wanted = std::min(blockRows, rows.Height - r) * stride;
+      const size_t got = data.Read(block.data(), wanted);
+      for (uint8_t* row = block.data(); row + stride <= block.data() + got; row += stride, ++r) {
+        Unfilter(row[0], row + 1, previous, rows.RowBytes, step);
+        decode(row + 1, rows.Width, {pass.ColumnStart, pass.ColumnStep},
+               PlaneRow(header, pass.RowStart + r * pass.RowStep), gamma);
+        previous = row + 1;
+      }
+      if (got < wanted) data.RaiseShortfall();
+      // the last row of the block is the one above the next block's first
+      std::memcpy(above.data(), previous, rows.RowBytes);
+      previous = above.data();
     }
   }
 }
 
-// Filters the rows of every pass into rows, each behind its filter byte.
-void EncodeRows(uint8_t* rows, const TChunkIHDR& header, const TGammaTable& inverse, TFilters filters,
-                bool interlaced) {
-  const uint8_t depth = header.BitDepth == 2 ? 4 : header.BitDepth;
-  const TRowEncoder encode = FindEncoder(header.ColorType, depth);
-  const int bitsPerPixel = PngBitsPerPixel(header.ColorType, depth);
-  const size_t step = FilterStep(bitsPerPixel);
-  const size_t maxRowBytes = RowBytes(header.Width, bitsPerPixel);
-  std::vector<uint8_t> row(maxRowBytes), above(maxRowBytes), scratch;
-  for (const TPass& pass : Passes(interlaced)) {
-    const uint32_t width = PassSize(header.Width, pass.ColumnStart, pass.ColumnStep);
-    const uint32_t height = PassSize(header.Height, pass.RowStart, pass.RowStep);
-    const size_t rowBytes = RowBytes(width, bitsPerPixel);
-    if (rowBytes == 0) continue;
-    std::fill(above.begin(), above.end(), 0);
-    for (uint32_t r = 0; r < height; ++r, rows += rowBytes + 1) {
-      encode(PlaneRow(header, pass.RowStart + r * pass.RowStep), width, {pass.ColumnStart, pass.ColumnStep}, row.data(),
-             inverse);
-      rows[0] = static_cast<uint8_t>(FilterRow(filters, row.data(), above.data(), rows + 1, rowBytes, step, scratch));
+// Rows of one pass that are filtered and deflated together: about a segment's worth of bytes.
+struct TRowSegment {
+  size_t PassIndex;
+  uint32_t FirstRow, Rows;
+};
+
+// Segments of about this many filtered bytes: larger ones lose less where a segment starts
+// without the data before it, smaller ones share the work more evenly and hold less memory.
+constexpr size_t kSegmentBytes = 1 << 20;
+
+std::vector<TRowSegment> SplitIntoSegments(const TChunkIHDR& header, int bitsPerPixel, bool interlaced) {
+  std::vector<TRowSegment> segments;
+  const std::span<const TPass> passes = Passes(interlaced);
+  for (size_t p = 0; p < passes.size(); ++p) {
+    const TPassRows rows = PassRows(passes[p], header, bitsPerPixel);
+    if (rows.RowBytes == 0) continue;
+    const uint32_t perSegment = static_cast<uint32_t>(std::max<size_t>(kSegmentBytes / (rows.RowBytes + 1), 1));
+    for (uint32_t r = 0; r < rows.Height; r += perSegment)
+      segments.push_back({p, r, std::min(perSegment, rows.Height - r)});
+  }
+  return segments;
+}
+
+// Converts and filters the rows of one segment into bytes, each row behind its filter byte; the
+// row above the first is converted again as the filters' "above".
+class TSegmentFilter {
+ public:
+  TSegmentFilter(const TChunkIHDR& header, const TImageDataLayout& layout)
+      : header_(header),
+        layout_(layout),
+        depth_(header.BitDepth == 2 ? 4 : header.BitDepth),
+        encode_(FindEncoder(header.ColorType, depth_)),
+        bitsPerPixel_(PngBitsPerPixel(header.ColorType, depth_)),
+        segments_(SplitIntoSegments(header, bitsPerPixel_, layout.Interlaced)) {}
+
+  size_t Count() const { return segments_.size(); }
+
+  void Fill(size_t index, std::vector<uint8_t>& bytes) const {
+    const TRowSegment& segment = segments_[index];
+    const TPassRows rows = PassRows(Passes(layout_.Interlaced)[segment.PassIndex], header_, bitsPerPixel_);
+    const size_t step = FilterStep(bitsPerPixel_);
+    std::vector<uint8_t> row(rows.RowBytes), above(rows.RowBytes, 0), scratch;
+    if (segment.FirstRow > 0) Convert(rows, segment.FirstRow - 1, above.data());
+    bytes.resize(size_t{segment.Rows} * (rows.RowBytes + 1));
+    uint8_t* out = bytes.data();
+    for (uint32_t r = segment.FirstRow; r < segment.FirstRow + segment.Rows; ++r, out += rows.RowBytes + 1) {
+      Convert(rows, r, row.data());
+      out[0] = static_cast<uint8_t>(
+          FilterRow(layout_.Filters, row.data(), above.data(), out + 1, rows.RowBytes, step, scratch));
       std::swap(row, above);
     }
   }
-}
 
-// The compression level that gives files no larger than zlib's at a zlib level (0 to 9),
-// measured on photographs, renderings, screen shots and diagrams; -1 for a level zlib does not
-// know.
-int LibdeflateLevel(int zlibLevel) {
-  static constexpr int kLevels[] = {0, 1, 2, 3, 4, 5, 7, 7, 10, 10};
-  return zlibLevel >= 0 && zlibLevel <= 9 ? kLevels[zlibLevel] : -1;
-}
+ private:
+  void Convert(const TPassRows& rows, uint32_t r, uint8_t* target) const {
+    const TPass& pass = rows.Pass;
+    encode_(PlaneRow(header_, pass.RowStart + r * pass.RowStep), rows.Width, {pass.ColumnStart, pass.ColumnStep},
+            target, *layout_.InverseGamma);
+  }
 
-// Makes the level field of a zlib header say the zlib level asked for, as zlib writes it
-// (readers take it as a hint only), and sets the check bits that go with it.
-void StateZlibLevel(uint8_t* header, int zlibLevel) {
-  const int field = zlibLevel < 2 ? 0 : zlibLevel < 6 ? 1 : zlibLevel == 6 ? 2 : 3;
-  const unsigned flags = static_cast<unsigned>(field << 6) | (header[1] & 0x20u);
-  header[1] = static_cast<uint8_t>(flags + (31 - (header[0] * 256u + flags) % 31) % 31);
-}
+  const TChunkIHDR& header_;
+  const TImageDataLayout& layout_;
+  const uint8_t depth_;
+  const TRowEncoder encode_;
+  const int bitsPerPixel_;
+  const std::vector<TRowSegment> segments_;
+};
 
-// Compresses the filtered rows in one call and writes the result as IDAT chunks of limit bytes,
-// the last one shorter.
-void DeflateImageData(TStream& stream, const uint8_t* rows, uint64_t size, int zlibLevel, size_t limit) {
-  if (zlibLevel == Z_DEFAULT_COMPRESSION) zlibLevel = 6;
-  const int level = LibdeflateLevel(zlibLevel);
-  if (level < 0) throw EPNGZLIBError(Z_STREAM_ERROR);
-  const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
-      libdeflate_alloc_compressor(level), libdeflate_free_compressor);
-  if (!compressor) throw EPNGZLIBError(Z_MEM_ERROR);
-  const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), size);
-  const std::unique_ptr<uint8_t[]> compressed = UnsetBuffer(bound);
-  const size_t length = libdeflate_zlib_compress(compressor.get(), rows, size, compressed.get(), bound);
-  if (length == 0) throw EPNGZLIBError(Z_BUF_ERROR);
-  StateZlibLevel(compressed.get(), zlibLevel);
-  size_t at = 0;
-  do {
-    const size_t part = std::min(limit, length - at);
-    WritePngChunk(stream, MakeChunkName("IDAT"), compressed.get() + at, static_cast<uint32_t>(part));
-    at += part;
-  } while (at < length);
-}
+// Writes the zlib stream as IDAT chunks of limit bytes, the last one shorter.
+class TIdatWriter {
+ public:
+  TIdatWriter(TStream& stream, size_t limit) : stream_(stream), limit_(limit) { buffer_.reserve(limit); }
+
+  void Add(const uint8_t* data, size_t size) {
+    while (size > 0) {
+      const size_t part = std::min(size, limit_ - buffer_.size());
+      buffer_.insert(buffer_.end(), data, data + part);
+      data += part;
+      size -= part;
+      if (buffer_.size() == limit_) Flush();
+    }
+  }
+
+  void Flush() {
+    if (buffer_.empty()) return;
+    WritePngChunk(stream_, MakeChunkName("IDAT"), buffer_.data(), static_cast<uint32_t>(buffer_.size()));
+    buffer_.clear();
+  }
+
+ private:
+  TStream& stream_;
+  const size_t limit_;
+  std::vector<uint8_t> buffer_;
+};
 
 }  // namespace
 
 void ReadImageData(TStream& stream, uint32_t firstLength, TChunkIHDR& header, const TGammaTable& gamma) {
   const uint64_t size =
       ImageDataSize(header, PngBitsPerPixel(header.ColorType, header.BitDepth), header.InterlaceMethod == 1);
-  const std::unique_ptr<uint8_t[]> rows = UnsetBuffer(size);
-  uint64_t done = 0;
-  try {
-    InflateImageData(GatherImageData(stream, firstLength), rows.get(), size, done);
-  } catch (...) {
-    // the rows read before the error stay in the image
-    DecodeRows(rows.get(), done, header, gamma);
-    throw;
-  }
-  DecodeRows(rows.get(), done, header, gamma);
+  TImageDataInflater data(stream, firstLength);
+  DecodeRows(data, header, gamma);
+  data.Finish(size);
 }
 
 void WriteImageData(TStream& stream, const TChunkIHDR& header, const TImageDataLayout& layout) {
-  const uint8_t depth = header.BitDepth == 2 ? 4 : header.BitDepth;
-  const uint64_t size = ImageDataSize(header, PngBitsPerPixel(header.ColorType, depth), layout.Interlaced);
-  const std::unique_ptr<uint8_t[]> rows = UnsetBuffer(size);
-  EncodeRows(rows.get(), header, *layout.InverseGamma, layout.Filters, layout.Interlaced);
-  DeflateImageData(stream, rows.get(), size, layout.DeflateLevel, layout.IdatDataLimit);
+  const TSegmentFilter filter(header, layout);
+  TIdatWriter writer(stream, layout.IdatDataLimit);
+  DeflateInSegments(
+      filter.Count(), [&](size_t index, std::vector<uint8_t>& bytes) { filter.Fill(index, bytes); },
+      layout.DeflateLevel, DeflateThreads(layout.Threads, filter.Count()),
+      [&](const uint8_t* data, size_t size) { writer.Add(data, size); });
+  writer.Flush();
 }
 
 }  // namespace kolbrix::formats

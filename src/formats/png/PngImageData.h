@@ -21,6 +21,7 @@ struct TImageDataLayout {
   bool Interlaced = false;
   int DeflateLevel = 7;
   size_t IdatDataLimit = 65535;  // the most data bytes of one IDAT chunk
+  int Threads = 0;               // the most threads compressing, 0 for every processor
 };
 
 // Decodes the image data into the header's planes, samples through gamma. The stream stands at

@@ -2,6 +2,7 @@
 // read them back.
 
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 
 #include <functional>
 
@@ -204,6 +205,58 @@ TEST(PngWriter, TransparentBitmapsGetTheirTrnsChunk) {
   std::vector<uint8_t> alpha(k + 1, 255);
   alpha[k] = 0;
   EXPECT_EQ(chunks[2].Data, alpha);
+}
+
+// Smooth shading under grain, over several of the writer's segments.
+std::unique_ptr<TBitmap> ShadedBitmap(int width, int height) {
+  auto bitmap = std::make_unique<TBitmap>(width, height, pf24bit);
+  uint32_t state = 7;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* row = bitmap->ScanLine(y);
+    for (int x = 0; x < 3 * width; ++x) {
+      state = state * 1103515245 + 12345;
+      row[x] = static_cast<uint8_t>((x / 7 + y / 3 + (x % 3) * 40 + (state >> 30)) & 0xFF);
+    }
+  }
+  return bitmap;
+}
+
+// A large picture is compressed in segments, on every thread it may use: the segments join into
+// one zlib stream that zlib, pngcheck, libpng and PIL read, the same bytes whatever the number
+// of threads, hardly larger than the rows deflated whole.
+TEST(PngWriter, SegmentsOnSeveralThreadsJoinIntoOneStream) {
+  const auto bitmap = ShadedBitmap(1500, 900);
+  const TRgbImage pixels = test::ToRgb(*bitmap);
+  for (const bool interlaced : {false, true}) {
+    SCOPED_TRACE(interlaced ? "Adam7" : "not interlaced");
+    const auto save = [&](int threads) {
+      return Save(*bitmap, [&](TPNGObject& png) {
+        png.SetThreads(threads);
+        if (interlaced) png.SetInterlaceKind(imAdam7);
+      });
+    };
+    const std::vector<uint8_t> oneThread = save(1);
+    for (const int threads : {2, 5, 0}) EXPECT_EQ(save(threads), oneThread) << threads << " threads";
+
+    const std::string file = test::TempPath("segments.png");
+    test::WriteFile(file, oneThread);
+    EXPECT_EQ(test::Run("pngcheck -q '" + file + "' >/dev/null"), 0) << test::Output("pngcheck -v '" + file + "'");
+    EXPECT_EQ(test::DecodeWithImageMagick(file), pixels);
+    EXPECT_EQ(test::DecodeWithPil(file), pixels);
+    if (interlaced) continue;
+
+    const auto chunks = test::ParseChunks(oneThread);
+    const std::vector<uint8_t> rows = test::ImageData(chunks, 900 * (1500 * 3 + 1));
+    ASSERT_EQ(rows.size(), 900u * (1500 * 3 + 1));
+    size_t compressed = 0;
+    for (const auto& chunk : chunks)
+      if (chunk.Name == "IDAT") compressed += chunk.Data.size();
+    libdeflate_compressor* whole = libdeflate_alloc_compressor(7);
+    std::vector<uint8_t> out(rows.size() + 1024);
+    const size_t wholeSize = libdeflate_zlib_compress(whole, rows.data(), rows.size(), out.data(), out.size());
+    libdeflate_free_compressor(whole);
+    EXPECT_LE(compressed, wholeSize * 1005 / 1000);
+  }
 }
 
 TEST(PngWriter, ConverterWritesAndReadsPng) {
