@@ -31,12 +31,14 @@ std::unique_ptr<formats::TBitmap> ReadPicture(const std::string& input, const TC
                                               std::string& warning) {
   formats::TPicture picture;
   LoadImageFile(input, picture, request.Reading, request.Page);
+  const std::optional<TSize> size =
+      request.Effects.Empty() ? PrepareResize(picture, request.Geometry, !request.KeepOrientation) : std::nullopt;
   warning = picture.Graphic()->ReadWarning();
   if (!request.KeepOrientation) formats::TurnUpright(picture);
   CropPicture(picture, request.Geometry);
   std::unique_ptr<formats::TBitmap> pixels =
       request.Effects.Empty() ? PixelsOf(*picture.Graphic()) : WithEffects(picture, request.Effects);
-  ResizePixels(*pixels, request.Geometry, request.Threads);
+  ResizePixels(*pixels, request.Geometry, size, request.Threads);
   return pixels;
 }
 

@@ -9,6 +9,7 @@
 #include "cli/ImageFiles.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Translation.h"
+#include "formats/jpeg/JpegImage.h"
 #include "view/PictureCrop.h"
 #include "view/Resample.h"
 
@@ -23,6 +24,12 @@ using namespace formats;
 constexpr int kMaxSide = 1 << 20;
 constexpr int kMaxOffset = 1 << 30;
 constexpr double kMaxPercent = 100000;
+// Orientations 5 to 8 turn the picture a quarter: its width becomes its height.
+constexpr int kFirstTurningOrientation = 5;
+// libjpeg's reduced scales, smallest first, and how much larger than the size asked for the
+// decoded picture stays, so that the filter and not the decoder decides what the result holds.
+constexpr std::pair<TJPEGScale, int> kJpegScales[] = {{jsEighth, 8}, {jsQuarter, 4}, {jsHalf, 2}};
+constexpr double kJpegScaleMargin = 2;
 
 // A side as a whole number of pixels, at least one.
 double Rounded(double side) { return std::max(1.0, std::floor(side + 0.5)); }
@@ -106,6 +113,23 @@ std::pair<int, int> ResizedSize(const TResize& resize, int width, int height) {
   return {static_cast<int>(newWidth), static_cast<int>(newHeight)};
 }
 
+std::optional<TSize> PrepareResize(TPicture& picture, const TGeometrySteps& steps, bool upright) {
+  if (!steps.Resize || steps.Crop) return std::nullopt;
+  TGraphic& graphic = *picture.Graphic();
+  const bool turned = upright && graphic.Orientation() >= kFirstTurningOrientation;
+  const int width = turned ? graphic.Height() : graphic.Width(), height = turned ? graphic.Width() : graphic.Height();
+  const TSize size = ResizedSize(*steps.Resize, width, height);
+  if (auto* jpeg = dynamic_cast<TJPEGImage*>(&graphic)) {
+    const double room = std::min(static_cast<double>(width) / size.first, static_cast<double>(height) / size.second);
+    for (const auto& [scale, denominator] : kJpegScales)
+      if (room >= kJpegScaleMargin * denominator) {
+        jpeg->SetScale(scale);
+        break;
+      }
+  }
+  return size;
+}
+
 void CropPicture(TPicture& picture, const TGeometrySteps& steps) {
   if (!steps.Crop) return;
   const std::unique_ptr<TBitmap> pixels = PixelsOf(*picture.Graphic());
@@ -116,9 +140,9 @@ void CropPicture(TPicture& picture, const TGeometrySteps& steps) {
   picture.SetGraphic(&part);
 }
 
-void ResizePixels(TBitmap& pixels, const TGeometrySteps& steps, int threads) {
+void ResizePixels(TBitmap& pixels, const TGeometrySteps& steps, const std::optional<TSize>& prepared, int threads) {
   if (!steps.Resize) return;
-  const auto [width, height] = ResizedSize(*steps.Resize, pixels.Width(), pixels.Height());
+  const auto [width, height] = prepared ? *prepared : ResizedSize(*steps.Resize, pixels.Width(), pixels.Height());
   if (width == pixels.Width() && height == pixels.Height()) return;
   view::ResampleBitmap(pixels, width, height, pixels, threads);
 }

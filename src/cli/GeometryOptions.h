@@ -39,10 +39,21 @@ std::string SetResize(const std::string& text, TGeometrySteps& steps);
 // Raises an error when a side would pass the largest the converter makes.
 std::pair<int, int> ResizedSize(const TResize& resize, int width, int height);
 
+using TSize = std::pair<int, int>;
+
+// Where a resize is all the geometry asked for, the size the picture ends at, worked out from
+// the picture as read (turned upright when upright is set), before it is decoded: a JPEG image
+// that this makes smaller by half or more is then decoded at the smallest of libjpeg's scales
+// (1/2, 1/4, 1/8) that keeps it at least twice as large as that size, which spares most of the
+// decoder's work and leaves the filter the detail it needs. None without a resize or with a crop.
+std::optional<TSize> PrepareResize(formats::TPicture& picture, const TGeometrySteps& steps, bool upright);
+
 // Keeps the part of the picture the crop asks for, cut to the picture; raises an error naming
 // the crop when it lies wholly outside the picture.
 void CropPicture(formats::TPicture& picture, const TGeometrySteps& steps);
-// Gives the pixels the size the resize asks for, resampled on up to threads threads.
-void ResizePixels(formats::TBitmap& pixels, const TGeometrySteps& steps, int threads);
+// Gives the pixels the size prepared, or else the size the resize asks for, resampled on up to
+// threads threads.
+void ResizePixels(formats::TBitmap& pixels, const TGeometrySteps& steps, const std::optional<TSize>& prepared,
+                  int threads);
 
 }  // namespace kolbrix::cli

@@ -33,7 +33,8 @@ std::string Rose() { return FileMadeBy("/usr/bin/convert rose:", "rose.bmp"); }
 // Command lines as people type them, with the status, the first line they print and the size of
 // the picture written.
 TEST(ConvertGeometry, ResizesCropsAndTurnsAsAskedAndRefusesWhatItCannotDo) {
-  const std::string rose = Rose(), out = TempPath("sized.png");
+  // JPEG output: however the converter comes to write the file, it writes it resized.
+  const std::string rose = Rose(), out = TempPath("sized.jpg");
   struct TCase {
     std::string Options;
     int Status;
@@ -108,6 +109,26 @@ TEST(ConvertGeometry, ResizesAsImageMagicksLanczosAndKeepsGreyPicturesGrey) {
   const std::string smaller = TempPath("grey-small.png");
   ASSERT_EQ(Convert("--resize 50% " + grey + " " + smaller).Status, 0);
   EXPECT_EQ(Convert("--info " + smaller).FirstLine, smaller + ": PNG 150x100, 8 bits per pixel");
+}
+
+// A JPEG photo shrunk much is decoded at a smaller scale first: the result is still ImageMagick's
+// resize of all its pixels, at the size the whole upright picture gives.
+TEST(ConvertGeometry, ShrinksAJpegPhotoAsFromAllItsPixels) {
+  const std::string photo =
+      FileMadeBy("/usr/bin/convert -seed 8 -size 600x400 plasma:fractal -quality 95", "turned.jpg");
+  ASSERT_EQ(test::Run("exiftool -q -m -overwrite_original -n -Orientation=6 '" + photo + "'"), 0);
+  const std::pair<const char*, const char*> kCases[] = {
+      {"--resize 64x64", "-auto-orient -filter Lanczos -resize 64x64"},
+      {"--resize 10%", "-auto-orient -filter Lanczos -resize 10%"},
+      {"--keep-orientation --resize 100", "-filter Lanczos -resize 100"},
+  };
+  for (const auto& [options, magick] : kCases) {
+    const std::string out = TempPath("turned-small.png");
+    ASSERT_EQ(Convert(std::string(options) + " " + photo + " " + out).Status, 0) << options;
+    const TRgbImage expected = DecodeWithImageMagick(photo, magick), shrunk = DecodeWithImageMagick(out);
+    EXPECT_LE(MeanChannelDifference(expected, shrunk), 1) << options;
+    EXPECT_LE(MaxChannelDifference(expected, shrunk), 4) << options;
+  }
 }
 
 // A batch resizes every file; a file the crop misses fails alone.

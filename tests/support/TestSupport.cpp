@@ -192,4 +192,11 @@ int MaxChannelDifference(const TRgbImage& expected, const TRgbImage& actual) {
   return largest;
 }
 
+double MeanChannelDifference(const TRgbImage& expected, const TRgbImage& actual) {
+  if (expected.Width != actual.Width || expected.Height != actual.Height || expected.Rgb.empty()) return 256;
+  double total = 0;
+  for (size_t i = 0; i < expected.Rgb.size(); ++i) total += std::abs(expected.Rgb[i] - actual.Rgb[i]);
+  return total / static_cast<double>(expected.Rgb.size());
+}
+
 }  // namespace kolbrix::test

@@ -58,5 +58,8 @@ std::string ErrorOf(const std::function<void()>& action);
 // The largest difference of one channel between two images of the same size (256 when the sizes
 // differ).
 int MaxChannelDifference(const TRgbImage& expected, const TRgbImage& actual);
+// The mean difference of one channel between two images of the same size (256 when the sizes
+// differ).
+double MeanChannelDifference(const TRgbImage& expected, const TRgbImage& actual);
 
 }  // namespace kolbrix::test

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <numbers>
 #include <string>
 
@@ -25,23 +24,6 @@ std::unique_ptr<TBitmap> FineDetail(int width, int height) {
     return test::TRgb{static_cast<int>(std::lround(127.5 + 127.5 * std::cos(a * (dx * dx + dy * dy)))),
                       (x + y) % 2 ? 255 : 0, 255 * x / (width - 1)};
   });
-}
-
-struct TDifference {
-  double Mean = 0;
-  int Max = 0;
-};
-
-TDifference DifferenceOf(const test::TRgbImage& expected, const test::TRgbImage& actual) {
-  if (expected.Width != actual.Width || expected.Height != actual.Height) return {256, 256};
-  TDifference difference;
-  for (size_t i = 0; i < expected.Rgb.size(); ++i) {
-    const int d = std::abs(expected.Rgb[i] - actual.Rgb[i]);
-    difference.Mean += d;
-    difference.Max = std::max(difference.Max, d);
-  }
-  difference.Mean /= static_cast<double>(expected.Rgb.size());
-  return difference;
 }
 
 test::TRgbImage Nearest(const TBitmap& source, int width, int height) {
@@ -66,13 +48,12 @@ TEST(Resample, MatchesImageMagicksLanczosWhereNearestPixelsWouldAlias) {
     TBitmap resampled;
     ResampleBitmap(*detail, c.Width, c.Height, resampled);
     const test::TRgbImage magick = test::DecodeWithImageMagick(file, "-filter Lanczos -resize " + size + "!");
-    const TDifference difference = DifferenceOf(magick, test::ToRgb(resampled));
     // ImageMagick cuts its sums down where they are rounded here: about half the samples are one
     // level apart.
-    EXPECT_LE(difference.Mean, 0.7);
-    EXPECT_LE(difference.Max, 2);
+    EXPECT_LE(test::MeanChannelDifference(magick, test::ToRgb(resampled)), 0.7);
+    EXPECT_LE(test::MaxChannelDifference(magick, test::ToRgb(resampled)), 2);
     if (c.Width < 240 && c.Height < 180) {
-      EXPECT_GE(DifferenceOf(magick, Nearest(*detail, c.Width, c.Height)).Mean, 20);
+      EXPECT_GE(test::MeanChannelDifference(magick, Nearest(*detail, c.Width, c.Height)), 20);
     }
   }
 }
