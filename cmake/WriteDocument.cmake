@@ -1,6 +1,15 @@
-# Writes one document a program prints: cmake -DPROGRAM=... -DKIND=man|bash|zsh -DOUTPUT=... -P WriteDocument.cmake
-set(ENV{LC_ALL} C)
-set(ENV{LANGUAGE} "")
+# Writes one document a program prints:
+#   cmake -DPROGRAM=... -DKIND=man|bash|zsh -DOUTPUT=... [-DLOCALE=ll_CC.UTF-8 -DHEADING=...] -P WriteDocument.cmake
+# in English, or in the language of LOCALE; a page in another language is left out when the
+# locale is not installed, which its first heading, HEADING, tells.
+if(LOCALE)
+  set(ENV{LC_ALL} ${LOCALE})
+  string(REGEX REPLACE "_.*" "" language ${LOCALE})
+  set(ENV{LANGUAGE} ${language})
+else()
+  set(ENV{LC_ALL} C)
+  set(ENV{LANGUAGE} "")
+endif()
 # The sanitized test build's leak check has no place in the build itself.
 set(ENV{ASAN_OPTIONS} detect_leaks=0)
 get_filename_component(folder ${OUTPUT} DIRECTORY)
@@ -9,5 +18,13 @@ execute_process(COMMAND ${PROGRAM} --document=${KIND} OUTPUT_FILE ${OUTPUT}.tmp 
 if(NOT status EQUAL 0)
   file(REMOVE ${OUTPUT}.tmp)
   message(FATAL_ERROR "${PROGRAM} --document=${KIND} failed: ${status}")
+endif()
+if(HEADING)
+  file(STRINGS ${OUTPUT}.tmp heading REGEX "^\\.SH ${HEADING}$")
+  if(NOT heading)
+    file(REMOVE ${OUTPUT}.tmp ${OUTPUT})
+    message(STATUS "No ${LOCALE} locale: ${OUTPUT} is left out")
+    return()
+  endif()
 endif()
 file(RENAME ${OUTPUT}.tmp ${OUTPUT})

@@ -33,7 +33,7 @@ std::optional<int> PrintDocument(int argc, char** argv) {
   return cli::PrintRequestedDocument(
       std::vector<std::string>(argv + 1, argv + argc),
       {.Program = "kolbrix",
-       .Summary = "capture the screen; open, view, adjust, convert, print, scan and store pictures",
+       .Summary = formats::Tr("capture the screen; open, view, adjust, convert, print, scan and store pictures"),
        .PrintUsage = PrintUsage,
        .OptionTables = {{{"help", 'h', "", formats::Tr("print this help and exit"), nullptr},
                          {"version", 0, "", formats::Tr("print the version and exit"), nullptr}}}});

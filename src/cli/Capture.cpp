@@ -172,7 +172,7 @@ std::optional<int> PrintDocument(const std::vector<std::string>& args) {
   TCaptureRun run;
   return PrintRequestedDocument(
       args, {.Program = kProgram,
-             .Summary = "capture the screen or the active window into a picture file or onto the clipboard",
+             .Summary = Tr("capture the screen or the active window into a picture file or onto the clipboard"),
              .PrintUsage = PrintUsage,
              .OptionTables = {CaptureOptions(run)},
              .Modes = {"screen", "window", "client"},

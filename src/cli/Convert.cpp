@@ -146,7 +146,7 @@ std::optional<int> PrintDocument(const std::vector<std::string>& args) {
   TConvertRun run;
   return PrintRequestedDocument(args,
                                 {.Program = kProgram,
-                                 .Summary = "convert pictures between image formats, with the viewer's effects",
+                                 .Summary = Tr("convert pictures between image formats, with the viewer's effects"),
                                  .PrintUsage = PrintUsage,
                                  .OptionTables = {ConvertOptions(run), WriterSettingOptions(run.Request.Options)}});
 }

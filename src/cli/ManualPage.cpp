@@ -4,11 +4,11 @@
 #include <cctype>
 #include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "cli/ToolDocuments.h"
 #include "formats/LibraryVersions.h"
+#include "formats/core/Translation.h"
 
 namespace kolbrix::cli {
 
@@ -22,7 +22,11 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-constexpr std::string_view kExitStatus = "Exit status:";
+// How the usage text begins its synopsis and its exit statuses, in the run's language.
+std::string UsageMark() { return formats::Tr("Usage:"); }
+std::string ExitStatusMark() { return formats::Tr("Exit status:"); }
+
+std::string Heading(const char* title) { return ".SH " + std::string(title) + "\n"; }
 
 // The paragraphs of a text, each a list of lines; blank lines part them, and the exit statuses
 // are a paragraph of their own.
@@ -30,7 +34,7 @@ std::vector<std::vector<std::string>> Paragraphs(const std::string& text) {
   std::vector<std::vector<std::string>> paragraphs(1);
   for (const std::string& line : Lines(text)) {
     const bool blank = line.find_first_not_of(' ') == std::string::npos;
-    if ((blank || line.starts_with(kExitStatus)) && !paragraphs.back().empty()) paragraphs.emplace_back();
+    if ((blank || line.starts_with(ExitStatusMark())) && !paragraphs.back().empty()) paragraphs.emplace_back();
     if (!blank) paragraphs.back().push_back(line);
   }
   if (paragraphs.back().empty()) paragraphs.pop_back();
@@ -43,7 +47,9 @@ std::string Escaped(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    const bool wordStart = i == 0 || !std::isalnum(static_cast<unsigned char>(text[i - 1])) || out.ends_with("\\-");
+    // Bytes of UTF-8 letters count as letters.
+    const unsigned char before = i == 0 ? ' ' : static_cast<unsigned char>(text[i - 1]);
+    const bool wordStart = !(std::isalnum(before) || before >= 0x80) || out.ends_with("\\-");
     if (c == '\\')
       out += "\\e";
     else if (c == '-' && wordStart)
@@ -97,7 +103,7 @@ TUsage ReadUsage(const std::vector<std::string>& paragraph, const std::string& p
 
 std::string SynopsisSection(const TUsage& usage, const std::string& program) {
   // Left aligned and never hyphenated, as options are typed.
-  std::string roff = ".SH SYNOPSIS\n.nh\n.ad l\n";
+  std::string roff = Heading(formats::Tr("SYNOPSIS")) + ".nh\n.ad l\n";
   for (size_t i = 0; i < usage.Calls.size(); ++i)
     roff += (i ? ".br\n" : "") + std::string(".B ") + program + "\n" + Escaped(usage.Calls[i]) + "\n";
   return roff + ".ad\n.hy\n";
@@ -148,11 +154,12 @@ std::string TakeTitle(std::string& prose) {
   std::string title = prose.substr(lineStart == std::string::npos ? 0 : lineStart + 1);
   prose.erase(lineStart == std::string::npos ? 0 : lineStart);
   if (title.ends_with(":")) title.pop_back();
+  while (title.ends_with(" ")) title.pop_back();
   return title;
 }
 
 std::string OptionsSection(TUsageParts& parts, const TToolDocumentation& tool) {
-  std::string roff = ".SH OPTIONS\n";
+  std::string roff = Heading(formats::Tr("OPTIONS"));
   for (size_t i = 0; i < parts.Tables.size(); ++i) {
     const std::string title = TakeTitle(parts.Prose[i]);
     if (i > 0) roff += ".SS " + Escaped(title) + "\n";
@@ -166,7 +173,7 @@ std::string OptionsSection(TUsageParts& parts, const TToolDocumentation& tool) {
 }
 
 std::string SeeAlso(const std::string& program) {
-  std::string roff = ".SH SEE ALSO\n";
+  std::string roff = Heading(formats::Tr("SEE ALSO"));
   bool first = true;
   for (const char* other : {"kolbrix", "kolbrix-convert", "kolbrix-capture"}) {
     if (program == other) continue;
@@ -186,21 +193,21 @@ std::string ManualPage(const TToolDocumentation& tool) {
   TUsage calls;
   for (const std::string& prose : parts.Prose)
     for (const std::vector<std::string>& paragraph : Paragraphs(prose)) {
-      if (paragraph.front().starts_with("Usage:")) {
+      if (paragraph.front().starts_with(UsageMark())) {
         calls = ReadUsage(paragraph, tool.Program);
         if (!calls.Description.empty()) description += ".PP\n" + ParagraphText(calls.Description);
-      } else if (paragraph.front().starts_with(kExitStatus)) {
+      } else if (paragraph.front().starts_with(ExitStatusMark())) {
         std::vector<std::string> lines = paragraph;
-        lines.front() = Trimmed(lines.front().substr(kExitStatus.size()));
-        exitStatus = ".SH EXIT STATUS\n" + ParagraphText(lines);
+        lines.front() = Trimmed(lines.front().substr(ExitStatusMark().size()));
+        exitStatus = Heading(formats::Tr("EXIT STATUS")) + ParagraphText(lines);
       } else {
         description += ".PP\n" + ParagraphText(paragraph);
       }
     }
-  return ".TH " + Escaped(Uppercase(tool.Program)) + " 1 \"\" \"KOLBRIX " + formats::ProgramVersion() +
-         "\" \"User Commands\"\n.SH NAME\n" + Escaped(tool.Program) + " \\- " + Escaped(tool.Summary) + "\n" +
-         SynopsisSection(calls, tool.Program) + ".SH DESCRIPTION\n" + description + options + exitStatus +
-         SeeAlso(tool.Program);
+  return ".TH " + Escaped(Uppercase(tool.Program)) + " 1 \"\" \"KOLBRIX " + formats::ProgramVersion() + "\" \"" +
+         formats::Tr("User Commands") + "\"\n" + Heading(formats::Tr("NAME")) + Escaped(tool.Program) + " \\- " +
+         Escaped(tool.Summary) + "\n" + SynopsisSection(calls, tool.Program) + Heading(formats::Tr("DESCRIPTION")) +
+         description + options + exitStatus + SeeAlso(tool.Program);
 }
 
 }  // namespace kolbrix::cli

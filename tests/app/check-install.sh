@@ -31,6 +31,10 @@ for program in kolbrix kolbrix-convert kolbrix-capture; do
     [ -s "$share/$file" ] || fail "share/$file is not installed"
   done
 done
+# The French pages come from a build that has the French locale, as the tests' has.
+if [ -e "$build/documents/fr/man1/kolbrix.1" ]; then
+  [ -s "$share/man/fr/man1/kolbrix-convert.1" ] || fail "the French manual pages are not installed"
+fi
 desktop-file-validate "$share/applications/kolbrix.desktop" || fail "the desktop entry is refused"
 grep -qx 'Exec=kolbrix %f' "$share/applications/kolbrix.desktop" || fail "the entry does not pass the file"
 appstreamcli validate --no-net "$share/metainfo/org.kolbrix.Kolbrix.metainfo.xml" >/dev/null ||

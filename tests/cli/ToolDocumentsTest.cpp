@@ -61,6 +61,19 @@ TEST(ManualPageTest, ReadsWithoutWarningsAndTellsEveryOptionOfTheHelp) {
             std::string::npos);
 }
 
+// The French page, from the French catalogue, where the build found the French locale.
+TEST(ManualPageTest, TheFrenchPageSpeaksFrenchInItsSections) {
+  const std::string page = kDocuments + "/fr/man1/kolbrix-capture.1";
+  if (!fs::exists(page)) GTEST_SKIP() << "no French locale where this was built";
+  EXPECT_EQ(test::Output("LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z " + page +
+                         " 2>&1 >/dev/null"),
+            "");
+  const std::string shown = test::Output("LC_ALL=C.UTF-8 MANWIDTH=1000 man -l " + page + " | col -b");
+  for (const char* text : {"\nNOM\n       kolbrix-capture - capturer l'écran", "\nOPTIONS\n       --cursor\n",
+                           "\nCODE DE SORTIE\n       0 si tout s'est bien passé", "\nVOIR AUSSI\n"})
+    EXPECT_NE(shown.find(text), std::string::npos) << text;
+}
+
 // A folder of pictures and other files to complete, the same for each shell.
 class CompletionTest : public testing::Test {
  protected:
