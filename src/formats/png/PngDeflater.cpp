@@ -252,8 +252,8 @@ int DeflateThreads(int asked, size_t segments) {
     threads = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set)
                                                           : static_cast<int>(std::thread::hardware_concurrency());
   }
-  return static_cast<int>(std::clamp<size_t>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), segments),
-                                             1, kMostThreads));
+  return static_cast<int>(
+      std::clamp<size_t>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), segments), 1, kMostThreads));
 }
 
 void DeflateInSegments(size_t count, const TSegmentFiller& filler, int zlibLevel, int threads,

@@ -21,8 +21,7 @@ using TStreamSink = std::function<void(const uint8_t* data, size_t size)>;
 // Deflates segments 0 to count - 1 at a zlib level (0 to 9, or -1 for zlib's default) on at
 // most threads threads and hands the stream to sink as it is made, in order. The filler is
 // called on those threads, never twice at once for one segment.
-void DeflateInSegments(size_t count, const TSegmentFiller& filler, int zlibLevel, int threads,
-                       const TStreamSink& sink);
+void DeflateInSegments(size_t count, const TSegmentFiller& filler, int zlibLevel, int threads, const TStreamSink& sink);
 
 // The threads a write may use: asked (0: every processor this process may run on), at most a
 // few dozen, and no more than there are segments.

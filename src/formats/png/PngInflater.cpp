@@ -17,8 +17,7 @@ constexpr TChunkName kIdat = MakeChunkName("IDAT");
 
 }  // namespace
 
-TImageDataInflater::TImageDataInflater(TStream& stream, uint32_t firstLength)
-    : stream_(stream), block_(kInputBlock) {
+TImageDataInflater::TImageDataInflater(TStream& stream, uint32_t firstLength) : stream_(stream), block_(kInputBlock) {
   if (const int code = inflateInit(&z_); code != Z_OK) throw EPNGZLIBError(code);
   try {
     StartChunk(firstLength);
