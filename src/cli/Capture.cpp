@@ -39,9 +39,10 @@ using formats::TRect;
 using screen::TScreenCapture;
 
 constexpr int kMaxDelay = 3600000;
-// As screenshot tools write them: a PNG file a few percent larger than at the save commands'
-// level, in half the time.
+// Screens are PNG files at deflate level 4 with each row filtered by Up or Paeth: no larger
+// than screenshot tools write them at their default level, and faster.
 constexpr int kCapturePngLevel = 4;
+constexpr int kCapturePngFilter = 5;
 
 constexpr const char* kProgram = "kolbrix-capture";
 
@@ -223,6 +224,7 @@ int Capture(TCaptureRun& run) {
     TakeCapture(backend, run.Request, capture);
     formats::TWriteOptions options;
     options.Set(formats::PngDeflateLevel().Name, kCapturePngLevel);
+    options.Set(formats::PngRowFilter().Name, kCapturePngFilter);
     if (run.Quality) options.Set("quality", *run.Quality);
     writer->Write(capture, TargetFile(run, written), options, ToolWriteContext());
     if (run.Clipboard) {

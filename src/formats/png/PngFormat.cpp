@@ -15,7 +15,16 @@ constexpr TFormatExtension kExtensions[] = {{.Extension = "png",
                                              .FirstRound = true}};
 
 constexpr TWriterSetting kSettings[] = {
-    {"png-level", 0, 9, TPNGObject::kDefaultDeflateLevel, "PNG deflate level, from none to the smallest file"}};
+    {"png-level", 0, 9, TPNGObject::kDefaultDeflateLevel, "PNG deflate level, from none to the smallest file"},
+    {"png-filter", 0, 5, 1,
+     "PNG row filter: 0 none, 1 Sub, 2 Up, 3 Average, 4 Paeth, 5 Up or Paeth, whichever repeats more in each row"}};
+
+// The filters of a png-filter value: the filter of that type, or for 5 the pair that suits
+// screens, where rows repeat the rows above and photographs lie beside flat windows.
+TFilters RowFiltersOf(int value) {
+  if (value == 5) return {TFilter::Up, TFilter::Paeth};
+  return {static_cast<TFilter>(value)};
+}
 
 // The PNG image is built from a bitmap of the graphic.
 void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
@@ -24,6 +33,7 @@ void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOp
   bitmap.Assign(image);
   TPNGObject png;
   png.SetDeflateLevel(options.Value(kSettings[0]));
+  png.SetRowFilters(RowFiltersOf(options.Value(kSettings[1])));
   png.SetThreads(context.Threads);
   png.Assign(bitmap);
   png.SaveToFile(fileName, context);
@@ -32,6 +42,8 @@ void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOp
 }  // namespace
 
 const TWriterSetting& PngDeflateLevel() { return kSettings[0]; }
+
+const TWriterSetting& PngRowFilter() { return kSettings[1]; }
 
 const TFormatDescriptor& PngFormat() {
   static const TFormatDescriptor format{

@@ -5,6 +5,7 @@
 #include <libdeflate.h>
 
 #include <functional>
+#include <set>
 
 #include "formats/core/Bitmap.h"
 #include "formats/core/Palettes.h"
@@ -271,6 +272,23 @@ TEST(PngWriter, ConverterWritesAndReadsPng) {
   EXPECT_EQ(test::DecodeWithImageMagick(png), test::ToRgb(bitmap));
   ASSERT_EQ(test::Run(std::string(KOLBRIX_CONVERT) + " '" + png + "' '" + back + "'"), 0);
   EXPECT_EQ(test::DecodeWithImageMagick(back), test::ToRgb(bitmap));
+}
+
+// --png-filter chooses the filter of every row: one type, or 5 for Up or Paeth in each row.
+TEST(PngWriter, TheConvertersRowFilterSettingChoosesEachRowsFilter) {
+  const auto bitmap = ShadedBitmap(64, 40);
+  const std::string bmp = test::TempPath("filters.bmp");
+  bitmap->SaveToFile(bmp);
+  const std::pair<const char*, std::set<int>> kCases[] = {{"0", {0}}, {"3", {3}}, {"4", {4}}, {"5", {2, 4}}};
+  for (const auto& [value, allowed] : kCases) {
+    SCOPED_TRACE(value);
+    const std::string png = test::TempPath("filters.png");
+    ASSERT_EQ(test::Run(std::string(KOLBRIX_CONVERT) + " --png-filter " + value + " '" + bmp + "' '" + png + "'"), 0);
+    EXPECT_EQ(test::DecodeWithImageMagick(png), test::ToRgb(*bitmap));
+    const std::vector<uint8_t> rows = test::ImageData(test::ParseChunks(test::ReadFile(png)), 40 * (64 * 3 + 1));
+    ASSERT_EQ(rows.size(), 40u * (64 * 3 + 1));
+    for (size_t y = 0; y < 40; ++y) EXPECT_TRUE(allowed.count(rows[y * (64 * 3 + 1)])) << "row " << y;
+  }
 }
 
 }  // namespace
