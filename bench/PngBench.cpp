@@ -1,7 +1,9 @@
 // PNG decoding and encoding of a 24-megapixel picture beside libpng, libspng and stb_image, with
-// plain zlib inflate of the same image data as the floor.
+// libdeflate's one-call inflate of the same image data as the floor and zlib's streaming inflate,
+// which the reader uses to hold no more than a block of rows, beside it.
 
 #include <benchmark/benchmark.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <spng.h>
 #include <stb/stb_image.h>
@@ -166,8 +168,8 @@ void DecodeStb(benchmark::State& state, TFile kind) {
   }
 }
 
-// The floor: inflating the image data alone, without CRCs, filters or conversion.
-void InflateOnly(benchmark::State& state, TFile kind) {
+// The image data of a file, the IDAT chunks joined.
+std::vector<uint8_t> CompressedImageData(TFile kind) {
   std::vector<uint8_t> compressed;
   const std::vector<uint8_t>& file = File(kind);
   for (size_t at = 8; at + 12 <= file.size();) {
@@ -176,15 +178,45 @@ void InflateOnly(benchmark::State& state, TFile kind) {
       compressed.insert(compressed.end(), file.begin() + at + 8, file.begin() + at + 8 + length);
     at += 12 + length;
   }
+  return compressed;
+}
+
+// The floor: inflating the image data alone in one call, without CRCs, filters or conversion.
+void InflateOnly(benchmark::State& state, TFile kind) {
+  const std::vector<uint8_t> compressed = CompressedImageData(kind);
   std::vector<uint8_t> rows((RowBytes(kind) + 1) * kHeight);
+  libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
   for (auto _ : state) {
-    uLongf size = static_cast<uLongf>(rows.size());
-    if (uncompress(rows.data(), &size, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK)
+    if (libdeflate_zlib_decompress(decompressor, compressed.data(), compressed.size(), rows.data(), rows.size(),
+                                   nullptr) != LIBDEFLATE_SUCCESS)
       throw std::runtime_error("inflate failed");
     benchmark::DoNotOptimize(rows.data());
   }
+  libdeflate_free_decompressor(decompressor);
 }
 
+// zlib's inflate into a window of 128 KB at a time, as the reader takes its rows.
+void InflateStreamed(benchmark::State& state, TFile kind) {
+  const std::vector<uint8_t> compressed = CompressedImageData(kind);
+  std::vector<uint8_t> window(128 * 1024);
+  for (auto _ : state) {
+    z_stream z{};
+    inflateInit(&z);
+    z.next_in = const_cast<Bytef*>(compressed.data());
+    z.avail_in = static_cast<uInt>(compressed.size());
+    int code = Z_OK;
+    while (code == Z_OK) {
+      z.next_out = window.data();
+      z.avail_out = static_cast<uInt>(window.size());
+      code = inflate(&z, Z_NO_FLUSH);
+    }
+    inflateEnd(&z);
+    if (code != Z_STREAM_END) throw std::runtime_error("inflate failed");
+    benchmark::DoNotOptimize(window.data());
+  }
+}
+
+// On as many threads as the benchmark's argument says.
 void EncodeKolbrix(benchmark::State& state) {
   TBitmap bitmap(kWidth, kHeight, pf24bit);
   const std::vector<uint8_t>& rgb = PictureRgb();
@@ -198,6 +230,7 @@ void EncodeKolbrix(benchmark::State& state) {
   size_t bytes = 0;
   for (auto _ : state) {
     TPNGObject png;
+    png.SetThreads(static_cast<int>(state.range(0)));
     png.Assign(bitmap);
     TMemoryStream out;
     png.SaveToStream(out);
@@ -217,17 +250,20 @@ BENCHMARK_CAPTURE(DecodeLibpng, rgb, TFile::RgbSub)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(DecodeSpng, rgb, TFile::RgbSub)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeStb, rgb, TFile::RgbSub)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(InflateOnly, rgb, TFile::RgbSub)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InflateStreamed, rgb, TFile::RgbSub)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeKolbrix, rgb_adaptive, TFile::RgbAdaptive)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeLibpng, rgb_adaptive, TFile::RgbAdaptive)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeSpng, rgb_adaptive, TFile::RgbAdaptive)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeStb, rgb_adaptive, TFile::RgbAdaptive)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(InflateOnly, rgb_adaptive, TFile::RgbAdaptive)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(InflateStreamed, rgb_adaptive, TFile::RgbAdaptive)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeKolbrix, palette, TFile::Palette)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeLibpng, palette, TFile::Palette)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeSpng, palette, TFile::Palette)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DecodeStb, palette, TFile::Palette)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(InflateOnly, palette, TFile::Palette)->Unit(benchmark::kMillisecond);
-BENCHMARK(EncodeKolbrix)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(InflateStreamed, palette, TFile::Palette)->Unit(benchmark::kMillisecond);
+BENCHMARK(EncodeKolbrix)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2)->Arg(1)->Arg(4);
 BENCHMARK(EncodeLibpng)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
