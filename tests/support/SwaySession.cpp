@@ -92,4 +92,42 @@ std::optional<TSwaySession::TWindowRects> TSwaySession::FocusedWindow() const {
   return TWindowRects{formats::Bounds(v[0], v[1], v[2], v[3]), formats::Bounds(v[4], v[5], v[6], v[7])};
 }
 
+std::vector<formats::TRect> TSwaySession::WindowsTitled(const std::string& title) const {
+  const std::string script =
+      "import json, sys\n"
+      "def walk(n):\n"
+      "  if n.get('name') == sys.argv[1] and n.get('type') in ('con', 'floating_con'):\n"
+      "    r = n['rect']\n"
+      "    print(r['x'], r['y'], r['width'], r['height'])\n"
+      "  for c in n['nodes'] + n['floating_nodes']: walk(c)\n"
+      "walk(json.load(sys.stdin))\n";
+  std::istringstream numbers(
+      Output("swaymsg -r -t get_tree | /usr/bin/python3 -c " + Quoted(script) + " " + Quoted(title)));
+  std::vector<formats::TRect> rects;
+  int x, y, width, height;
+  while (numbers >> x >> y >> width >> height) rects.push_back(formats::Bounds(x, y, width, height));
+  return rects;
+}
+
+TRgbImage TSwaySession::Grim(const std::string& options) const {
+  const std::string picture = TempPath("grim.png");
+  if (Run("grim " + options + " " + picture) != 0) return {};
+  return DecodeWithImageMagick(picture);
+}
+
+std::string GrimGeometry(const formats::TRect& rect) {
+  return "-g '" + std::to_string(rect.Left) + "," + std::to_string(rect.Top) + " " + std::to_string(rect.Width()) +
+         "x" + std::to_string(rect.Height()) + "'";
+}
+
+TRgbImage HalfSize(const TRgbImage& image) {
+  TRgbImage half{image.Width / 2, image.Height / 2, {}};
+  for (int y = 0; y < half.Height; ++y)
+    for (int x = 0; x < half.Width; ++x) {
+      const std::vector<uint8_t> pixel = RgbAt(image, x * 2, y * 2);
+      half.Rgb.insert(half.Rgb.end(), pixel.begin(), pixel.end());
+    }
+  return half;
+}
+
 }  // namespace kolbrix::test

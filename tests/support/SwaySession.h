@@ -7,6 +7,7 @@
 #include "formats/core/Graphic.h"
 
 #include "support/ScriptSession.h"
+#include "support/TestSupport.h"
 
 namespace kolbrix::test {
 
@@ -38,10 +39,21 @@ class TSwaySession {
     formats::TRect Frame, Client;
   };
   std::optional<TWindowRects> FocusedWindow() const;
+  // The rectangles of the windows titled title, in the tree's order.
+  std::vector<formats::TRect> WindowsTitled(const std::string& title) const;
+  // What grim takes with options ("-g 'X,Y WxH'", "-o HEADLESS-1", "-c"); empty when it fails.
+  TRgbImage Grim(const std::string& options) const;
 
  private:
   std::unique_ptr<TScriptSession> session_;
   std::string waylandDisplay_, swaySocket_, bus_, runtimeDir_;
 };
+
+// grim's option for a rectangle of the desktop: "-g 'X,Y WxH'".
+std::string GrimGeometry(const formats::TRect& rect);
+
+// Every second pixel of every second row: what an output of scale 1 shows of its part of a
+// picture at scale 2.
+TRgbImage HalfSize(const TRgbImage& image);
 
 }  // namespace kolbrix::test

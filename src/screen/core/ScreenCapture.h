@@ -41,6 +41,10 @@ class TScreenCapture {
   // The pixels of a rectangle of the screen; the bitmap takes its size, 24 bits per pixel.
   // The rectangle must not be empty and must lie within the screen.
   virtual void Grab(const formats::TRect& rect, formats::TBitmap& bitmap) = 0;
+  // The pixels a grab of rect has per unit of screen coordinates: 1 where those are pixels;
+  // where they are a desktop's logical units, the scale of the densest monitor the rectangle
+  // meets (a rectangle of 100 x 50 on a monitor of scale 2 grabs 200 x 100 pixels).
+  virtual double PixelScale(const formats::TRect& /*rect*/) { return 1; }
   // Whether the next grabs have the cursor drawn in, for a backend whose desktop draws it into
   // the pixels itself (its Cursor() gives none); the others draw it from Cursor() and ignore it.
   virtual void SetCursorInGrab(bool /*cursor*/) {}

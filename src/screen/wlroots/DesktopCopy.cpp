@@ -44,7 +44,6 @@ void Place(const TBitmap& pixels, const TRect& target, TBitmap& picture) {
 
 void CopyDesktopRect(TWaylandConnection& connection, const TRect& rect, bool cursor, TBitmap& picture) {
   std::vector<TPart> parts;
-  double scale = 0;
   for (const TWaylandOutput& output : connection.Outputs()) {
     const TRect logical = formats::Intersect(rect, output.Logical);
     if (logical.IsEmpty()) continue;
@@ -52,9 +51,9 @@ void CopyDesktopRect(TWaylandConnection& connection, const TRect& rect, bool cur
                                            logical.Width(), logical.Height());
     parts.push_back({logical, std::make_unique<TBitmap>()});
     CopyOutputFrame(connection, output, onOutput, cursor, *parts.back().Pixels);
-    scale = std::max(scale, static_cast<double>(parts.back().Pixels->GetWidth()) / logical.Width());
   }
   if (parts.empty()) throw EWaylandError("aucun écran ne montre cette partie du bureau");
+  const double scale = connection.PixelScale(rect);
   picture.Assign(TBitmap(Scaled(rect.Width(), scale), Scaled(rect.Height(), scale), formats::pf24bit));
   for (const TPart& part : parts) {
     const TRect target =

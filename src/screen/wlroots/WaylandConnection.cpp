@@ -42,7 +42,12 @@ void OnGeometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int3
                 int32_t transform) {
   static_cast<TWaylandOutput*>(data)->Transform = transform;
 }
-void OnMode(void*, wl_output*, uint32_t, int32_t, int32_t, int32_t) {}
+void OnMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height, int32_t) {
+  if (!(flags & WL_OUTPUT_MODE_CURRENT)) return;
+  auto& output = *static_cast<TWaylandOutput*>(data);
+  output.ModeWidth = width;
+  output.ModeHeight = height;
+}
 void OnOutputDone(void*, wl_output*) {}
 void OnScale(void*, wl_output*, int32_t) {}
 
@@ -53,6 +58,14 @@ const wl_output_listener kOutputListener = {OnGeometry, OnMode,       OnOutputDo
                                             OnScale,    OnOutputName, OnOutputDescription};
 
 }  // namespace
+
+double TWaylandOutput::PixelScale() const {
+  // A quarter turn (90, 270 and their mirrored forms are the odd transforms) shows the mode's
+  // height across.
+  const int32_t across = Transform % 2 ? ModeHeight : ModeWidth;
+  if (across <= 0 || Logical.IsEmpty()) return 1;
+  return static_cast<double>(across) / Logical.Width();
+}
 
 TWaylandConnection::TWaylandConnection() {
   // Asked first, so that libwayland has nothing to complain about on standard error.
@@ -133,6 +146,13 @@ formats::TRect TWaylandConnection::Desktop() const {
     desktop.Bottom = std::max(desktop.Bottom, output.Logical.Bottom);
   }
   return around.value_or(formats::TRect{});
+}
+
+double TWaylandConnection::PixelScale(const formats::TRect& rect) const {
+  double densest = 0;
+  for (const TWaylandOutput& output : outputs_)
+    if (!formats::Intersect(rect, output.Logical).IsEmpty()) densest = std::max(densest, output.PixelScale());
+  return densest > 0 ? densest : 1;
 }
 
 void TWaylandConnection::DispatchUntil(const std::function<bool()>& done, int timeoutMs) {

@@ -35,6 +35,12 @@ struct TWaylandOutput {
   // How the compositor turns the output's buffers to show them (wl_output.transform): frames
   // arrive unturned.
   int32_t Transform = 0;
+  // The size of its current mode in real pixels, before the transform turns it.
+  int32_t ModeWidth = 0, ModeHeight = 0;
+
+  // Its real pixels per logical unit (1.5 for a monitor of 1920 pixels shown 1280 wide); 1 until
+  // the compositor told its mode.
+  double PixelScale() const;
 };
 
 // A connection to the Wayland compositor of this session with what screen copy needs: shared
@@ -56,6 +62,8 @@ class TWaylandConnection {
   const std::vector<TWaylandOutput>& Outputs() const { return outputs_; }
   // The rectangle around every output, in logical coordinates.
   formats::TRect Desktop() const;
+  // The pixel scale of the densest output that rect (logical) meets; 1 when it meets none.
+  double PixelScale(const formats::TRect& rect) const;
 
   // Sends what is queued and handles the compositor's events until done() holds; raises
   // EWaylandError when the compositor goes away or takes longer than timeoutMs.

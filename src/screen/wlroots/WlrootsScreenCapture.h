@@ -23,6 +23,7 @@ class TWlrootsScreenCapture : public TScreenCapture {
   formats::TRect ScreenRect() override;
   std::optional<formats::TRect> ForegroundWindow(TWindowArea area) override;
   void Grab(const formats::TRect& rect, formats::TBitmap& bitmap) override;
+  double PixelScale(const formats::TRect& rect) override { return Connection().PixelScale(rect); }
   std::optional<TCursorImage> Cursor() override { return std::nullopt; }
 
   // Whether the next grabs have the cursor drawn in by the compositor.

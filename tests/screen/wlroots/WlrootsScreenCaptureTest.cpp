@@ -17,28 +17,11 @@ using formats::Bounds;
 using formats::TRect;
 using screen::wlroots::TWlrootsScreenCapture;
 
-TRgbImage Grim(const TSwaySession& session, const std::string& options) {
-  const std::string picture = TempPath("grim.png");
-  if (session.Run("grim " + options + " " + picture) != 0) return {};
-  return DecodeWithImageMagick(picture);
-}
-
 TRgbImage Grab(TWlrootsScreenCapture& capture, const TRect& rect, bool cursor = false) {
   formats::TBitmap bitmap;
   capture.SetCursorInGrab(cursor);
   capture.Grab(rect, bitmap);
   return ToRgb(bitmap);
-}
-
-// Every second pixel of every second row: an output of scale 1 in a picture of scale 2.
-TRgbImage HalfSize(const TRgbImage& image) {
-  TRgbImage half{image.Width / 2, image.Height / 2, {}};
-  for (int y = 0; y < half.Height; ++y)
-    for (int x = 0; x < half.Width; ++x) {
-      const std::vector<uint8_t> pixel = RgbAt(image, x * 2, y * 2);
-      half.Rgb.insert(half.Rgb.end(), pixel.begin(), pixel.end());
-    }
-  return half;
 }
 
 TEST(WlrootsScreenCaptureTest, ComposesOutputsOfOneScaleAtTheirPlacesAsGrimDoesWithBlackBetween) {
@@ -51,7 +34,7 @@ TEST(WlrootsScreenCaptureTest, ComposesOutputsOfOneScaleAtTheirPlacesAsGrimDoesW
   ASSERT_EQ(capture.Unavailable(), "");
   EXPECT_EQ(capture.ScreenRect(), Bounds(0, 0, 1020, 480));
   const TRgbImage desktop = Grab(capture, capture.ScreenRect());
-  EXPECT_EQ(FirstDifference(Grim(session, ""), desktop), "");
+  EXPECT_EQ(FirstDifference(session.Grim(""), desktop), "");
   EXPECT_EQ(RgbAt(desktop, 660, 50), (std::vector<uint8_t>{0, 0, 0})) << "between the outputs";
   EXPECT_EQ(RgbAt(desktop, 1000, 400), (std::vector<uint8_t>{0, 0, 0})) << "below the second output";
 }
@@ -70,7 +53,7 @@ TEST(WlrootsScreenCaptureTest, TurnsTheFramesOfTurnedOutputsAsGrimDoes) {
     ASSERT_TRUE(turned.Shown());
     TWlrootsScreenCapture capture;
     EXPECT_EQ(capture.ScreenRect(), Bounds(0, 0, width, 480)) << "a quarter turn makes the output 300 x 400";
-    EXPECT_EQ(FirstDifference(Grim(desktop.Session, ""), Grab(capture, capture.ScreenRect())), "");
+    EXPECT_EQ(FirstDifference(desktop.Session.Grim(""), Grab(capture, capture.ScreenRect())), "");
   }
 }
 
@@ -90,12 +73,12 @@ TEST_F(WlrootsScaledDesktopTest, GivesTheDesktopInTheRealPixelsOfItsDensestOutpu
   const TRect desktop = capture.ScreenRect();
   EXPECT_EQ(desktop, Bounds(0, 0, 1424, 768)) << "logical coordinates";
   const TRgbImage picture = Grab(capture, desktop);
-  const TRgbImage grim = Grim(desktop_->Session, "");
+  const TRgbImage grim = desktop_->Session.Grim("");
   ASSERT_EQ(picture.Width, grim.Width);
   ASSERT_EQ(picture.Height, grim.Height);
   // grim smooths the enlarged output; each output's own pixels are the same.
-  EXPECT_EQ(FirstDifference(Grim(desktop_->Session, "-o HEADLESS-2"), CropPixels(picture, 2048, 0, 800, 600)), "");
-  EXPECT_EQ(FirstDifference(Grim(desktop_->Session, "-o HEADLESS-1"), HalfSize(CropPixels(picture, 0, 0, 2048, 1536))),
+  EXPECT_EQ(FirstDifference(desktop_->Session.Grim("-o HEADLESS-2"), CropPixels(picture, 2048, 0, 800, 600)), "");
+  EXPECT_EQ(FirstDifference(desktop_->Session.Grim("-o HEADLESS-1"), HalfSize(CropPixels(picture, 0, 0, 2048, 1536))),
             "");
   EXPECT_EQ(RgbAt(picture, 2500, 1000), (std::vector<uint8_t>{0, 0, 0})) << "below the small output";
 }
@@ -116,10 +99,7 @@ TEST_F(WlrootsScaledDesktopTest, FindsTheFocusedWindowAndItsContentWhereSwaySays
       wrong += RgbAt(client, x, y) != std::vector<uint8_t>{uint8_t(pixel >> 16), uint8_t(pixel >> 8), uint8_t(pixel)};
     }
   EXPECT_EQ(wrong, 0);
-  const TRect& frame = rects->Frame;
-  const std::string geometry = std::to_string(frame.Left) + "," + std::to_string(frame.Top) + " " +
-                               std::to_string(frame.Width()) + "x" + std::to_string(frame.Height());
-  EXPECT_EQ(FirstDifference(Grim(desktop_->Session, "-g '" + geometry + "'"), Grab(capture, frame)), "");
+  EXPECT_EQ(FirstDifference(desktop_->Session.Grim(GrimGeometry(rects->Frame)), Grab(capture, rects->Frame)), "");
 }
 
 // A headless sway draws its cursor in software, into every frame: what the cursor option changes
@@ -132,7 +112,7 @@ TEST(WlrootsCursorTest, HasTheCursorWhereThePointerIsAsGrimDoes) {
   ASSERT_TRUE(pointer.Shown());
   TWlrootsScreenCapture capture;
   const TRgbImage picture = Grab(capture, capture.ScreenRect(), true);
-  EXPECT_EQ(FirstDifference(Grim(desktop.Session, "-c"), picture), "");
+  EXPECT_EQ(FirstDifference(desktop.Session.Grim("-c"), picture), "");
   int cursorPixels = 0;
   for (int y = 420; y < 450; ++y)
     for (int x = 575; x < 600; ++x) cursorPixels += RgbAt(picture, x, y) != RgbAt(picture, 620, 470);
