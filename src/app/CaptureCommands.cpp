@@ -90,15 +90,21 @@ void TPrincipalForm::tiaonImageButton7Click() {
     platform::ShowMessage(unavailable);
     return;
   }
-  // The desktop as it is now, without the main window.
-  bool grabbed = false;
-  WhileHidden(*this, [&] { grabbed = CaptureForm->GrabDesktop(); });
+  // The desktop as it is now, without the main window, which under Wayland stays hidden until
+  // the overlay closes.
+  bool grabbed = false, accepted = false;
+  const bool hiddenMeanwhile = capture::TCaptureForm::WindowPerScreen();
+  WhileHidden(*this, [&] {
+    grabbed = CaptureForm->GrabDesktop();
+    if (grabbed && hiddenMeanwhile) accepted = CaptureForm->exec() == QDialog::Accepted;
+  });
   if (!grabbed) {
     platform::ShowMessage(CaptureForm->GrabError());
     return;
   }
+  if (!hiddenMeanwhile) accepted = CaptureForm->exec() == QDialog::Accepted;
   // Closed without a zone, the document stays as it was, its file included.
-  if (CaptureForm->exec() != QDialog::Accepted) return;
+  if (!accepted) return;
   FileEdit.clear();
   UpdateSizeStatus(GPanel1);
   ImageCible->PictureOriginal().Assign(ImageCible->Picture());

@@ -3,9 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "formats/core/Bitmap.h"
-#include "platform/BitmapImage.h"
-
 namespace kolbrix::capture {
 
 TDesktopPicture::TDesktopPicture(QWidget* parent) : QWidget(parent) {
@@ -13,13 +10,11 @@ TDesktopPicture::TDesktopPicture(QWidget* parent) : QWidget(parent) {
   setContextMenuPolicy(Qt::DefaultContextMenu);
 }
 
-double TDesktopPicture::PixelRatio() const { return devicePixelRatioF(); }
-
-void TDesktopPicture::SizeToPicture() {
-  const formats::TGraphic* graphic = picture_.Graphic();
-  image_ = graphic ? platform::BitmapImage(picture_.Bitmap()) : QImage();
-  image_.setDevicePixelRatio(PixelRatio());
-  resize(image_.deviceIndependentSize().toSize());
+void TDesktopPicture::ShowPart(const QImage& picture, const QRectF& part, const QRect& onDesktop) {
+  image_ = picture;
+  part_ = part;
+  origin_ = onDesktop.topLeft();
+  resize(onDesktop.size());
   update();
 }
 
@@ -37,10 +32,16 @@ void TDesktopPicture::SetFocusRect(std::optional<QRect> rect) {
 
 void TDesktopPicture::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  painter.fillRect(event->rect(), Qt::black);
-  painter.drawImage(
-      event->rect().topLeft(), image_,
-      QRectF(QPointF(event->rect().topLeft()) * PixelRatio(), QSizeF(event->rect().size()) * PixelRatio()));
+  const QRect target = event->rect();
+  painter.fillRect(target, Qt::black);
+  if (!image_.isNull() && width() > 0 && height() > 0) {
+    // Nearest pixels: where the picture is denser than this screen (a monitor of scale 1 in a
+    // picture of scale 2), its pixels were repeated to be so.
+    const double xScale = part_.width() / width(), yScale = part_.height() / height();
+    painter.drawImage(QRectF(target), image_,
+                      QRectF(part_.left() + target.left() * xScale, part_.top() + target.top() * yScale,
+                             target.width() * xScale, target.height() * yScale));
+  }
   if (!focusRect_ || focusRect_->isEmpty()) return;
   // Every other pixel of the frame inverted, as a focus rectangle is drawn.
   QPen dots(Qt::white, 0);
@@ -50,16 +51,18 @@ void TDesktopPicture::paintEvent(QPaintEvent* event) {
   painter.drawRect(focusRect_->adjusted(0, 0, -1, -1));
 }
 
+QPoint TDesktopPicture::OnDesktop(const QMouseEvent& event) const { return origin_ + event.position().toPoint(); }
+
 void TDesktopPicture::mousePressEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && OnMouseDown) OnMouseDown(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && OnMouseDown) OnMouseDown(OnDesktop(*event));
 }
 
 void TDesktopPicture::mouseMoveEvent(QMouseEvent* event) {
-  if (OnMouseMove) OnMouseMove(event->position().toPoint());
+  if (OnMouseMove) OnMouseMove(OnDesktop(*event));
 }
 
 void TDesktopPicture::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::LeftButton && OnMouseUp) OnMouseUp(event->position().toPoint());
+  if (event->button() == Qt::LeftButton && OnMouseUp) OnMouseUp(OnDesktop(*event));
 }
 
 }  // namespace kolbrix::capture

@@ -7,29 +7,27 @@
 #include <QRect>
 #include <QWidget>
 
-#include "formats/core/Picture.h"
-
 namespace kolbrix::capture {
 
-// The overlay's picture of the desktop, shown one to one from its top-left corner (one picture
-// pixel on one screen pixel, whatever the toolkit's scaling), with the dotted focus rectangle
-// drawn over it by inversion.
+// The overlay's picture of the desktop, or of the part of the desktop one monitor shows: the
+// picture's pixels of that part fill the control, one on each screen pixel where the picture is
+// as dense as the screen, with the dotted focus rectangle drawn over them by inversion.
 class TDesktopPicture : public QWidget {
  public:
   explicit TDesktopPicture(QWidget* parent);
 
-  // The picture; SizeToPicture() after it changed.
-  formats::TPicture& Picture() { return picture_; }
-  void SizeToPicture();
-  // Screen pixels per toolkit unit: a point of the control times this is a pixel of the picture.
-  double PixelRatio() const;
+  // Shows part (in picture's pixels) over the control, which takes the size and the place on the
+  // desktop of onDesktop (in the toolkit's units).
+  void ShowPart(const QImage& picture, const QRectF& part, const QRect& onDesktop);
+  // Where the control's top-left corner lies on the desktop.
+  QPoint Origin() const { return origin_; }
 
   // The focus rectangle now shown, in the control's coordinates; none hides it.
   void SetFocusRect(std::optional<QRect> rect);
   const std::optional<QRect>& FocusRect() const { return focusRect_; }
 
   // The left button pressed, the mouse moved, the left button released, at a point of the
-  // control.
+  // desktop (the toolkit's units): a drag that leaves the control goes on reporting.
   std::function<void(QPoint)> OnMouseDown;
   std::function<void(QPoint)> OnMouseMove;
   std::function<void(QPoint)> OnMouseUp;
@@ -43,9 +41,11 @@ class TDesktopPicture : public QWidget {
  private:
   // The pixels a focus rectangle covers, to be painted again.
   static QRegion Outline(const QRect& rect);
+  QPoint OnDesktop(const QMouseEvent& event) const;
 
-  formats::TPicture picture_;
   QImage image_;
+  QRectF part_;
+  QPoint origin_;
   std::optional<QRect> focusRect_;
 };
 

@@ -48,7 +48,7 @@ class RegionCaptureTest : public MainWindowTest {
   }
   void Mouse(const std::string& actions) { ASSERT_EQ(test::Run("xdotool " + actions), 0); }
 
-  TRgbImage DesktopPixels() { return ToRgb(captureForm_->ImageToutBureau->Picture().Bitmap()); }
+  TRgbImage DesktopPixels() { return ToRgb(captureForm_->DesktopPicture().Bitmap()); }
   // What the overlay shows now, as the screen would.
   TRgbImage ShownPixels() { return test::ToRgb(captureForm_->ImageToutBureau->grab().toImage()); }
 

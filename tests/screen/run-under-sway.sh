@@ -44,9 +44,10 @@ if [ "$(id -u)" -eq 0 ]; then
   run_as=(setpriv --reuid="${compositor_user%%:*}" --regid="${compositor_user##*:}" --clear-groups)
 fi
 chmod 0700 "$swayrun"
-# No bar, no wallpaper program: the desktop is sway's plain background.
+# No bar, no wallpaper program: the desktop is sway's plain background. The pointer stays where
+# the tests put it, also when the focus goes to another output.
 # The test windows get a title bar and a border, so that a window and its client area differ.
-printf 'focus_follows_mouse no\nfor_window [app_id="^kolbrix"] border normal 3\n' >"$swayrun/config"
+printf 'focus_follows_mouse no\nmouse_warping none\nfor_window [app_id="^kolbrix"] border normal 3\n' >"$swayrun/config"
 [ "$(id -u)" -eq 0 ] && chown "$compositor_user" "$swayrun/config"
 
 # The command's own runtime folder (PipeWire and the portals put their sockets there).

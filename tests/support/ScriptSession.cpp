@@ -67,6 +67,14 @@ TScriptSession::TScriptSession(const std::string& script, const std::string& com
     close(output[0]);
 }
 
+void TScriptSession::Send(const std::string& text) const {
+  for (size_t sent = 0; control_ >= 0 && sent < text.size();) {
+    const ssize_t written = write(control_, text.data() + sent, text.size() - sent);
+    if (written <= 0) return;
+    sent += static_cast<size_t>(written);
+  }
+}
+
 TScriptSession::~TScriptSession() {
   if (control_ >= 0) close(control_);
   if (script_ > 0) waitpid(script_, nullptr, 0);

@@ -21,6 +21,8 @@ class TScriptSession {
   TScriptSession(const TScriptSession&) = delete;
   TScriptSession& operator=(const TScriptSession&) = delete;
 
+  // Writes text to the command's standard input.
+  void Send(const std::string& text) const;
   // The lines read, fewer when the script failed.
   const std::vector<std::string>& Lines() const { return lines_; }
 

@@ -22,4 +22,10 @@ TWaylandTestWindow::TWaylandTestWindow(const TSwaySession& session, const std::s
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+void TWaylandTestWindow::Pointer(const std::string& action) const {
+  process_->Send(action + "\n");
+  // Handled by the test window and passed on by the compositor before the next step.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 }  // namespace kolbrix::test

@@ -16,6 +16,9 @@ class TWaylandTestWindow {
   TWaylandTestWindow(const TSwaySession& session, const std::string& options = "");
 
   bool Shown() const { return shown_; }
+  // With --pointer: moves the pointer to (x, y) of the desktop ("move X Y"), presses or releases a
+  // button ("press 1", "release 3"), as the user's mouse would.
+  void Pointer(const std::string& action) const;
 
  private:
   std::unique_ptr<TScriptSession> process_;

@@ -5,7 +5,8 @@
 // of --picture FILE.ppm (binary, 8-bit) repeated instead of the known pixels; --pointer X Y
 // WIDTH HEIGHT adds a pointer device and puts the pointer at
 // (X, Y) of a desktop of WIDTH x HEIGHT logical pixels, so that a headless compositor shows a
-// cursor.
+// cursor; lines on the standard input then drive it: "move X Y", "press N", "release N" (N 1 is
+// the left button, 3 the right one).
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,7 @@ struct TWindow {
   xdg_wm_base* WmBase = nullptr;
   zwlr_virtual_pointer_manager_v1* PointerManager = nullptr;
   zwlr_virtual_pointer_v1* Pointer = nullptr;
+  uint32_t PointerExtent[2] = {0, 0};
   wl_registry* Registry = nullptr;
   wl_surface* Surface = nullptr;
   xdg_surface* ShellSurface = nullptr;
@@ -146,9 +149,31 @@ void PlacePointer(TWindow& window, char** place) {
   window.Pointer = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(window.PointerManager, window.Seat);
   // Moved once the compositor has the device, which gives the seat its cursor.
   wl_display_roundtrip(window.Display);
-  zwlr_virtual_pointer_v1_motion_absolute(
-      window.Pointer, 0, static_cast<uint32_t>(std::atoi(place[0])), static_cast<uint32_t>(std::atoi(place[1])),
-      static_cast<uint32_t>(std::atoi(place[2])), static_cast<uint32_t>(std::atoi(place[3])));
+  window.PointerExtent[0] = static_cast<uint32_t>(std::atoi(place[2]));
+  window.PointerExtent[1] = static_cast<uint32_t>(std::atoi(place[3]));
+  zwlr_virtual_pointer_v1_motion_absolute(window.Pointer, 0, static_cast<uint32_t>(std::atoi(place[0])),
+                                          static_cast<uint32_t>(std::atoi(place[1])), window.PointerExtent[0],
+                                          window.PointerExtent[1]);
+  zwlr_virtual_pointer_v1_frame(window.Pointer);
+}
+
+// One line of the standard input: "move X Y", "press N" or "release N".
+void DrivePointer(TWindow& window, const std::string& line) {
+  if (!window.Pointer) Fail("the pointer is driven only with --pointer");
+  std::istringstream words(line);
+  std::string action;
+  uint32_t first = 0, second = 0;
+  words >> action >> first >> second;
+  constexpr uint32_t kLeftButton = 0x110, kRightButton = 0x111;  // BTN_LEFT, BTN_RIGHT
+  if (action == "move")
+    zwlr_virtual_pointer_v1_motion_absolute(window.Pointer, 0, first, second, window.PointerExtent[0],
+                                            window.PointerExtent[1]);
+  else if (action == "press" || action == "release")
+    zwlr_virtual_pointer_v1_button(
+        window.Pointer, 0, first == 3 ? kRightButton : kLeftButton,
+        action == "press" ? WL_POINTER_BUTTON_STATE_PRESSED : WL_POINTER_BUTTON_STATE_RELEASED);
+  else
+    Fail("the pointer takes move X Y, press N or release N");
   zwlr_virtual_pointer_v1_frame(window.Pointer);
 }
 
@@ -202,12 +227,17 @@ void CloseWindow(TWindow& window) {
 // Until the standard input closes or the compositor goes.
 void Serve(TWindow& window) {
   pollfd watched[2] = {{wl_display_get_fd(window.Display), POLLIN, 0}, {0, POLLIN, 0}};
+  std::string input;
   while (!window.Closed) {
     wl_display_flush(window.Display);
     if (poll(watched, 2, -1) < 0) continue;
     if (watched[1].revents) {
-      char byte[256];
-      if (read(0, byte, sizeof byte) <= 0) return;
+      char bytes[256];
+      const ssize_t got = read(0, bytes, sizeof bytes);
+      if (got <= 0) return;
+      input.append(bytes, static_cast<size_t>(got));
+      for (size_t end; (end = input.find('\n')) != std::string::npos; input.erase(0, end + 1))
+        DrivePointer(window, input.substr(0, end));
     }
     if (watched[0].revents & (POLLERR | POLLHUP)) return;
     if ((watched[0].revents & POLLIN) && wl_display_dispatch(window.Display) < 0) return;
