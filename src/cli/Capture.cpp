@@ -153,9 +153,11 @@ void PrintUsage(FILE* out) {
                WritableExtensions().c_str());
   std::fprintf(out, "\n%s\n%s\n", Tr("Options:"), OptionsHelp(CaptureOptions(run)).c_str());
   std::fputs(Tr("Desktops: sway, Hyprland, river, Wayfire and other wlroots compositors through their\n"
-                "own screen copy; GNOME, KDE Plasma and other Wayland desktops through the desktop\n"
-                "portal, where window and client let the user pick a window or an area in the\n"
-                "desktop's own dialog; X11 sessions as before (never Xwayland's empty root window).\n"
+                "own screen copy, window and client from sway's or Hyprland's IPC (river and the\n"
+                "others tell no program which window is active); GNOME, KDE Plasma and other\n"
+                "Wayland desktops through the desktop portal, where window and client let the user\n"
+                "pick a window or an area in the desktop's own dialog; X11 sessions as before\n"
+                "(never Xwayland's empty root window).\n"
                 "KOLBRIX_CAPTURE=wlroots|portal|x11 forces one. Under Wayland the screen is counted\n"
                 "in logical pixels (--geometry too) and the picture has the real pixels of the\n"
                 "densest monitor it covers: a desktop of 1424 x 768 whose densest monitor has scale\n"

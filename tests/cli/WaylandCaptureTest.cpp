@@ -13,11 +13,6 @@ namespace {
 
 using formats::TRect;
 
-std::string GrimGeometry(const TRect& rect) {
-  return "-g '" + std::to_string(rect.Left) + "," + std::to_string(rect.Top) + " " + std::to_string(rect.Width()) +
-         "x" + std::to_string(rect.Height()) + "'";
-}
-
 // Two outputs of scale 1 with a gap, so that grim's whole picture is the oracle pixel for pixel.
 TEST(WaylandCaptureTest, WritesWhatGrimSeesInEveryModeOnAWlrootsDesktop) {
   TSwayDesktop desktop("HEADLESS-1:800x600+0+0@1 HEADLESS-2:400x300+900+0@1", false);
@@ -47,6 +42,27 @@ TEST(WaylandCaptureTest, WritesWhatGrimSeesInEveryModeOnAWlrootsDesktop) {
   }
   const TCaptureRun forced = Capture("KOLBRIX_CAPTURE=wlroots " + desktop.Session.Environment(), "screen " + output);
   EXPECT_EQ(forced.Status, 0) << forced.Err;
+}
+
+// river and the other wlroots compositors but sway and Hyprland tell no program which window has
+// the focus: the screen is captured, the windows are not, with a message.
+TEST(WaylandCaptureTest, SaysTheActiveWindowCannotBeFoundWhereTheCompositorDoesNotTell) {
+  TSwayDesktop desktop("HEADLESS-1:640x480+0+0@1", false);
+  ASSERT_TRUE(desktop.Ready());
+  const std::string output = TempPath("river.png");
+  const std::string withoutIpc = desktop.Session.Environment() + " SWAYSOCK= HYPRLAND_INSTANCE_SIGNATURE=";
+  for (const char* mode : {"window", "client"}) {
+    SCOPED_TRACE(mode);
+    std::filesystem::remove(output);
+    const TCaptureRun run = Capture(withoutIpc, std::string(mode) + " " + output);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Err, output +
+                           ": la fenêtre active est introuvable dans cette session : seuls sway et Hyprland disent "
+                           "quelle fenêtre a le focus, river et les autres compositeurs wlroots ne le disent à aucun "
+                           "programme\n");
+    EXPECT_FALSE(std::filesystem::exists(output));
+  }
+  EXPECT_EQ(Capture(withoutIpc, "screen " + output).Status, 0);
 }
 
 // Never a black picture from Xwayland's root or from nothing: a message and exit 1.

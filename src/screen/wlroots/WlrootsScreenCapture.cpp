@@ -1,11 +1,33 @@
 #include "screen/wlroots/WlrootsScreenCapture.h"
 
+#include <cstdlib>
+
 #include "screen/wlroots/DesktopCopy.h"
+#include "screen/wlroots/HyprlandWindows.h"
 #include "screen/wlroots/SwayWindows.h"
 
 namespace kolbrix::screen::wlroots {
 
 using formats::TRect;
+
+namespace {
+
+bool Named(const char* setting) {
+  const char* value = std::getenv(setting);
+  return value && *value;
+}
+
+// The focused window as the compositor's own IPC tells it: sway's, Hyprland's. river and the
+// other wlroots compositors tell no program which window has the focus.
+std::optional<TRect> CompositorFocusedWindow(TWindowArea area) {
+  if (Named("SWAYSOCK")) return SwayFocusedWindow(area);
+  if (Named("HYPRLAND_INSTANCE_SIGNATURE")) return HyprlandActiveWindow(area);
+  throw formats::Exception(
+      "la fenêtre active est introuvable dans cette session : seuls sway et Hyprland disent quelle fenêtre a le "
+      "focus, river et les autres compositeurs wlroots ne le disent à aucun programme");
+}
+
+}  // namespace
 
 TWlrootsScreenCapture::TWlrootsScreenCapture() {
   try {
@@ -29,7 +51,7 @@ TRect TWlrootsScreenCapture::ScreenRect() { return Connection().Desktop(); }
 
 std::optional<TRect> TWlrootsScreenCapture::ForegroundWindow(TWindowArea area) {
   const TRect desktop = Connection().Desktop();
-  const std::optional<TRect> window = SwayFocusedWindow(area);
+  const std::optional<TRect> window = CompositorFocusedWindow(area);
   if (!window) return std::nullopt;
   const TRect clipped = formats::Intersect(*window, desktop);
   return clipped.IsEmpty() ? TRect{} : clipped;

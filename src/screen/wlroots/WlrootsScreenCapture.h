@@ -10,9 +10,9 @@ namespace kolbrix::screen::wlroots {
 
 // The desktop of a wlroots compositor (sway, Hyprland, river, Wayfire...): the outputs' pixels
 // through wlroots' screen copy, composed at their logical places; the focused window from
-// sway's IPC. Screen coordinates are the compositor's logical ones; a grab has the pixels of
-// the densest output it covers (see CopyDesktopRect). The compositor draws the cursor into the
-// grab itself when asked, so Cursor() gives none.
+// the compositor's IPC (sway's, Hyprland's). Screen coordinates are the compositor's logical ones; a grab has the
+// pixels of the densest output it covers (see CopyDesktopRect). The compositor draws the cursor into the grab itself
+// when asked, so Cursor() gives none.
 class TWlrootsScreenCapture : public TScreenCapture {
  public:
   // Connects to the compositor WAYLAND_DISPLAY names; Unavailable() says why when it cannot.
