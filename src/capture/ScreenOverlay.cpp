@@ -21,7 +21,6 @@ TScreenOverlay::TScreenOverlay(QWidget* parent, QScreen* screen)
 
 void TScreenOverlay::ShowOnScreen() {
   PlaceFullScreen(*this, screen_);
-  picture_->resize(screen_->geometry().size());
   show();
 }
 

@@ -15,7 +15,7 @@ void PlaceFullScreen(QWidget& window, QScreen* screen);
 
 // The region overlay on one more monitor, where a compositor places windows itself (Wayland): a
 // borderless window full screen on that monitor, showing its part of the desktop picture.
-// Escape and a right click close the whole overlay through OnClose.
+// Escape and a right click, handed to OnEscape and OnRightClick, close the whole overlay.
 class TScreenOverlay : public QWidget {
  public:
   // A window of its own, owned by parent (the overlay, so that its modality spares it).
