@@ -26,20 +26,30 @@
 
 namespace {
 
-// Waits, handling events, until a widget has painted once.
+// Waits, handling events, until a widget has painted once, and tells when that paint came, from
+// the object's making.
 class TFirstPaint : public QObject {
  public:
-  explicit TFirstPaint(QWidget* widget) { widget->installEventFilter(this); }
+  explicit TFirstPaint(QWidget* widget) {
+    widget->installEventFilter(this);
+    clock_.start();
+  }
   bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) painted_ = true;
+    if (event->type() == QEvent::Paint && !painted_) {
+      painted_ = true;
+      paintedAt_ = clock_.nsecsElapsed();
+    }
     return false;
   }
   void Wait() {
     while (!painted_) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   }
+  double Seconds() const { return static_cast<double>(paintedAt_) / 1e9; }
 
  private:
+  QElapsedTimer clock_;
   bool painted_ = false;
+  qint64 paintedAt_ = 0;
 };
 
 void BM_EmptyQtWindowToFirstPaint(benchmark::State& state) {
@@ -120,7 +130,10 @@ void BM_LibjpegDecode24Mp(benchmark::State& state) {
 }
 BENCHMARK(BM_LibjpegDecode24Mp)->Unit(benchmark::kMillisecond);
 
-void BM_OpenJpeg24MpToFirstPaint(benchmark::State& state) {
+// Opens the JPEG in the main window, as large as the program's start makes it; first says whether
+// the time is to the first paint of the picture, else to the paint after the whole picture is the
+// document.
+void OpenJpegToPaint(benchmark::State& state, bool first) {
   const std::string& file = LargeJpeg();
   kolbrix::app::TPrincipalForm form;
   kolbrix::platform::SetMainForm(&form);
@@ -128,17 +141,28 @@ void BM_OpenJpeg24MpToFirstPaint(benchmark::State& state) {
   if (!QTest::qWaitForWindowExposed(&form)) state.SkipWithError("the window was not shown");
   for (auto _ : state) {
     TFirstPaint paint(form.ImageCible);
+    QElapsedTimer clock;
+    clock.start();
     form.OpenDocument(file);
-    paint.Wait();
-    state.PauseTiming();
+    if (first) {
+      paint.Wait();
+      state.SetIterationTime(paint.Seconds());
+    } else {
+      TFirstPaint whole(form.ImageCible);
+      whole.Wait();
+      state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+    }
     form.Nouveau1Click();
     form.ImageCible->PictureOriginal().SetGraphic(nullptr);
     QCoreApplication::processEvents();
-    state.ResumeTiming();
   }
   kolbrix::platform::SetMainForm(nullptr);
 }
-BENCHMARK(BM_OpenJpeg24MpToFirstPaint)->Unit(benchmark::kMillisecond);
+
+void BM_OpenJpeg24MpToFirstPaint(benchmark::State& state) { OpenJpegToPaint(state, true); }
+void BM_OpenJpeg24MpToWholePicture(benchmark::State& state) { OpenJpegToPaint(state, false); }
+BENCHMARK(BM_OpenJpeg24MpToFirstPaint)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_OpenJpeg24MpToWholePicture)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 constexpr const char* kOpenPeakOption = "--open-peak";
 

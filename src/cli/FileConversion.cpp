@@ -59,6 +59,8 @@ class TWatchedRows : public formats::TRowReader {
     }
   }
 
+  bool DeliverRedFirst() override { return rows_.DeliverRedFirst(); }
+
   bool Failed() const { return failed_; }
 
  private:

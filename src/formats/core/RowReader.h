@@ -29,6 +29,10 @@ class TRowReader {
   // Reads the next row into row, which holds BytesPerRow() bytes. Raises the reader's own error
   // where the file fails, as reading it whole would.
   virtual void ReadRow(uint8_t* row) = 0;
+  // Asked, before the first row, by a taker that reads 24-bit pixels in either order: whether
+  // the rows now come red, green, blue, as a file that stores them so holds them, which spares
+  // reordering every pixel. The default keeps the bitmap's order.
+  virtual bool DeliverRedFirst() { return false; }
 
  protected:
   TRowReader() = default;

@@ -455,12 +455,13 @@ class TCompressor {
   TCompressor(const TCompressor&) = delete;
   TCompressor& operator=(const TCompressor&) = delete;
 
-  void Start(int width, int height, const TJpegEncodeSettings& settings) {
+  // Rows come blue, green, red, or red first where redFirst is set.
+  void Start(int width, int height, const TJpegEncodeSettings& settings, bool redFirst = false) {
     Run([&] {
       info_.image_width = static_cast<JDIMENSION>(width);
       info_.image_height = static_cast<JDIMENSION>(height);
       info_.input_components = 3;
-      info_.in_color_space = JCS_EXT_BGR;
+      info_.in_color_space = redFirst ? JCS_EXT_RGB : JCS_EXT_BGR;
       jpeg_set_defaults(&info_);
       info_.dct_method = JDCT_FLOAT;
       jpeg_set_quality(&info_, settings.Quality, TRUE);
@@ -542,7 +543,8 @@ std::vector<uint8_t> EncodeJpeg(const TBitmap& bitmap, const TJpegEncodeSettings
 
 void EncodeJpegRows(TRowReader& rows, const TJpegEncodeSettings& settings, TStream& stream) {
   TCompressor compressor(stream);
-  compressor.Start(rows.Width(), rows.Height(), settings);
+  // The library turns either order into the same colours.
+  compressor.Start(rows.Width(), rows.Height(), settings, rows.PixelFormat() == pf24bit && rows.DeliverRedFirst());
   CompressReaderRows(rows, compressor);
   compressor.Finish();
 }

@@ -155,15 +155,15 @@ void ReadTextBitmapRow(TPnmInput& input, uint8_t* line, int width) {
     if (input.ReadBit()) line[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
 }
 
-// Text grey and colour rows; colour is stored blue, green, red.
-void ReadTextRow(TPnmInput& input, uint8_t* line, int width, int samples, const TSampleScale& scale) {
+// Text grey and colour rows; colour is stored blue, green, red unless asked red first.
+void ReadTextRow(TPnmInput& input, uint8_t* line, int width, int samples, const TSampleScale& scale, bool redFirst) {
   for (int x = 0; x < width; ++x, line += samples)
-    for (int s = 0; s < samples; ++s) line[samples - 1 - s] = scale(input.ReadNumber());
+    for (int s = 0; s < samples; ++s) line[redFirst ? s : samples - 1 - s] = scale(input.ReadNumber());
 }
 
 // Raw grey and colour rows of one or two bytes per sample (the latter big-endian).
 void ReadRawRow(TPnmInput& input, uint8_t* line, std::vector<uint8_t>& wide, int width, int samples,
-                const TSampleScale& scale) {
+                const TSampleScale& scale, bool redFirst) {
   const size_t count = static_cast<size_t>(width) * samples;
   if (scale.TwoBytes()) {
     input.ReadBytes(wide.data(), 2 * count);
@@ -173,7 +173,7 @@ void ReadRawRow(TPnmInput& input, uint8_t* line, std::vector<uint8_t>& wide, int
     if (!scale.Identity())
       for (size_t k = 0; k < count; ++k) line[k] = scale(line[k]);
   }
-  if (samples == 3)
+  if (samples == 3 && !redFirst)
     for (size_t k = 0; k < count; k += 3) std::swap(line[k], line[k + 2]);
 }
 
@@ -208,9 +208,14 @@ class TPortableMapRows : public TRowReader {
     else if (layout_.Format == pf1bit)
       ReadTextBitmapRow(input_, line, Width());
     else if (layout_.Raw)
-      ReadRawRow(input_, line, wide_, Width(), layout_.Samples, *scale_);
+      ReadRawRow(input_, line, wide_, Width(), layout_.Samples, *scale_, redFirst_);
     else
-      ReadTextRow(input_, line, Width(), layout_.Samples, *scale_);
+      ReadTextRow(input_, line, Width(), layout_.Samples, *scale_, redFirst_);
+  }
+
+  bool DeliverRedFirst() override {
+    redFirst_ = layout_.Samples == 3;
+    return redFirst_;
   }
 
  private:
@@ -219,6 +224,7 @@ class TPortableMapRows : public TRowReader {
   std::optional<TSampleScale> scale_;
   uint64_t rawRowBytes_ = 0;
   std::vector<uint8_t> wide_;
+  bool redFirst_ = false;
 };
 
 }  // namespace
