@@ -220,7 +220,7 @@ TEST_F(OnWaylandTest, DragsAZoneAcrossOutputsOnTheirOwnFullScreenWindows) {
   EXPECT_EQ(FirstDifference(onSecond, CropPixels(picture, 848, 0, 552, 200)), "");
 }
 
-TEST_F(OnWaylandTest, ARightClickClosesTheOverlayOnEveryOutput) {
+TEST_F(OnWaylandTest, EscapeOrARightClickClosesTheOverlayOnEveryOutput) {
   formats::TBitmap picture(64, 48);
   picture.Fill(formats::RGB(10, 200, 30));
   form_->ImageCible->PictureOriginal().Assign(&picture);
@@ -229,7 +229,10 @@ TEST_F(OnWaylandTest, ARightClickClosesTheOverlayOnEveryOutput) {
   const struct {
     const char* Way;
     std::function<void()> Close;
-  } ways[] = {{"right click", [&] {
+  } ways[] = {{"Escape",
+               // In the background, while the overlay takes the keyboard that wtype brings.
+               [&] { session_.Run("wtype -s 1000 -k Escape &"); }},
+              {"right click", [&] {
                  pointerWindow_->Pointer("move 1200 100");
                  pointerWindow_->Pointer("press 3");
                  pointerWindow_->Pointer("release 3");
