@@ -14,6 +14,7 @@
 #include "formats/FormatRegistration.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/FileFormats.h"
 #include "formats/core/Orientation.h"
 #include "formats/jpeg/JpegImage.h"
 #include "platform/Clipboard.h"
@@ -64,10 +65,15 @@ std::string SizeForm(int width, int height) {
   return std::to_string(width) + " x " + std::to_string(height) + " pixels";
 }
 
-// What the reader found wrong in a file it could still show, to follow the size in the status line.
-std::string ReadWarningStatus(const TPicture& picture) {
+// What the reader found wrong in a file it could still show, to follow the size in the status line:
+// a name that lies about the format, and data the reader could only partly read.
+std::string ReadWarningStatus(const TPicture& picture, const std::string& fileName) {
+  std::string status;
+  if (const TFormatDescriptor* format = FindFileFormat(picture.ContentExtension()))
+    status = " | Lu comme " + std::string(format->Name) + " : le contenu ne correspond pas à l'extension ." +
+             ExtensionOf(fileName);
   const std::string warning = picture.Graphic() ? picture.Graphic()->ReadWarning() : "";
-  return warning.empty() ? "" : " | " + warning;
+  return warning.empty() ? status : status + " | " + warning;
 }
 
 }  // namespace
@@ -212,7 +218,7 @@ void TPrincipalForm::OpenDocument(const std::string& fileName) {
       previous.Assign(original);
       showedFirst = ShowReducedFirst(*jpeg, *ImageCible);
     }
-    warning = ReadWarningStatus(read);
+    warning = ReadWarningStatus(read, fileName);
     TurnUpright(read);
     // The master copy is what was read: the file is read once, and the working picture is derived
     // from it.
@@ -241,7 +247,7 @@ void TPrincipalForm::Annuler1Click() {
   SetStatusText("");
   if (FileEdit.empty()) return;
   picture.LoadFromFile(FileEdit, platform::WindowReadContext());
-  const std::string warning = ReadWarningStatus(picture);
+  const std::string warning = ReadWarningStatus(picture, FileEdit);
   TurnUpright(picture);
   EStatusBar1->setFocus();
   SetStatusText(PathStatus(picture.Width(), picture.Height()) + warning);

@@ -155,7 +155,10 @@ int Info(const std::vector<std::string>& files) {
   int status = kExitOk;
   for (const std::string& file : files) {
     try {
-      std::printf("%s: %s\n", file.c_str(), DescribeImageFile(file).c_str());
+      std::string warning;
+      const std::string facts = DescribeImageFile(file, warning);
+      if (!warning.empty()) FileWarning(file, warning);
+      std::printf("%s: %s\n", file.c_str(), facts.c_str());
     } catch (const std::exception& e) {
       status = FileFailed(file, e.what());
     }

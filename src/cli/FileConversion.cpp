@@ -33,7 +33,8 @@ std::unique_ptr<formats::TBitmap> ReadPicture(const std::string& input, const TC
   LoadImageFile(input, picture, request.Reading, request.Page);
   const std::optional<TSize> size =
       request.Effects.Empty() ? PrepareResize(picture, request.Geometry, !request.KeepOrientation) : std::nullopt;
-  warning = picture.Graphic()->ReadWarning();
+  const std::string content = ContentWarning(picture, input), read = picture.Graphic()->ReadWarning();
+  warning = content.empty() || read.empty() ? content + read : content + "; " + read;
   if (!request.KeepOrientation) formats::TurnUpright(picture);
   CropPicture(picture, request.Geometry);
   std::unique_ptr<formats::TBitmap> pixels =

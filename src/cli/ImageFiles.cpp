@@ -1,9 +1,8 @@
 #include "cli/ImageFiles.h"
 
-#include <filesystem>
-
 #include "formats/FormatRegistration.h"
 #include "formats/core/Canvas.h"
+#include "formats/core/ContentSignatures.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/FileFormats.h"
 #include "formats/core/Streams.h"
@@ -13,6 +12,22 @@
 namespace kolbrix::cli {
 
 using namespace formats;
+
+namespace {
+
+std::string ContentWarning(const std::string& contentExtension, const std::string& fileName) {
+  const TFormatDescriptor* format = FindFileFormat(contentExtension);
+  if (!format) return "";
+  return "read as " + std::string(format->Name) + ": the content does not match the extension ." +
+         ExtensionOf(fileName);
+}
+
+std::string DescribeFacts(const TFormatDescriptor& format, const std::string& fileName) {
+  TFileStream stream(fileName, fmOpenRead);
+  return DescribeImage(format.Name, format.ReadFacts(stream));
+}
+
+}  // namespace
 
 std::unique_ptr<TBitmap> PixelsOf(const TGraphic& graphic) {
   auto bitmap = std::make_unique<TBitmap>();
@@ -38,17 +53,30 @@ void LoadImageFile(const std::string& fileName, TPicture& picture, const TReadCo
   if (!picture.Graphic() || picture.Graphic()->Empty()) throw Exception("Image vide");
 }
 
-std::string DescribeImageFile(const std::string& fileName) {
-  std::string extension = std::filesystem::path(fileName).extension().string();
-  if (!extension.empty()) extension.erase(0, 1);
-  const TFormatDescriptor* format = FindFileFormat(extension);
+std::string ContentWarning(const TPicture& picture, const std::string& fileName) {
+  return ContentWarning(picture.ContentExtension(), fileName);
+}
+
+std::string DescribeImageFile(const std::string& fileName, std::string& warning) {
+  const TFormatDescriptor* format = FindFileFormat(ExtensionOf(fileName));
   if (format && format->ReadFacts) {
-    TFileStream stream(fileName, fmOpenRead);
-    return DescribeImage(format->Name, format->ReadFacts(stream));
+    try {
+      return DescribeFacts(*format, fileName);
+    } catch (const Exception&) {
+      const std::string content = ExtensionOfFileContent(fileName);
+      const TFormatDescriptor* contentFormat = FindFileFormat(content);
+      if (!contentFormat || contentFormat == format) throw;
+      if (contentFormat->ReadFacts) {
+        warning = ContentWarning(content, fileName);
+        return DescribeFacts(*contentFormat, fileName);
+      }
+    }
   }
   // Only a decode tells: the facts of the pixels it gives.
   TPicture picture;
   LoadImageFile(fileName, picture, DefaultReadContext());
+  warning = ContentWarning(picture, fileName);
+  if (!picture.ContentExtension().empty()) format = FindFileFormat(picture.ContentExtension());
   const std::unique_ptr<TBitmap> pixels = PixelsOf(*picture.Graphic());
   const std::string_view name = format ? format->Name : picture.Graphic()->ClassName();
   return DescribeImage(

@@ -17,8 +17,13 @@ std::unique_ptr<formats::TBitmap> PixelsOf(const formats::TGraphic& graphic);
 void LoadImageFile(const std::string& fileName, formats::TPicture& picture, const formats::TReadContext& context,
                    int page = 0);
 
+// After a read: what to warn of where the file's name lies about its format ("read as JPEG: ..."),
+// empty where it does not.
+std::string ContentWarning(const formats::TPicture& picture, const std::string& fileName);
+
 // "PNG 640x480, 24 bits per pixel": what the file holds, from its header where its format
-// can tell from there, else from a decode.
-std::string DescribeImageFile(const std::string& fileName);
+// can tell from there, else from a decode; a file whose name lies is told as its content is,
+// with warning set to say so.
+std::string DescribeImageFile(const std::string& fileName, std::string& warning);
 
 }  // namespace kolbrix::cli

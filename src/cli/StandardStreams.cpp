@@ -8,63 +8,16 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
-#include <string_view>
 #include <vector>
 
+#include "formats/core/ContentSignatures.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Translation.h"
 
 namespace kolbrix::cli {
 
-namespace {
-
-using namespace std::literals;
 using formats::FormatText;
 using formats::Tr;
-
-struct TSignature {
-  size_t Offset;
-  std::string_view Bytes;
-  const char* Extension;
-};
-
-// The formats' leading bytes; WebP's RIFF header holds its name at byte 8.
-constexpr TSignature kSignatures[] = {
-    {0, "\x89PNG\r\n\x1a\n"sv, "png"},
-    {0, "\xff\xd8\xff"sv, "jpg"},
-    {0, "GIF8"sv, "gif"},
-    {0, "II*\0"sv, "tif"},
-    {0, "MM\0*"sv, "tif"},
-    {8, "WEBP"sv, "webp"},
-    {0, "8BPS"sv, "psd"},
-    {0, "BM"sv, "bmp"},
-    {0, "\0\0\1\0"sv, "ico"},
-    {0, "\x01\xda"sv, "sgi"},
-    {0, "P6"sv, "ppm"},
-    {0, "P5"sv, "pgm"},
-    {0, "P4"sv, "pbm"},
-    {0, "P3"sv, "ppm"},
-    {0, "P2"sv, "pgm"},
-    {0, "P1"sv, "pbm"},
-};
-
-bool Starts(std::span<const uint8_t> bytes, const TSignature& signature) {
-  return bytes.size() >= signature.Offset + signature.Bytes.size() &&
-         std::memcmp(bytes.data() + signature.Offset, signature.Bytes.data(), signature.Bytes.size()) == 0;
-}
-
-// ZSoft's PCX: the maker byte, a version of 0 to 5 and run-length encoding.
-bool IsPcx(std::span<const uint8_t> bytes) {
-  return bytes.size() >= 128 && bytes[0] == 0x0a && bytes[1] <= 5 && bytes[2] == 1;
-}
-
-}  // namespace
-
-std::string ExtensionOfContent(std::span<const uint8_t> bytes) {
-  for (const TSignature& signature : kSignatures)
-    if (Starts(bytes, signature)) return signature.Extension;
-  return IsPcx(bytes) ? "pcx" : "";
-}
 
 TTemporaryFile::TTemporaryFile(const std::string& extension) {
   const char* folder = std::getenv("TMPDIR");
@@ -83,7 +36,7 @@ std::unique_ptr<TTemporaryFile> ReadStandardInput() {
   for (size_t count; (count = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;)
     bytes.insert(bytes.end(), buffer, buffer + count);
   if (std::ferror(stdin)) throw formats::Exception(Tr("standard input cannot be read"));
-  const std::string extension = ExtensionOfContent(bytes);
+  const std::string extension = formats::ExtensionOfContent(bytes);
   if (extension.empty()) throw formats::Exception(Tr("standard input holds no picture of a known format"));
   auto file = std::make_unique<TTemporaryFile>(extension);
   std::ofstream out(file->Name(), std::ios::binary);

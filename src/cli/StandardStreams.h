@@ -1,18 +1,12 @@
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 
 namespace kolbrix::cli {
 
 // "-" names standard input as INPUT and standard output as OUTPUT.
 inline bool IsStandardStream(const std::string& name) { return name == "-"; }
-
-// The extension of the format whose signature starts bytes (bmp, png, gif, jpg, tif, webp, pcx,
-// psd, ico, sgi, ppm ...), or nothing.
-std::string ExtensionOfContent(std::span<const uint8_t> bytes);
 
 // A file of the temporary folder, removed with this object.
 class TTemporaryFile {

@@ -207,5 +207,14 @@ TEST_F(DocumentTest, AJpegCutShortOpensWithAWarningAfterTheSize) {
   EXPECT_EQ(form_->StatusText(), expected);
 }
 
+// A photograph whose name says PNG opens by its content, and the status line says so.
+TEST_F(DocumentTest, AFileWhoseNameLiesOpensByItsContentWithAWarning) {
+  const std::string path = MakePicture("photo-jpeg.png", "-seed 6 -size 40x30 plasma:fractal -quality 92 jpg:");
+  OpenThroughDialog(path);
+  EXPECT_EQ(form_->StatusText(),
+            path + " | 40 x 30 pixels | Lu comme JPEG : le contenu ne correspond pas à l'extension .png");
+  EXPECT_LE(MaxChannelDifference(DecodeWithImageMagick(path), WorkingPixels()), 2);
+}
+
 }  // namespace
 }  // namespace kolbrix::test

@@ -1,6 +1,9 @@
 #include "formats/core/Picture.h"
 
+#include <exception>
+
 #include "formats/core/Bitmap.h"
+#include "formats/core/ContentSignatures.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/FileFormats.h"
 
@@ -8,8 +11,9 @@ namespace kolbrix::formats {
 
 TPicture::~TPicture() = default;
 
-void TPicture::Adopt(std::unique_ptr<TGraphic> graphic) {
+void TPicture::Adopt(std::unique_ptr<TGraphic> graphic, std::string contentExtension) {
   graphic_ = std::move(graphic);
+  contentExtension_ = std::move(contentExtension);
   if (graphic_) {
     graphic_->OnChange = [this](TGraphic&) { Changed(); };
     graphic_->OnProgress = OnProgress;
@@ -32,15 +36,38 @@ TBitmap& TPicture::Bitmap() {
 int TPicture::Width() const { return graphic_ ? graphic_->Width() : 0; }
 int TPicture::Height() const { return graphic_ ? graphic_->Height() : 0; }
 
-void TPicture::LoadFromFile(const std::string& fileName, const TReadContext& context) {
-  const std::string extension = ExtensionOf(fileName);
-  const TGraphicClass* graphicClass = TFileFormatsList::Instance().FindExt(extension);
-  if (!graphicClass || !graphicClass->Create)
-    throw EInvalidGraphic(FormatText("Extension de fichier image inconnue (.%s)", extension.c_str()));
-  std::unique_ptr<TGraphic> graphic = graphicClass->Create();
+std::unique_ptr<TGraphic> TPicture::ReadFile(const TGraphicClass& graphicClass, const std::string& fileName,
+                                             const TReadContext& context) const {
+  std::unique_ptr<TGraphic> graphic = graphicClass.Create();
   graphic->OnProgress = OnProgress;
   graphic->LoadFromFile(fileName, context);
-  Adopt(std::move(graphic));
+  return graphic;
+}
+
+void TPicture::LoadFromFile(const std::string& fileName, const TReadContext& context) {
+  const std::string extension = ExtensionOf(fileName);
+  const TFileFormatsList& registry = TFileFormatsList::Instance();
+  const TGraphicClass* graphicClass = registry.FindExt(extension);
+  if (!graphicClass || !graphicClass->Create)
+    throw EInvalidGraphic(FormatText("Extension de fichier image inconnue (.%s)", extension.c_str()));
+  std::unique_ptr<TGraphic> graphic;
+  std::string contentExtension;
+  try {
+    graphic = ReadFile(*graphicClass, fileName, context);
+  } catch (const Exception&) {
+    // A file whose name lies opens as what its content is; when the content shows no other
+    // format, or that format's reader refuses it too, the refusal of the named one stands.
+    const std::exception_ptr refusal = std::current_exception();
+    contentExtension = ExtensionOfFileContent(fileName);
+    const TGraphicClass* contentClass = contentExtension.empty() ? nullptr : registry.FindExt(contentExtension);
+    if (!contentClass || contentClass == graphicClass || !contentClass->Create) throw;
+    try {
+      graphic = ReadFile(*contentClass, fileName, context);
+    } catch (const Exception&) {
+      std::rethrow_exception(refusal);
+    }
+  }
+  Adopt(std::move(graphic), std::move(contentExtension));
 }
 
 void TPicture::SaveToFile(const std::string& fileName, const TWriteContext& context) const {

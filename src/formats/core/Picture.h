@@ -26,8 +26,12 @@ class TPicture {
   int Width() const;
   int Height() const;
 
-  // Chooses the class by the name's extension; on failure the previous graphic stays.
+  // Chooses the class by the name's extension; when that class refuses the file and its content
+  // shows another format, reads it as that format. On failure the previous graphic stays.
   void LoadFromFile(const std::string& fileName, const TReadContext& context = DefaultReadContext());
+  // After a file was read as the format its content shows, not its extension: the extension of
+  // that format (the file's name lies); empty otherwise.
+  const std::string& ContentExtension() const { return contentExtension_; }
   void SaveToFile(const std::string& fileName, const TWriteContext& context = DefaultWriteContext()) const;
   void Assign(const TPicture& source);
   void Assign(const TGraphic* source);
@@ -39,9 +43,12 @@ class TPicture {
   TProgressEvent OnProgress;
 
  private:
-  void Adopt(std::unique_ptr<TGraphic> graphic);
+  void Adopt(std::unique_ptr<TGraphic> graphic, std::string contentExtension = {});
   void Changed();
+  std::unique_ptr<TGraphic> ReadFile(const TGraphicClass& graphicClass, const std::string& fileName,
+                                     const TReadContext& context) const;
   std::unique_ptr<TGraphic> graphic_;
+  std::string contentExtension_;
 };
 
 }  // namespace kolbrix::formats
