@@ -15,13 +15,14 @@ constexpr TWriterSetting kSettings[] = {
     {"webp-effort", 0, 6, kDefaults.Effort, "WebP effort, from the fastest to the smallest file"},
 };
 
-void WriteWebp(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {
+void WriteWebp(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
+               const TWriteContext& context) {
   TWebPGraphic webp;
   webp.Assign(image);
   webp.SetWriteSettings({.Quality = options.Value(kSettings[0]),
                          .Lossless = options.Value(kSettings[1]) != 0,
                          .Effort = options.Value(kSettings[2])});
-  webp.SaveToFile(fileName);
+  webp.SaveToFile(fileName, context);
 }
 
 }  // namespace
