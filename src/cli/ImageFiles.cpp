@@ -18,8 +18,8 @@ namespace {
 std::string ContentWarning(const std::string& contentExtension, const std::string& fileName) {
   const TFormatDescriptor* format = FindFileFormat(contentExtension);
   if (!format) return "";
-  return "read as " + std::string(format->Name) + ": the content does not match the extension ." +
-         ExtensionOf(fileName);
+  return FormatText(Tr("read as %1$s: the content does not match the extension .%2$s"),
+                    std::string(format->Name).c_str(), ExtensionOf(fileName).c_str());
 }
 
 std::string DescribeFacts(const TFormatDescriptor& format, const std::string& fileName) {
