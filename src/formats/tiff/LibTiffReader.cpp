@@ -15,6 +15,7 @@
 #include "formats/core/Bitmap.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
+#include "formats/tiff/LibTiffSamples.h"
 
 namespace kolbrix::formats {
 
@@ -172,8 +173,13 @@ void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap
   RequireRoomFor(width, height, size, limit);
   TBitmap pixels(static_cast<int>(width), static_cast<int>(height), pf24bit, limit);
   char reason[1024] = "";
-  if (!TIFFRGBAImageOK(tiff.get(), reason)) throw Exception(std::string("TIFF: ") + reason);
-  ReadRgba(tiff.get(), file, orientation, pixels);
+  std::string samplesRefusal;
+  if (TIFFRGBAImageOK(tiff.get(), reason))
+    ReadRgba(tiff.get(), file, orientation, pixels);
+  else if (ReadsSamples(tiff.get(), samplesRefusal))
+    ReadSamples(tiff.get(), file.Error, pixels);
+  else
+    throw Exception("TIFF: " + (samplesRefusal.empty() ? std::string(reason) : samplesRefusal));
   uint32_t profileSize = 0;
   void* profile = nullptr;
   if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile) == 1 && profile)

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "formats/DecodedPictureChecks.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/Streams.h"
 #include "formats/tiff/TiffReader.h"
@@ -71,23 +72,78 @@ TEST(LibTiffFallback, OpensTheFirstPageOrTheOneAskedFor) {
 TEST(LibTiffFallback, TransparencyComesOutWhite) {
   for (const char* compression : {"none", "zip"}) {
     SCOPED_TRACE(compression);
-    const std::string logo = FileMadeBy(
-        "/usr/bin/convert -size 40x30 xc:none -fill 'rgba(200,30,60,1)' -draw 'circle 20,15 20,4' "
-        "-fill 'rgba(20,90,200,0.5)' -draw 'rectangle 0,0 12,29' -define tiff:alpha=associated -compress " +
-            std::string(compression),
-        std::string("premultiplied-") + compression + ".tif");
+    const std::string logo = FileMadeBy("/usr/bin/convert " + std::string(kTransparentLogo) +
+                                            " -define tiff:alpha=associated -compress " + std::string(compression),
+                                        std::string("premultiplied-") + compression + ".tif");
     EXPECT_LE(MaxChannelDifference(DecodeWithImageMagick(logo, "-background white -flatten"), Opened(logo)), 1);
+  }
+}
+
+// Samples libtiff decodes but does not turn into RGBA itself come to 8 bits: odd sizes, signed
+// and floating-point samples, in every layout.
+TEST(LibTiffFallback, OpensSamplesOfAnySizeAndKind) {
+  const std::string rose = FileMadeBy("/usr/bin/convert rose: -depth 8", "rose8.png");
+  const std::string bits10 = FileMadeBy("/usr/bin/convert rose: -depth 10", "rgb10.tif");
+  const std::string bits12 = FileMadeBy("/usr/bin/convert rose: -depth 12", "rgb12.tif");
+  const std::string greyLevels =
+      "\"import sys; from PIL import Image; grey = Image.open(sys.argv[1]).convert('L'); "
+      "grey.point(lambda v: v / 128.0 - 0.5, 'F').save(sys.argv[2])\"";
+  const std::string greyFloats =
+      FileMadeBy("/usr/bin/python3 -c " + greyLevels + " '" + FileMadeBy("/usr/bin/convert rose:", "rose.png") + "'",
+                 "grey-floats.tif");
+  // (ImageMagick fails its uncompressed floating-point files over a predictor it cannot set.)
+  const std::string floats = "-compress zip -define tiff:predictor=1 -define quantum:format=floating-point -depth ";
+  const struct {
+    const char* Name;
+    std::string File;
+    TRgbImage Expected;
+  } cases[] = {
+      {"6-bit RGB", FileMadeBy("/usr/bin/convert rose: -depth 6", "rgb6.tif"), {}},
+      {"10-bit RGB, Deflate", FileMadeBy("tiffcp -c zip '" + bits10 + "'", "rgb10-zip.tif"), {}},
+      {"12-bit RGB in tiles", FileMadeBy("tiffcp -t -w 16 -l 16 '" + bits12 + "'", "rgb12-tiles.tif"), {}},
+      {"12-bit RGB in separate planes",
+       FileMadeBy("/usr/bin/convert rose: -depth 12 -interlace plane", "planes12.tif"),
+       {}},
+      {"14-bit RGB", FileMadeBy("/usr/bin/convert rose: -depth 14", "rgb14.tif"), {}},
+      {"10-bit grey", FileMadeBy("/usr/bin/convert rose: -colorspace gray -depth 10", "grey10.tif"), {}},
+      {"12-bit CMYK", FileMadeBy("/usr/bin/convert rose: -colorspace cmyk -depth 12", "cmyk12.tif"), {}},
+      {"12-bit RGBA", FileMadeBy("/usr/bin/convert " + std::string(kTransparentLogo) + " -depth 12", "rgba12.tif"), {}},
+      {"16-bit signed RGB",
+       FileMadeBy("/usr/bin/convert rose: -define quantum:format=signed -depth 16", "s16.tif"),
+       {}},
+      {"16-bit floating-point RGB", FileMadeBy("/usr/bin/convert rose: " + floats + "16", "f16.tif"), {}},
+      {"32-bit floating-point planes",
+       FileMadeBy("/usr/bin/convert rose: " + floats + "32 -interlace plane", "f32-planes.tif"),
+       {}},
+      {"32-bit floating-point grey beyond 0 to 1", greyFloats, {}},
+      // ImageMagick misreads its own 24-bit files: the picture it wrote them from is the oracle.
+      {"24-bit RGB", FileMadeBy("/usr/bin/convert '" + rose + "' -depth 24", "rgb24.tif"), DecodeWithImageMagick(rose)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TRgbImage expected =
+        c.Expected.Width ? c.Expected : DecodeWithImageMagick(c.File, "-colorspace sRGB -background white -flatten");
+    const TRgbImage actual = Opened(c.File);
+    ASSERT_EQ(actual.Width, expected.Width);
+    ASSERT_EQ(actual.Height, expected.Height);
+    EXPECT_LE(MaxChannelDifference(expected, actual), 1) << FirstDifference(expected, actual);
   }
 }
 
 // Where libtiff refuses too, the message says why.
 TEST(LibTiffFallback, RefusalsNameTheirCause) {
-  const std::string floats = FileMadeBy(
-      "/usr/bin/python3 -c \"import sys; from PIL import Image; Image.new('F', (8, 8), 0.5).save(sys.argv[1])\"",
-      "float.tif");
-  const std::string message = ErrorOf([&] { Opened(floats); });
-  EXPECT_TRUE(message.starts_with("TIFF: ")) << message;
-  EXPECT_NE(message, "TIFF: Unknown compression scheme");
+  const struct {
+    std::string File;
+    const char* Message;
+  } cases[] = {
+      {FileMadeBy("/usr/bin/convert rose: -compress zip -define tiff:predictor=1 -define quantum:format=floating-point "
+                  "-depth 24",
+                  "float24.tif"),
+       "TIFF: sample format: floating point of 24 bits is not supported"},
+      {FileMadeBy("/usr/bin/convert rose: -colorspace Lab -depth 12", "lab12.tif"),
+       "TIFF: Sorry, can not handle images with 12-bit samples"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ErrorOf([&] { Opened(c.File); }), c.Message);
 }
 
 }  // namespace
