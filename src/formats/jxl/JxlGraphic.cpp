@@ -1,11 +1,14 @@
 #include "formats/jxl/JxlGraphic.h"
 
 #include <jxl/decode.h>
+#include <jxl/resizable_parallel_runner.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "formats/codecs/DecodedRows.h"
+#include "formats/codecs/IccProfiles.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Streams.h"
 
@@ -16,13 +19,41 @@ namespace {
 struct TDecoderDeleter {
   void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
 };
+struct TRunnerDeleter {
+  void operator()(void* runner) const { JxlResizableParallelRunnerDestroy(runner); }
+};
 
-// Walks the decoder's events up to the first full frame.
+// sRGB, or what files converted from PNG state for it: its primaries and white with a plain
+// gamma of 1 / 2.2.
+bool IsSrgb(const JxlColorEncoding& encoding) {
+  const bool grey = encoding.color_space == JXL_COLOR_SPACE_GRAY;
+  const bool srgbTone =
+      encoding.transfer_function == JXL_TRANSFER_FUNCTION_SRGB ||
+      (encoding.transfer_function == JXL_TRANSFER_FUNCTION_GAMMA && std::abs(encoding.gamma - 1 / 2.2) < 0.001);
+  return (grey || encoding.color_space == JXL_COLOR_SPACE_RGB) && encoding.white_point == JXL_WHITE_POINT_D65 &&
+         (grey || encoding.primaries == JXL_PRIMARIES_SRGB) && srgbTone;
+}
+
+JxlColorEncoding Srgb() {
+  JxlColorEncoding srgb{};
+  srgb.color_space = JXL_COLOR_SPACE_RGB;
+  srgb.white_point = JXL_WHITE_POINT_D65;
+  srgb.primaries = JXL_PRIMARIES_SRGB;
+  srgb.transfer_function = JXL_TRANSFER_FUNCTION_SRGB;
+  srgb.rendering_intent = JXL_RENDERING_INTENT_PERCEPTUAL;
+  return srgb;
+}
+
+// Walks the decoder's events up to the first full frame, which libjxl decodes on the threads the
+// picture's size calls for and hands over in runs of pixels, put straight into the bitmap's rows.
 class TJxlDecoding {
  public:
-  TJxlDecoding(const uint8_t* data, size_t size) : decoder_(JxlDecoderCreate(nullptr)) {
-    if (!decoder_) throw Exception("JPEG XL: not enough memory for the decoder");
-    if (JxlDecoderSubscribeEvents(decoder_.get(), JXL_DEC_BASIC_INFO | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+  TJxlDecoding(const uint8_t* data, size_t size)
+      : decoder_(JxlDecoderCreate(nullptr)), runner_(JxlResizableParallelRunnerCreate(nullptr)) {
+    if (!decoder_ || !runner_) throw Exception("JPEG XL: not enough memory for the decoder");
+    if (JxlDecoderSubscribeEvents(decoder_.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
+            JXL_DEC_SUCCESS ||
+        JxlDecoderSetParallelRunner(decoder_.get(), JxlResizableParallelRunner, runner_.get()) != JXL_DEC_SUCCESS ||
         JxlDecoderSetKeepOrientation(decoder_.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
         JxlDecoderSetUnpremultiplyAlpha(decoder_.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
         JxlDecoderSetInput(decoder_.get(), data, size) != JXL_DEC_SUCCESS)
@@ -30,16 +61,17 @@ class TJxlDecoding {
     // The input is left open: the decoder then says when the file ends before its picture.
   }
 
-  // Decodes the first frame into bitmap; returns the orientation the file states.
+  // Decodes the first frame into bitmap, in sRGB; returns the orientation the file states.
   int Decode(TBitmap& bitmap) {
     for (;;) {
       switch (JxlDecoderProcessInput(decoder_.get())) {
         case JXL_DEC_BASIC_INFO: ReadBasicInfo(bitmap); break;
-        case JXL_DEC_NEED_IMAGE_OUT_BUFFER: SetOutput(); break;
+        case JXL_DEC_COLOR_ENCODING: ChooseColours(); break;
+        case JXL_DEC_NEED_IMAGE_OUT_BUFFER: SetOutput(bitmap); break;
         case JXL_DEC_FULL_IMAGE:
         case JXL_DEC_SUCCESS:
-          if (pixels_.empty()) throw Exception("JPEG XL: the file holds no picture");
-          CopyRows(bitmap);
+          if (!rows_) throw Exception("JPEG XL: the file holds no picture");
+          ConvertToSrgb(bitmap, profile_);
           return static_cast<int>(info_.orientation);
         case JXL_DEC_NEED_MORE_INPUT: throw Exception("JPEG XL: the data end early");
         default: throw Exception("JPEG XL: invalid file");
@@ -55,28 +87,55 @@ class TJxlDecoding {
     bitmap.SetSize(static_cast<int>(std::min<uint32_t>(info_.xsize, INT32_MAX)),
                    static_cast<int>(std::min<uint32_t>(info_.ysize, INT32_MAX)));
     format_ = {info_.alpha_bits > 0 ? 4u : 3u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+    JxlResizableParallelRunnerSetThreads(runner_.get(),
+                                         JxlResizableParallelRunnerSuggestThreads(info_.xsize, info_.ysize));
   }
 
-  void SetOutput() {
+  // Pixels coded in libjxl's own colour space come out in sRGB; pixels kept in the file's colours
+  // are converted from the profile that describes them, unless they are in sRGB already.
+  void ChooseColours() {
+    JxlColorEncoding original{};
+    if (JxlDecoderGetColorAsEncodedProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) ==
+            JXL_DEC_SUCCESS &&
+        IsSrgb(original))
+      return;
+    const JxlColorEncoding srgb = Srgb();
+    if (!info_.uses_original_profile && info_.num_color_channels == 3 &&
+        JxlDecoderSetPreferredColorProfile(decoder_.get(), &srgb) == JXL_DEC_SUCCESS)
+      return;
     size_t size = 0;
-    if (JxlDecoderImageOutBufferSize(decoder_.get(), &format_, &size) != JXL_DEC_SUCCESS)
-      throw Exception("JPEG XL: invalid file");
-    pixels_.resize(size);
-    if (JxlDecoderSetImageOutBuffer(decoder_.get(), &format_, pixels_.data(), size) != JXL_DEC_SUCCESS)
+    if (JxlDecoderGetICCProfileSize(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS)
+      return;
+    profile_.resize(size);
+    if (JxlDecoderGetColorAsICCProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, profile_.data(), size) !=
+        JXL_DEC_SUCCESS)
+      profile_.clear();
+  }
+
+  void SetOutput(TBitmap& bitmap) {
+    rows_ = bitmap.ScanLine(0);
+    stride_ = static_cast<size_t>(bitmap.BytesPerScanLine());
+    width_ = static_cast<size_t>(bitmap.Width());
+    height_ = static_cast<size_t>(bitmap.Height());
+    if (JxlDecoderSetImageOutCallback(decoder_.get(), &format_, PutRun, this) != JXL_DEC_SUCCESS)
       throw Exception("JPEG XL: invalid file");
   }
 
-  void CopyRows(TBitmap& bitmap) const {
-    const size_t stride = static_cast<size_t>(bitmap.Width()) * format_.num_channels;
-    if (pixels_.size() < stride * bitmap.Height()) throw Exception("JPEG XL: invalid file");
-    for (int y = 0; y < bitmap.Height(); ++y)
-      RgbRowToBgr(pixels_.data() + y * stride, bitmap.Width(), format_.num_channels == 4, bitmap.ScanLine(y));
+  // Called on the decoder's threads, each with pixels of its own.
+  static void PutRun(void* opaque, size_t x, size_t y, size_t count, const void* pixels) {
+    const auto& self = *static_cast<const TJxlDecoding*>(opaque);
+    if (y >= self.height_ || x >= self.width_ || count > self.width_ - x) return;
+    RgbRowToBgr(static_cast<const uint8_t*>(pixels), static_cast<int>(count), self.format_.num_channels == 4,
+                self.rows_ + y * self.stride_ + 3 * x);
   }
 
   std::unique_ptr<JxlDecoder, TDecoderDeleter> decoder_;
+  std::unique_ptr<void, TRunnerDeleter> runner_;
   JxlBasicInfo info_{};
   JxlPixelFormat format_{};
-  std::vector<uint8_t> pixels_;
+  std::vector<uint8_t> profile_;
+  uint8_t* rows_ = nullptr;
+  size_t stride_ = 0, width_ = 0, height_ = 0;
 };
 
 }  // namespace

@@ -35,6 +35,11 @@ std::string DisplayP3Profile() {
   return path;
 }
 
+// A decoded picture with its embedded profile, converted to sRGB by ImageMagick.
+TRgbImage ConvertedByMagick(const std::string& decoded) {
+  return DecodeWithImageMagick(decoded, "-intent Perceptual -profile " + kSrgbProfile);
+}
+
 TRgbImage Opened(const std::string& file) {
   TPicture picture;
   picture.LoadFromFile(file);
@@ -54,11 +59,13 @@ TEST_F(IccProfilesTest, EmbeddedProfilesBecomeSrgb) {
     const std::string embed = "/usr/bin/convert rose: -profile '" + profile + "'";
     const std::string png = FileMadeBy(embed, "profiled.png");
     // The lossless files hold the PNG's pixels: its conversion is theirs.
-    const TRgbImage converted = DecodeWithImageMagick(png, "-intent Perceptual -profile " + kSrgbProfile);
+    const TRgbImage converted = ConvertedByMagick(png);
     ASSERT_GT(MaxChannelDifference(DecodeWithImageMagick(png), converted), 10);
     // The JPEG file's pixels as the reader decodes them (djpeg's floating-point transform), then
     // converted by ImageMagick.
     const std::string jpeg = FileMadeBy(embed + " -quality 95", "profiled.jpg");
+    const std::string jxl = FileMadeBy(">/dev/null 2>&1 cjxl -d 1 '" + png + "'", "profiled-lossy.jxl");
+    const std::string heic = FileMadeBy("heif-enc -q 90 '" + png + "' >/dev/null -o", "profiled.heic");
     const TRgbImage jpegConverted =
         ReadPnm(FileMadeBy("djpeg -dct float '" + jpeg + "' | /usr/bin/convert ppm:- -profile '" + profile +
                                "' -intent Perceptual -profile " + kSrgbProfile,
@@ -73,6 +80,11 @@ TEST_F(IccProfilesTest, EmbeddedProfilesBecomeSrgb) {
         {FileMadeBy(embed + " -define webp:lossless=true", "profiled.webp"), converted, 1},
         {FileMadeBy(">/dev/null 2>&1 avifenc -l --icc '" + profile + "' '" + png + "'", "profiled.avif"), converted, 1},
         {jpeg, jpegConverted, 1},
+        {FileMadeBy(">/dev/null 2>&1 cjxl -d 0 '" + png + "'", "profiled.jxl"), converted, 1},
+        // The lossy files' pixels as their own tools decode them, with the profile they keep, then
+        // converted by ImageMagick; libjxl turns its own colour space into sRGB directly.
+        {jxl, ConvertedByMagick(FileMadeBy("djxl '" + jxl + "' >/dev/null 2>&1", "profiled-jxl.png")), 8},
+        {heic, ConvertedByMagick(FileMadeBy("heif-convert '" + heic + "' >/dev/null", "profiled-heic.png")), 1},
     };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.File);
