@@ -101,15 +101,9 @@ TTiffHandle Open(TClientFile& file, uint64_t pixelBufferLimit) {
   return tiff;
 }
 
-template <typename T>
-T Field(TIFF* tiff, ttag_t tag, T fallback) {
-  T value = fallback;
-  return TIFFGetFieldDefaulted(tiff, tag, &value) == 1 ? value : fallback;
-}
-
 // A compression libtiff was built without, named.
 void RequireCodec(TIFF* tiff) {
-  const auto compression = Field<uint16_t>(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+  const auto compression = TiffField<uint16_t>(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
   if (TIFFIsCODECConfigured(compression)) return;
   const TIFFCodec* codec = TIFFFindCODEC(compression);
   throw Exception(codec ? FormatText("TIFF: compression %u (%s) is not supported", compression, codec->name)
@@ -166,10 +160,11 @@ void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap
   if (page > 0 && !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)))
     throw Exception(FormatText("TIFF: the file has no page %d", page + 1));
   RequireCodec(tiff.get());
-  const auto width = Field<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0);
-  const auto height = Field<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0);
+  const auto width = TiffField<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0);
+  const auto height = TiffField<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0);
   if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) throw Exception("Invalid TIFF file.");
-  const int orientation = std::clamp<int>(Field<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT), 1, 8);
+  const int orientation =
+      std::clamp<int>(TiffField<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT), 1, 8);
   RequireRoomFor(width, height, size, limit);
   TBitmap pixels(static_cast<int>(width), static_cast<int>(height), pf24bit, limit);
   char reason[1024] = "";

@@ -16,12 +16,6 @@ namespace kolbrix::formats {
 
 namespace {
 
-template <typename T>
-T Field(TIFF* tiff, ttag_t tag, T fallback) {
-  T value = fallback;
-  return TIFFGetFieldDefaulted(tiff, tag, &value) == 1 ? value : fallback;
-}
-
 // How the page's samples are stored and what they mean.
 struct TSampleLayout {
   int Bits = 0;
@@ -54,18 +48,18 @@ int ColourSamplesOf(TIFF* tiff, int photometric) {
     case PHOTOMETRIC_MINISWHITE:
     case PHOTOMETRIC_MINISBLACK: return 1;
     case PHOTOMETRIC_RGB: return 3;
-    case PHOTOMETRIC_SEPARATED: return Field<uint16_t>(tiff, TIFFTAG_INKSET, INKSET_CMYK) == INKSET_CMYK ? 4 : 0;
+    case PHOTOMETRIC_SEPARATED: return TiffField<uint16_t>(tiff, TIFFTAG_INKSET, INKSET_CMYK) == INKSET_CMYK ? 4 : 0;
     default: return 0;
   }
 }
 
 TSampleLayout LayoutOf(TIFF* tiff, std::string& reason) {
   TSampleLayout layout;
-  layout.Bits = Field<uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-  layout.Format = Field<uint16_t>(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
-  layout.SamplesPerPixel = Field<uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-  layout.Photometric = Field<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-  layout.SeparatePlanes = Field<uint16_t>(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_SEPARATE;
+  layout.Bits = TiffField<uint16_t>(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+  layout.Format = TiffField<uint16_t>(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_UINT);
+  layout.SamplesPerPixel = TiffField<uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  layout.Photometric = TiffField<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+  layout.SeparatePlanes = TiffField<uint16_t>(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) == PLANARCONFIG_SEPARATE;
   layout.ColourSamples = ColourSamplesOf(tiff, layout.Photometric);
   reason = SampleFormatRefusal(layout.Format, layout.Bits);
   if (reason.empty() && layout.SamplesPerPixel < layout.ColourSamples)
@@ -207,8 +201,8 @@ class TSamplePlane {
 
 void ReadStrips(TIFF* tiff, const TSampleLayout& layout, const std::string& error, TSamplePlane& plane, int height) {
   const auto rowsPerStrip =
-      static_cast<int>(std::clamp<uint32_t>(Field<uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, UINT32_MAX), 1, height));
-  const int width = Field<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0);
+      static_cast<int>(std::clamp<uint32_t>(TiffField<uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, UINT32_MAX), 1, height));
+  const int width = TiffField<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0);
   std::vector<uint8_t> buffer(static_cast<size_t>(std::max<tmsize_t>(TIFFStripSize(tiff), 0)));
   if (buffer.empty()) RefuseDecode(error);
   for (int p = 0; p < (layout.SeparatePlanes ? layout.SamplesPerPixel : 1); ++p) {
@@ -223,8 +217,8 @@ void ReadStrips(TIFF* tiff, const TSampleLayout& layout, const std::string& erro
 
 void ReadTiles(TIFF* tiff, const TSampleLayout& layout, const std::string& error, TSamplePlane& plane, int width,
                int height) {
-  const auto tileWidth = static_cast<int>(Field<uint32_t>(tiff, TIFFTAG_TILEWIDTH, 0));
-  const auto tileHeight = static_cast<int>(Field<uint32_t>(tiff, TIFFTAG_TILELENGTH, 0));
+  const auto tileWidth = static_cast<int>(TiffField<uint32_t>(tiff, TIFFTAG_TILEWIDTH, 0));
+  const auto tileHeight = static_cast<int>(TiffField<uint32_t>(tiff, TIFFTAG_TILELENGTH, 0));
   std::vector<uint8_t> buffer(static_cast<size_t>(std::max<tmsize_t>(TIFFTileSize(tiff), 0)));
   if (tileWidth <= 0 || tileHeight <= 0 || buffer.empty()) RefuseDecode(error);
   for (int p = 0; p < (layout.SeparatePlanes ? layout.SamplesPerPixel : 1); ++p) {

@@ -8,6 +8,13 @@ namespace kolbrix::formats {
 
 class TBitmap;
 
+// A field of the page, or its default, or fallback when it has neither.
+template <typename T>
+T TiffField(TIFF* tiff, ttag_t tag, T fallback) {
+  T value = fallback;
+  return TIFFGetFieldDefaulted(tiff, tag, &value) == 1 ? value : fallback;
+}
+
 // Pages whose samples libtiff decodes but will not turn into RGBA itself: samples of any size from
 // 1 to 32 bits (10-, 12-, 14-, 24-bit ...), signed samples (shifted by half their range, so that the
 // most negative value is black) and floating-point samples of 16, 32 or 64 bits (0 to 1, clamped),
