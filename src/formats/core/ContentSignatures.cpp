@@ -1,6 +1,7 @@
 #include "formats/core/ContentSignatures.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string_view>
 
@@ -72,6 +73,9 @@ std::string ExtensionOfContent(std::span<const uint8_t> bytes) {
 }
 
 std::string ExtensionOfFileContent(const std::string& fileName) {
+  // A pipe or a device could keep the read waiting, or never end: only files have a content.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(fileName, error)) return "";
   std::ifstream file(fileName, std::ios::binary);
   uint8_t head[kHeadSize];
   file.read(reinterpret_cast<char*>(head), sizeof head);

@@ -11,7 +11,7 @@ namespace kolbrix::formats {
 // whatever its name says.
 std::string ExtensionOfContent(std::span<const uint8_t> bytes);
 
-// The same for the first bytes of a file; nothing when it cannot be read.
+// The same for the first bytes of a file; nothing when it cannot be read or is no regular file.
 std::string ExtensionOfFileContent(const std::string& fileName);
 
 }  // namespace kolbrix::formats
