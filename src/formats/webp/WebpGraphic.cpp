@@ -80,6 +80,8 @@ void DecodeFirstFrame(const WebPData& data, TBitmap& bitmap) {
 void DecodeStill(const WebPData& data, bool alpha, TBitmap& bitmap) {
   WebPDecoderConfig config;
   if (!WebPInitDecoderConfig(&config)) throw Exception("WebP: libwebp is not the version built against");
+  // Lossy pictures are filtered on a second thread while the next rows decode.
+  config.options.use_threads = 1;
   const int width = bitmap.Width(), height = bitmap.Height();
   std::vector<uint8_t> rgba;
   WebPRGBABuffer& output = config.output.u.RGBA;
