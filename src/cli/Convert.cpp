@@ -1,5 +1,4 @@
 // kolbrix-convert: the program's image code as a batch converter.
-#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -242,13 +241,10 @@ int Main(int argc, char** argv) {
     if (run.Batch.Extension.empty()) return UsageError(Tr("--out and -j need --to EXT"));
     run.Batch.Inputs = std::move(line.Operands);
     if (!run.ThreadsGiven) run.Batch.Threads = ProcessorCount();
-    // The files share the threads; a batch of fewer files than threads lends them to each picture.
-    run.Request.Threads = std::max<int>(1, run.Batch.Threads / std::max<size_t>(1, run.Batch.Inputs.size()));
     return ConvertMany(run.Batch, run.Request);
   }
   if (run.ThreadsGiven) return UsageError(Tr("-j needs --to EXT"));
   if (line.Operands.size() != 2) return UsageError(Tr("expected INPUT and OUTPUT"));
-  run.Request.Threads = ProcessorCount();
   return ConvertOneFile(line.Operands[0], line.Operands[1], run);
 }
 

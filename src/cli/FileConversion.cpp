@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 
+#include "cli/BatchConversion.h"
 #include "cli/ImageFiles.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/FileFormats.h"
@@ -39,7 +40,9 @@ std::unique_ptr<formats::TBitmap> ReadPicture(const std::string& input, const TC
   CropPicture(picture, request.Geometry);
   std::unique_ptr<formats::TBitmap> pixels =
       request.Effects.Empty() ? PixelsOf(*picture.Graphic()) : WithEffects(picture, request.Effects);
-  ResizePixels(*pixels, request.Geometry, size, request.Threads);
+  // The picture is resampled on the processors its write may compress on.
+  ResizePixels(*pixels, request.Geometry, size,
+               request.Writing.Threads > 0 ? request.Writing.Threads : ProcessorCount());
   return pixels;
 }
 

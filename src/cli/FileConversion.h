@@ -16,8 +16,6 @@ struct TConversionRequest {
   formats::TWriteOptions Options;
   TEffectSteps Effects;
   TGeometrySteps Geometry;
-  // The threads one picture's resampling may share.
-  int Threads = 1;
   // Pictures are turned upright as their files say unless this is set.
   bool KeepOrientation = false;
   // The page of a TIFF file to read, 0 the first.
