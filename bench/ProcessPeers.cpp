@@ -1,11 +1,9 @@
 #include "ProcessPeers.h"
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -31,19 +29,25 @@ TBenchFolder::~TBenchFolder() {
 
 namespace {
 
-// Runs a command line through the shell; returns the peak resident memory, in kilobytes, of the
-// shell and the processes it waited for.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// Runs a command line through the shell under GNU time; returns the peak resident memory, in
+// kilobytes, of the processes it started. Counted by a small process of its own: a child forked
+// from this large one would count this one's memory as its own until it executes.
 long RunShellForPeak(const std::string& command) {
-  const pid_t child = fork();
-  if (child == 0) {
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
+  static const TBenchFolder folder("kolbrix-bench-peak");
+  static const std::string report = folder.File("peak");
+  RunShell("/usr/bin/time -f %M -o " + report + " sh -c " + ShellQuoted(command));
+  long peak = 0;
+  if (FILE* in = std::fopen(report.c_str(), "r")) {
+    if (std::fscanf(in, "%ld", &peak) != 1) peak = 0;
+    std::fclose(in);
   }
-  int status = 0;
-  rusage usage{};
-  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("failed: " + command);
-  return usage.ru_maxrss;
+  return peak;
 }
 
 }  // namespace
