@@ -26,6 +26,7 @@ const TFormatDescriptor& PcxFormat() {
       .Name = "PCX",
       .Extensions = kExtensions,
       .GraphicClass = TPCXGraphic::ClassInfo,
+      .ReadFacts = ReadPcxFacts,
       .Writer = WritePcx,
       .WriterClass = TPCXImage::ClassInfo,
       .WriterDescription = "PCX V3.0+ image",

@@ -22,6 +22,25 @@ TPixelFormat FormatFor(const TPCXHeader& header) {
   throw Exception("PCX: wrong pixel format");
 }
 
+// The pixel format of a header a picture can have.
+TPixelFormat CheckHeader(const TPCXHeader& header) {
+  if (header.Manufacturer != 10 && header.Manufacturer != 205) throw Exception("Not a PCX or SCR file.");
+  const TPixelFormat format = FormatFor(header);
+  if (header.Width() <= 0 || header.Height() <= 0) throw Exception("PCX: invalid image size");
+  if (header.BytesPerLine * 8 < header.Width() * header.BitsPerPixel) throw Exception("PCX: invalid line length");
+  return format;
+}
+
+// The bytes of the unpacked rows, when packed bytes can give them: two packed bytes give at most
+// 63 pixel bytes, so a larger picture cannot come from this data.
+uint64_t UnpackedSize(const TPCXHeader& header, uint64_t packedSize) {
+  const uint64_t rowLength = static_cast<uint64_t>(header.RowLength());
+  const uint64_t unpackedSize = CheckedMul(rowLength, header.Height());
+  const uint64_t reachable = header.Encoding == 1 ? (packedSize + 1) / 2 * 63 : packedSize;
+  if (unpackedSize > reachable + rowLength) throw Exception("PCX: image larger than its data");
+  return unpackedSize;
+}
+
 TPalette RgbPalette(const uint8_t* rgb, int count) {
   TPalette palette(count);
   for (int i = 0; i < count; ++i) palette[i] = {rgb[3 * i], rgb[3 * i + 1], rgb[3 * i + 2], 0};
@@ -96,11 +115,8 @@ const TGraphicClass& TPCXGraphic::ClassInfo() {
 void TPCXGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   BeginRead(context);
   const TPCXHeader header = TPCXHeader::Read(stream);
-  if (header.Manufacturer != 10 && header.Manufacturer != 205) throw Exception("Not a PCX or SCR file.");
-  const TPixelFormat format = FormatFor(header);
+  const TPixelFormat format = CheckHeader(header);
   const int width = header.Width(), height = header.Height();
-  if (width <= 0 || height <= 0) throw Exception("PCX: invalid image size");
-  if (header.BytesPerLine * 8 < width * header.BitsPerPixel) throw Exception("PCX: invalid line length");
 
   std::array<uint8_t, kPCXPaletteBlockSize> block{};
   const bool hasBlock = format == pf8bit && ReadPaletteBlock(stream, block);
@@ -108,11 +124,8 @@ void TPCXGraphic::ReadStream(TStream& stream, const TReadContext& context) {
 
   std::vector<uint8_t> packed(static_cast<size_t>(stream.Remaining() - (hasBlock ? kPCXPaletteBlockSize : 0)));
   stream.ReadBuffer(packed.data(), static_cast<int64_t>(packed.size()));
-  // Two packed bytes give at most 63 pixel bytes: a larger picture cannot come from this data.
   const uint64_t rowLength = static_cast<uint64_t>(header.RowLength());
-  const uint64_t unpackedSize = CheckedMul(rowLength, height);
-  const uint64_t reachable = header.Encoding == 1 ? (packed.size() + 1) / 2 * 63 : packed.size();
-  if (unpackedSize > reachable + rowLength) throw Exception("PCX: image larger than its data");
+  const uint64_t unpackedSize = UnpackedSize(header, packed.size());
 
   // Rows the data does not reach stay black.
   std::vector<uint8_t> rows(unpackedSize);
@@ -128,6 +141,16 @@ void TPCXGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   SetSize(width, height);
   for (int y = 0; y < height; ++y) StoreRow(&rows[y * rowLength], header, format, width, ScanLine(y));
   Changed();
+}
+
+TImageFacts ReadPcxFacts(TStream& stream) {
+  const TPCXHeader header = TPCXHeader::Read(stream);
+  const TPixelFormat format = CheckHeader(header);
+  std::array<uint8_t, kPCXPaletteBlockSize> block{};
+  const bool hasBlock = format == pf8bit && ReadPaletteBlock(stream, block);
+  UnpackedSize(header,
+               static_cast<uint64_t>(std::max<int64_t>(stream.Remaining(), 0)) - (hasBlock ? kPCXPaletteBlockSize : 0));
+  return {.Width = header.Width(), .Height = header.Height(), .BitsPerPixel = header.BitsPerPixel * header.Planes};
 }
 
 }  // namespace kolbrix::formats

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 #include "formats/pcx/PcxHeader.h"
 
 namespace kolbrix::formats {
@@ -19,5 +20,9 @@ class TPCXGraphic : public TBitmap {
   void ReadStream(TStream& stream, const TReadContext& context) override;
   void WriteStream(TStream&, const TWriteContext&) const override {}
 };
+
+// A PCX picture's size and depth from its header, refused where a decode refuses the header or
+// finds too few bytes for the rows.
+TImageFacts ReadPcxFacts(TStream& stream);
 
 }  // namespace kolbrix::formats

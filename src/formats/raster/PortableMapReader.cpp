@@ -177,29 +177,50 @@ void ReadRawRow(TPnmInput& input, uint8_t* line, std::vector<uint8_t>& wide, int
     for (size_t k = 0; k < count; k += 3) std::swap(line[k], line[k + 2]);
 }
 
+// What the first lines of a portable map say, checked against the bytes the file holds.
+struct TMapHeader {
+  TMapLayout Layout;
+  int Width = 0;
+  int Height = 0;
+  uint64_t Maximum = 1;
+  uint64_t RawRowBytes = 0;
+
+  int BitsPerPixel() const { return Layout.Format == pf1bit ? 1 : Layout.Samples * (Maximum > 255 ? 16 : 8); }
+};
+
+TMapHeader ReadMapHeader(TPnmInput& input) {
+  TMapHeader header{.Layout = LayoutOf(ReadMagic(input))};
+  header.Width = ReadDimension(input);
+  header.Height = ReadDimension(input);
+  if (header.Layout.HasMaximum) header.Maximum = input.ReadNumber();
+  if (header.Maximum == 0 || header.Maximum > kMaxSampleValue) throw Exception(kNotPpm);
+
+  // Every pixel needs its bytes (raw) or at least one character per sample (text) in the file.
+  const TMapLayout& layout = header.Layout;
+  const uint64_t samples = CheckedMul(CheckedMul(header.Width, header.Height), layout.Samples);
+  header.RawRowBytes = layout.Format == pf1bit
+                           ? (static_cast<uint64_t>(header.Width) + 7) / 8
+                           : CheckedMul(header.Width, layout.Samples * (header.Maximum > 255 ? 2 : 1));
+  const uint64_t needed = layout.Raw ? CheckedMul(header.RawRowBytes, header.Height) : samples;
+  if (needed > input.Remaining()) throw Exception(kReadError);
+  return header;
+}
+
 // The rows of a portable map, read as they come in the file.
 class TPortableMapRows : public TRowReader {
  public:
   TPortableMapRows(TStream& stream, uint64_t pixelBufferLimit) : input_(stream) {
-    const TMapLayout layout = LayoutOf(ReadMagic(input_));
-    const int width = ReadDimension(input_);
-    const int height = ReadDimension(input_);
-    scale_.emplace(layout.HasMaximum ? input_.ReadNumber() : 1);
-    layout_ = layout;
-
-    // Every pixel needs its bytes (raw) or at least one character per sample (text) in the file.
-    const uint64_t samples = CheckedMul(CheckedMul(width, height), layout.Samples);
-    rawRowBytes_ = layout.Format == pf1bit ? (static_cast<uint64_t>(width) + 7) / 8
-                                           : CheckedMul(width, layout.Samples * (scale_->TwoBytes() ? 2 : 1));
-    const uint64_t needed = layout.Raw ? CheckedMul(rawRowBytes_, height) : samples;
-    if (needed > input_.Remaining()) throw Exception(kReadError);
-
-    const TPalette palette = layout.Format == pf1bit   ? BitmapPalette()
-                             : layout.Format == pf8bit ? GreyPalette(256)
-                                                       : TPalette{};
-    SetShape(width, height, layout.Format, palette, pixelBufferLimit);
+    const TMapHeader header = ReadMapHeader(input_);
+    layout_ = header.Layout;
+    scale_.emplace(header.Maximum);
+    rawRowBytes_ = header.RawRowBytes;
+    const TPalette palette = layout_.Format == pf1bit   ? BitmapPalette()
+                             : layout_.Format == pf8bit ? GreyPalette(256)
+                                                        : TPalette{};
+    SetShape(header.Width, header.Height, layout_.Format, palette, pixelBufferLimit);
     // Within the file's size now that there is at least one row.
-    if (width > 0 && height > 0 && layout.Raw && scale_->TwoBytes()) wide_.resize(static_cast<size_t>(rawRowBytes_));
+    if (Width() > 0 && Height() > 0 && layout_.Raw && scale_->TwoBytes())
+      wide_.resize(static_cast<size_t>(rawRowBytes_));
   }
 
   void ReadRow(uint8_t* line) override {
@@ -245,6 +266,13 @@ void TPPMGraphic::ReadStream(TStream& stream, const TReadContext& context) {
 
 std::unique_ptr<TRowReader> OpenPortableMapRows(TStream& stream, const TReadContext& context) {
   return std::make_unique<TPortableMapRows>(stream, context.PixelBufferLimit);
+}
+
+TImageFacts ReadPortableMapFacts(TStream& stream) {
+  TPnmInput input(stream);
+  const TMapHeader header = ReadMapHeader(input);
+  CheckFactsSize(header.Width, header.Height);
+  return {.Width = header.Width, .Height = header.Height, .BitsPerPixel = header.BitsPerPixel()};
 }
 
 }  // namespace kolbrix::formats

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 #include "formats/core/RowReader.h"
 
 namespace kolbrix::formats {
@@ -19,5 +20,8 @@ class TPPMGraphic : public TBitmap {
 
 // The rows of a portable map from the top, read as the file gives them.
 std::unique_ptr<TRowReader> OpenPortableMapRows(TStream& stream, const TReadContext& context);
+
+// A portable map's size and depth (1 bit, or 8 or 16 bits a sample), from its first lines.
+TImageFacts ReadPortableMapFacts(TStream& stream);
 
 }  // namespace kolbrix::formats

@@ -78,6 +78,7 @@ const TFormatDescriptor& PortableMapFormat() {
   static const TFormatDescriptor format{.Name = "Portable maps",
                                         .Extensions = kPortableMapExtensions,
                                         .GraphicClass = TPPMGraphic::ClassInfo,
+                                        .ReadFacts = ReadPortableMapFacts,
                                         .OpenRows = OpenPortableMapRows};
   return format;
 }

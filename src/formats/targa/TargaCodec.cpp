@@ -113,8 +113,13 @@ int BitmapRow(const TTargaHeader& header, int k) {
   return (header.Descriptor & kTopDownBit) ? k : header.Height - 1 - k;
 }
 
-void ReadPlainRows(TStream& stream, const TTargaHeader& header, TBitmap& bitmap, size_t rowSize) {
+void CheckPlainSize(TStream& stream, const TTargaHeader& header) {
+  const uint64_t rowSize = uint64_t{header.Width} * header.BytesPerPixel();
   if (CheckedMul(rowSize, header.Height) > static_cast<uint64_t>(stream.Remaining())) throw Exception(kInvalidImage);
+}
+
+void ReadPlainRows(TStream& stream, const TTargaHeader& header, TBitmap& bitmap, size_t rowSize) {
+  CheckPlainSize(stream, header);
   for (int k = 0; k < header.Height; ++k)
     if (stream.Read(bitmap.ScanLine(BitmapRow(header, k)), rowSize) != static_cast<int64_t>(rowSize))
       throw Exception(kInvalidImage);
@@ -141,6 +146,20 @@ void CheckRunLengthSize(TStream& stream, const TTargaHeader& header) {
 }
 
 }  // namespace
+
+TImageFacts ReadTargaFacts(TStream& stream) {
+  const TTargaHeader header = ReadHeader(stream);
+  FormatFor(header);
+  const int64_t mapBytes = header.ColorMapType == 1 ? int64_t{header.MapLength} * header.MapEntryBytes() : 0;
+  if (header.IdLength + mapBytes > stream.Remaining()) throw Exception(kInvalidImage);
+  stream.Seek(header.IdLength + mapBytes, soCurrent);
+  if (header.RunLength())
+    CheckRunLengthSize(stream, header);
+  else
+    CheckPlainSize(stream, header);
+  CheckFactsSize(header.Width, header.Height);
+  return {.Width = header.Width, .Height = header.Height, .BitsPerPixel = header.Depth};
+}
 
 void TTargaGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   BeginRead(context);

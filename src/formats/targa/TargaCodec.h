@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -35,5 +36,9 @@ class TTargaGraphic : public TBitmap {
 
   std::string imageId_;
 };
+
+// A Targa picture's size and depth from its header, refused where a decode refuses the header or
+// finds too few bytes for the pixels.
+TImageFacts ReadTargaFacts(TStream& stream);
 
 }  // namespace kolbrix::formats

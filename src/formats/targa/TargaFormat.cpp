@@ -26,6 +26,7 @@ const TFormatDescriptor& TargaFormat() {
       .Name = "Targa",
       .Extensions = kExtensions,
       .GraphicClass = TTargaGraphic::ClassInfo,
+      .ReadFacts = ReadTargaFacts,
       .Writer = WriteTarga,
       .DialogCaption = " Images Truevision (*.TGA)",
   };

@@ -49,6 +49,16 @@ const struct {
     {"grey.tif", "-colorspace Gray -depth 8", "", 8},
     {"still.gif", "", "", 8},
     {"animated.gif", "\\( +clone -flip \\) \\( +clone -flop \\)", "", 8, 3},
+    {"raw.ppm", "-depth 8", "", 24},
+    {"deep.ppm", "-depth 16", "", 48},
+    {"text.pgm", "-colorspace Gray -compress None", "", 8},
+    {"raw.pbm", "-monochrome", "", 1},
+    {"text.pbm", "-monochrome -compress None", "", 1},
+    {"rgb.pcx", "-type TrueColor", "", 24},
+    {"palette.pcx", "-colors 40 -type Palette", "", 8},
+    {"rgb.tga", "-type TrueColor", "", 24},
+    {"rle.tga", "-type TrueColorAlpha -compress RLE", "", 32},
+    {"palette.tga", "-colors 40 -type Palette", "", 8},
 };
 
 TEST(ImageFactsTest, HeadersGiveTheSizeOfAFullDecodeAndTheFilesDepth) {
@@ -92,9 +102,17 @@ TEST(ImageFactsTest, RefusesBrokenHeaders) {
       {"jpg", "\xff\xd8\xff\xc0\0\x0b\x08\0\0\0\x10\x03"s},                        // no height
       {"bmp", bmp + "\x10\0\0\0\x10\0\0\0\x01\0\x07\0"s + std::string(30, '\0')},  // 7 bits
       {"bmp", "BA" + std::string(60, '\0')},
-      {"gif", "GIF89a\x10\0"s},                                                   // no screen
-      {"gif", "GIF89a\x10\0\x10\0\0\0\0;"s},                                      // no frame
-      {"tif", "II*\0\x08\0\0\0\x01\0\0\x01\x03\0\x01\0\0\0\x10\0\0\0\0\0\0\0"s},  // width only
+      {"gif", "GIF89a\x10\0"s},                        // no screen
+      {"gif", "GIF89a\x10\0\x10\0\0\0\0;"s},           // no frame
+      {"ppm", "P6 4 4 255\n" + std::string(47, 'x')},  // a byte short
+      {"pgm", "P5 4 4 0\n" + std::string(16, 'x')},    // no maximum
+      {"ppm", "P7 4 4 255\n" + std::string(48, 'x')},
+      {"pcx", "\x0a\x05\x01\x08" + std::string(124, '\0')},  // no planes
+      {"pcx", "\x0a\x05\x01\x08\0\0\0\0\xff\x0f\xff\x0f"s + std::string(53, '\0') + "\x03\x00\x10"s +
+                  std::string(60, '\0') + "\xc1\x01"s},                                 // more rows than the data gives
+      {"tga", "\0\0\x02\0\0\0\0\0\0\0\0\0\x04\0\x04\0\x18\0"s + std::string(47, 'x')},  // a byte short
+      {"tga", "\0\0\x0a\0\0\0\0\0\0\0\0\0\xff\x0f\xff\x0f\x18\0\x81"s},                 // runs too few
+      {"tif", "II*\0\x08\0\0\0\x01\0\0\x01\x03\0\x01\0\0\0\x10\0\0\0\0\0\0\0"s},        // width only
   };
   for (const auto& broken : kBroken) {
     const std::string path = TempPath("broken-facts." + std::string(broken.Extension));
