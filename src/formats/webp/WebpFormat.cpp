@@ -32,6 +32,7 @@ const TFormatDescriptor& WebpFormat() {
       .Name = "WebP",
       .Extensions = kExtensions,
       .GraphicClass = TWebPGraphic::ClassInfo,
+      .ReadFacts = ReadWebpFacts,
       .Writer = WriteWebp,
       .Settings = kSettings,
       .DialogCaption = " Images WebP (*.WEBP)",

@@ -133,6 +133,30 @@ void TWebPGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   SetOrientation(metadata.Orientation);
 }
 
+TImageFacts ReadWebpFacts(TStream& stream) {
+  // The RIFF header and the first chunk's header come first; unknown chunks never precede them.
+  constexpr int64_t kFeatureBytes = 4096;
+  std::vector<uint8_t> head(static_cast<size_t>(std::clamp<int64_t>(stream.Remaining(), 0, kFeatureBytes)));
+  stream.ReadBuffer(head.data(), static_cast<int64_t>(head.size()));
+  WebPBitstreamFeatures features;
+  const VP8StatusCode status = WebPGetFeatures(head.data(), head.size(), &features);
+  if (status != VP8_STATUS_OK) throw Exception(StatusText(status));
+  CheckFactsSize(features.width, features.height);
+  TImageFacts facts{.Width = features.width, .Height = features.height, .BitsPerPixel = features.has_alpha ? 32 : 24};
+  if (features.has_animation) {
+    // Counting the frames walks the chunks, without decoding any.
+    std::vector<uint8_t> file = std::move(head);
+    const size_t start = file.size();
+    file.resize(start + static_cast<size_t>(std::max<int64_t>(stream.Remaining(), 0)));
+    stream.ReadBuffer(file.data() + start, static_cast<int64_t>(file.size() - start));
+    const WebPData data{file.data(), file.size()};
+    std::unique_ptr<WebPDemuxer, TDemuxerDeleter> demuxer(WebPDemux(&data));
+    if (!demuxer) throw Exception("WebP: invalid animation");
+    facts.Frames = std::max(1, static_cast<int>(WebPDemuxGetI(demuxer.get(), WEBP_FF_FRAME_COUNT)));
+  }
+  return facts;
+}
+
 void TWebPGraphic::WriteStream(TStream& stream, const TWriteContext&) const {
   if (Empty()) throw Exception(kEmptyBitmap);
   TBitmap bgr;

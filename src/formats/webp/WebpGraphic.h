@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -30,5 +31,9 @@ class TWebPGraphic : public TBitmap {
  private:
   TWebPWriteSettings settings_;
 };
+
+// A WebP file's size, whether it has opacity (32 bits a pixel) or not (24), and its frames, from its
+// chunks, without decoding.
+TImageFacts ReadWebpFacts(TStream& stream);
 
 }  // namespace kolbrix::formats
