@@ -1,6 +1,7 @@
 #include "formats/jpeg/JpegCodec.h"
 
 #include <algorithm>
+#include <bitset>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -113,10 +114,12 @@ struct TSegmentLayout {
   size_t WholeSegmentsEnd = 0;
   // The entropy-coded bytes of all scans; where the layout is lost, all bytes from there on.
   uint64_t ScanBytes = 0;
+  // The identifiers of the components that some scan holds.
+  std::bitset<256> ScanComponents;
 };
 
 TSegmentLayout ReadSegmentLayout(const uint8_t* data, size_t size) {
-  TSegmentLayout layout{size, 0};
+  TSegmentLayout layout{size, 0, {}};
   size_t position = 2;  // past the start of image
   while (position < size) {
     if (size - position < 2) {
@@ -142,6 +145,9 @@ TSegmentLayout ReadSegmentLayout(const uint8_t* data, size_t size) {
       layout.WholeSegmentsEnd = position;
       break;
     }
+    if (marker == 0xDA)
+      for (size_t i = 0; segment >= 5 && i < data[position + 4] && 6 + 2 * i <= segment; ++i)
+        layout.ScanComponents.set(data[position + 5 + 2 * i]);
     position += segment;
     if (marker != 0xDA) continue;
     const size_t scanStart = position;
@@ -202,8 +208,10 @@ struct TCompressObject {
 
 class TDecompressor {
  public:
-  TDecompressor(const uint8_t* data, size_t size, uint64_t pixelBufferLimit)
-      : layout_(ReadSegmentLayout(data, size)), size_(layout_.WholeSegmentsEnd), pixelBufferLimit_(pixelBufferLimit) {
+  TDecompressor(const uint8_t* data, size_t size, TPixelBufferLimit pixelBufferLimit)
+      : layout_(ReadSegmentLayout(data, size)),
+        size_(layout_.WholeSegmentsEnd),
+        pixelBufferLimit_(std::move(pixelBufferLimit)) {
     info_.err = &errors_.Library;
     InstallErrorManager(errors_);
     progress_.progress_monitor = LimitScans;
@@ -246,6 +254,7 @@ class TDecompressor {
       if (output == otQuantised) result.SetPalette(QuantisedPalette());
       ReadRows(rows.data(), inks);
     }
+    if (ScansMissing()) errors_.DataEndedEarly = true;
     Run([&] { jpeg_finish_decompress(&info_); });
     if (output == otInks) ReduceInkColours(settings, result);
     ConvertToSrgb(result, profile);
@@ -280,6 +289,20 @@ class TDecompressor {
   template <typename Step>
   void Run(Step&& step) {
     if (!Guarded(errors_, step)) RaiseLibraryError(errors_);
+  }
+
+  // Whether scans the picture needs never came, as in a file cut short after whole scans and
+  // given an end marker again: a component that no scan holds, or, in a progressive file, a
+  // coefficient left unrefined (the library keeps each one's last refinement until the image is
+  // finished).
+  bool ScansMissing() const {
+    for (int c = 0; c < info_.num_components; ++c) {
+      if (!layout_.ScanComponents.test(info_.comp_info[c].component_id)) return true;
+      if (!info_.progressive_mode || !info_.coef_bits) continue;
+      for (int k = 0; k < DCTSIZE2; ++k)
+        if (info_.coef_bits[c][k] != 0) return true;
+    }
+    return false;
   }
 
   void RefuseUnfilledPicture() const {
@@ -392,7 +415,7 @@ class TDecompressor {
 
   TSegmentLayout layout_;
   size_t size_;
-  uint64_t pixelBufferLimit_;
+  TPixelBufferLimit pixelBufferLimit_;
   TErrorManager errors_;
   jpeg_progress_mgr progress_{};
   TDecompressObject object_;

@@ -299,6 +299,36 @@ TEST(JpegImageTest, AFileCutShortShowsWhatItHoldsAndSaysSo) {
   }
 }
 
+// Cut short after whole scans and given an end marker again, a file holds less than its picture
+// just as one cut without it: a component no scan holds, or progressive coefficients left
+// unrefined, give the same warning; so does a scan that meets the end marker.
+TEST(JpegImageTest, AFileCutAndEndedAgainSaysSo) {
+  const std::string script = TempPath("component-scans.txt");
+  test::WriteFile(script, {'0', ';', '1', ';', '2', ';'});
+  const std::string sequential = "/usr/bin/convert rose: ppm:- | cjpeg -scans " + script + " -outfile %s";
+  for (const std::string& command : {std::string(kBaseline), std::string(kProgressive), sequential}) {
+    SCOPED_TRACE(command);
+    const std::vector<uint8_t> bytes = test::ReadFile(MakeJpeg("ended", command.c_str()));
+    const std::vector<size_t> scans = ScanData(bytes);
+    std::vector<size_t> cuts = {(scans[0] + (scans.size() > 1 ? scans[1] : bytes.size())) / 2};
+    for (size_t i = scans[0]; i + 1 < bytes.size(); ++i)
+      if (bytes[i] == 0xFF && bytes[i + 1] == 0xDA) cuts.push_back(i);
+    for (const size_t cut : cuts) {
+      SCOPED_TRACE(cut);
+      std::vector<uint8_t> ended(bytes.begin(), bytes.begin() + static_cast<long>(cut));
+      ended.insert(ended.end(), {0xFF, 0xD9});
+      TMemoryStream stream(ended);
+      TJPEGImage jpeg;
+      jpeg.LoadFromStream(stream);
+      EXPECT_EQ(jpeg.ReadWarning(), sJPEGDataEndEarly);
+    }
+    TMemoryStream whole(bytes);
+    TJPEGImage jpeg;
+    jpeg.LoadFromStream(whole);
+    EXPECT_EQ(jpeg.ReadWarning(), "");
+  }
+}
+
 TEST(JpegImageTest, GarbageIsRefused) {
   uint32_t state = 777;
   for (int n = 0; n < 100; ++n) {
