@@ -6,12 +6,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
 #include "formats/core/Exceptions.h"
 
@@ -143,6 +146,7 @@ void TSafeFileWriter::Discard() {
   if (!committed_ && !tempName_.empty()) unlinkat(folder_, tempName_.c_str(), 0);
   ForgetTemporary();
   if (unnamedFile_ >= 0) close(unnamedFile_);
+  if (spoolFile_ >= 0) close(spoolFile_);
   if (folder_ >= 0) close(folder_);
 }
 
@@ -157,23 +161,71 @@ void TSafeFileWriter::CreateBesideTarget(const struct stat* replaced) {
   folder_ = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) Fail(errno);
   const int handle = gNamedTemporaries ? CreateNamed() : CreateUnnamed();
-  if (replaced) {
-    // Owner and group first: changing them may clear the set-id bits that the mode then restores.
-    // Only the superuser may give the copy another owner; a user may still give it the group.
-    if (fchown(handle, replaced->st_uid, replaced->st_gid) != 0) {
-      [[maybe_unused]] const int groupKept = fchown(handle, static_cast<uid_t>(-1), replaced->st_gid);
-    }
-    fchmod(handle, replaced->st_mode & 07777);
+  if (handle < 0) {
+    // A folder that takes no new file may still hold a file the user may write.
+    const int error = errno;
+    if (!replaced || (error != EACCES && error != EPERM)) Fail(error);
+    SpoolElsewhere();
+    return;
+  }
+  if (replaced && !TakeOwnerAndMode(handle, *replaced)) {
+    close(handle);
+    DropTemporary();
+    SpoolElsewhere();
+    return;
   }
   // Its failures name the file being saved, not the temporary one.
   stream_ = std::make_unique<TFileStream>(handle, fileName_);
 }
 
-// A file with no name yet, or a named one where the file system has none such.
+// Gives the new file the replaced one's owner, group and permission bits. Owner and group first:
+// changing them may clear the set-id bits that the mode then restores. Only the superuser may give
+// the file another owner; false when the replaced file belongs to another user, whose file the
+// rename would then hand to this one.
+bool TSafeFileWriter::TakeOwnerAndMode(int handle, const struct stat& replaced) {
+  if (fchown(handle, replaced.st_uid, replaced.st_gid) != 0) {
+    if (replaced.st_uid != geteuid()) return false;
+    [[maybe_unused]] const int groupKept = fchown(handle, static_cast<uid_t>(-1), replaced.st_gid);
+  }
+  fchmod(handle, replaced.st_mode & 07777);
+  return true;
+}
+
+// The new data wait in a file with no name in the temporary folder, and are copied over the
+// target's own bytes once complete, which keeps the file's owner, links and place.
+void TSafeFileWriter::SpoolElsewhere() {
+  const char* folder = std::getenv("TMPDIR");
+  if (!folder || !*folder) folder = "/tmp";
+  int handle = open(folder, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (handle < 0) {
+    std::string name = std::string(folder) + "/.kolbrix-XXXXXX";
+    handle = mkostemp(name.data(), O_CLOEXEC);
+    if (handle >= 0) unlink(name.c_str());
+  }
+  if (handle < 0) Fail(errno);
+  spoolFile_ = fcntl(handle, F_DUPFD_CLOEXEC, 0);
+  if (spoolFile_ < 0) {
+    const int error = errno;
+    close(handle);
+    Fail(error);
+  }
+  stream_ = std::make_unique<TFileStream>(handle, fileName_);
+}
+
+void TSafeFileWriter::DropTemporary() {
+  if (!tempName_.empty()) unlinkat(folder_, tempName_.c_str(), 0);
+  tempName_.clear();
+  ForgetTemporary();
+  if (unnamedFile_ >= 0) close(unnamedFile_);
+  unnamedFile_ = -1;
+}
+
+// A file with no name yet, or a named one where the file system has none such; -1 with errno
+// when the folder takes none.
 int TSafeFileWriter::CreateUnnamed() {
   const int handle = openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
   if (handle < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) return CreateNamed();
-  if (handle < 0) Fail(errno);
+  if (handle < 0) return -1;
   unnamedFile_ = fcntl(handle, F_DUPFD_CLOEXEC, 0);
   if (unnamedFile_ < 0) {
     const int error = errno;
@@ -184,7 +236,8 @@ int TSafeFileWriter::CreateUnnamed() {
 }
 
 // A new name in the target's folder, taken only when nothing is there yet, so that nothing
-// already there (a link planted under the name, another save) is followed or overwritten.
+// already there (a link planted under the name, another save) is followed or overwritten; -1
+// with errno when the folder takes none.
 int TSafeFileWriter::CreateNamed() {
   const std::string name = std::filesystem::path(targetName_).filename().string();
   for (int attempt = 0;; ++attempt) {
@@ -195,7 +248,10 @@ int TSafeFileWriter::CreateNamed() {
     const int error = errno;
     tempName_.clear();
     ForgetTemporary();
-    if (error != EEXIST || attempt >= 100) Fail(error);
+    if (error != EEXIST || attempt >= 100) {
+      errno = error;
+      return -1;
+    }
   }
 }
 
@@ -224,12 +280,48 @@ void TSafeFileWriter::ForgetTemporary() {
 
 void TSafeFileWriter::Commit() {
   stream_->Close();
+  if (spoolFile_ >= 0) {
+    CopyOverTarget();
+    committed_ = true;
+    return;
+  }
   if (folder_ < 0) return;  // written in place
   const std::string name = std::filesystem::path(targetName_).filename().string();
   if (unnamedFile_ >= 0) LinkUnder(name);
   if (renameat(folder_, tempName_.c_str(), folder_, name.c_str()) != 0) Fail(errno);
   committed_ = true;
   ForgetTemporary();
+}
+
+}  // namespace kolbrix::formats
+
+namespace kolbrix::formats {
+
+// Writes the complete new data over the target's bytes. The space is taken first where the file
+// system can, so that a full disk refuses the save before a byte of the target changes.
+void TSafeFileWriter::CopyOverTarget() const {
+  const int target = open(targetName_.c_str(), O_WRONLY | O_CLOEXEC);
+  if (target < 0) Fail(errno);
+  struct stat spool {};
+  int error = fstat(spoolFile_, &spool) == 0 ? 0 : errno;
+  if (!error && spool.st_size > 0 && fallocate(target, FALLOC_FL_KEEP_SIZE, 0, spool.st_size) != 0 &&
+      errno != EOPNOTSUPP)
+    error = errno;
+  std::vector<char> buffer(size_t{1} << 20);
+  for (off_t at = 0; !error && at < spool.st_size;) {
+    const ssize_t got = pread(spoolFile_, buffer.data(), buffer.size(), at);
+    if (got <= 0) error = got < 0 ? errno : EIO;
+    for (ssize_t put = 0; !error && put < got;) {
+      const ssize_t written = pwrite(target, buffer.data() + put, static_cast<size_t>(got - put), at + put);
+      if (written < 0 && errno != EINTR) error = errno;
+      if (written > 0) put += written;
+    }
+    at += std::max<ssize_t>(got, 0);
+  }
+  if (!error && ftruncate(target, spool.st_size) != 0) error = errno;
+  if (!error && fsync(target) != 0) error = errno;
+  if (close(target) != 0 && !error) error = errno;
+  if (error) Fail(error);
 }
 
 }  // namespace kolbrix::formats

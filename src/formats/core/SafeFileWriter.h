@@ -20,6 +20,11 @@ namespace kolbrix::formats {
 // program dies before it is complete, whatever the signal; it gets a short hidden name only once
 // complete, for as long as renaming it takes. Where the file system has no such files, a hidden
 // named file takes their place and is removed when SIGINT or SIGTERM stops the program.
+//
+// A file that renaming cannot replace, or would give to another owner, is written in place once
+// the new data are complete, as careful editors do: a writable file in a folder that takes no new
+// file, and another user's file the user may write (only the superuser may keep its owner on a
+// new file). The new data wait meanwhile in the temporary folder.
 class TSafeFileWriter {
  public:
   explicit TSafeFileWriter(const std::string& fileName);
@@ -38,6 +43,10 @@ class TSafeFileWriter {
   void CreateOrClose(const struct stat* replaced);
   void CreateBesideTarget(const struct stat* replaced);
   void Discard();
+  bool TakeOwnerAndMode(int handle, const struct stat& replaced);
+  void SpoolElsewhere();
+  void DropTemporary();
+  void CopyOverTarget() const;
   int CreateUnnamed();
   int CreateNamed();
   void LinkUnder(const std::string& name);
@@ -48,6 +57,7 @@ class TSafeFileWriter {
   int folder_ = -1;       // the target's folder
   std::string tempName_;  // in the folder; empty while the file has no name
   int unnamedFile_ = -1;  // a second handle on the unnamed file, to give it a name
+  int spoolFile_ = -1;    // written in place: a second handle on the new data, kept elsewhere
   int unfinishedSlot_ = -1;
   std::unique_ptr<TFileStream> stream_;
   bool committed_ = false;

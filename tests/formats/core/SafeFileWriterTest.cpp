@@ -246,6 +246,12 @@ TEST(SafeFileWriter, ErrorsNameThePathAsGiven) {
   EXPECT_EQ(Entries(folder), std::set<std::string>{"photo.png"});
 }
 
+// Converts input to output as the user nobody, the error told into err.
+int ConvertAsNobody(const std::string& input, const std::string& output, const std::string& err) {
+  return test::Run("setpriv --reuid=nobody --regid=nogroup --clear-groups " + std::string(KOLBRIX_CONVERT) + " " +
+                   input + " " + output + " 2>" + err);
+}
+
 // As another user, through the converter: the tests run as the superuser, who may write anything.
 TEST(SafeFileWriter, AUserCannotReplaceAFileTheyMayNotWrite) {
   ASSERT_EQ(chmod(TempDir().c_str(), 0711), 0);
@@ -270,8 +276,7 @@ TEST(SafeFileWriter, AUserCannotReplaceAFileTheyMayNotWrite) {
     ASSERT_EQ(chown(output.c_str(), c.Owner, kNoGroup), 0);
     ASSERT_EQ(chmod(output.c_str(), c.Mode), 0);
     const std::string err = TempPath("err");
-    const int status = test::Run("setpriv --reuid=nobody --regid=nogroup --clear-groups " +
-                                 std::string(KOLBRIX_CONVERT) + " " + input + " " + output + " 2>" + err);
+    const int status = ConvertAsNobody(input, output, err);
     const struct stat after = StatusOf(output);
     EXPECT_EQ(after.st_mode & 07777, c.Mode);
     EXPECT_EQ(after.st_uid, c.Owner);
@@ -285,6 +290,44 @@ TEST(SafeFileWriter, AUserCannotReplaceAFileTheyMayNotWrite) {
     }
     EXPECT_EQ(Entries(folder), (std::set<std::string>{"input.pbm", "out.bmp"}));
     fs::remove(output);
+  }
+}
+
+// A file that renaming cannot replace, or would give to its writer, is written in place once the
+// new data are complete: its owner, mode and folder stay as they were.
+TEST(SafeFileWriter, AFileRenamingCannotReplaceIsWrittenInPlace) {
+  ASSERT_EQ(chmod(TempDir().c_str(), 0711), 0);
+  const struct {
+    const char* Name;
+    mode_t FolderMode;
+    uid_t Owner;
+    mode_t Mode;
+  } cases[] = {
+      {"own writable file in a read-only folder", 0555, kNobody, 0640},
+      {"another user's file the group may write", 0755, 0, 0664},
+      {"another user's file in a read-only folder", 0555, 0, 0666},
+  };
+  const std::string input = TempPath("in-place.pbm"), reference = TempPath("in-place-reference.bmp");
+  WriteFile(input, {'P', '1', ' ', '1', ' ', '1', ' ', '1', '\n'});
+  ASSERT_EQ(test::Run(std::string(KOLBRIX_CONVERT) + " " + input + " " + reference), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string folder = Folder(std::string("in-place-") + std::to_string(&c - cases));
+    const std::string output = folder + "/out.bmp";
+    WriteFile(output, std::vector<uint8_t>(4000, 'o'));  // longer than the new file: cut to it
+    ASSERT_EQ(chown(output.c_str(), c.Owner, kNoGroup), 0);
+    ASSERT_EQ(chmod(output.c_str(), c.Mode), 0);
+    ASSERT_EQ(chown(folder.c_str(), kNobody, kNoGroup), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.FolderMode), 0);
+    const ino_t inode = StatusOf(output).st_ino;
+    const std::string err = TempPath("err");
+    EXPECT_EQ(ConvertAsNobody(input, output, err), 0) << Text(err);
+    const struct stat after = StatusOf(output);
+    EXPECT_EQ(after.st_ino, inode);
+    EXPECT_EQ(after.st_uid, c.Owner);
+    EXPECT_EQ(after.st_mode & 07777, c.Mode);
+    EXPECT_EQ(ReadFile(output), ReadFile(reference));
+    EXPECT_EQ(Entries(folder), std::set<std::string>{"out.bmp"});
   }
 }
 
