@@ -243,8 +243,12 @@ std::vector<TBatchJob> PlanBatch(const TBatchRequest& batch) {
   return jobs;
 }
 
-bool ConvertBatch(const TBatchRequest& batch, const TConversionRequest& request) {
+bool ConvertBatch(const TBatchRequest& batch, const TConversionRequest& oneFile) {
   KeepFreedBuffers();
+  // The threads share the pixel-buffer limit: pictures read at once take no more than one may.
+  TConversionRequest request = oneFile;
+  formats::TPixelBufferLimit& limit = request.Reading.PixelBufferLimit;
+  limit.Budget = std::make_shared<formats::TMemoryBudget>(limit.Bytes);
   const std::vector<TBatchJob> jobs = PlanBatch(batch);
   TBatchReport report(jobs.size());
   const TStopReport stopReport(jobs.size());

@@ -31,7 +31,8 @@ std::vector<TBatchJob> PlanBatch(const TBatchRequest& batch);
 // Converts every file of the batch on its threads, each through the one-file conversion.
 // Each failure is told on standard error as "FILE: message" while the other files go on; when
 // standard error is a terminal a progress line counts the files done. True when every file was
-// converted.
+// converted. The pictures read at once share the request's pixel-buffer limit: a thread whose
+// picture does not fit beside the others' waits for them.
 bool ConvertBatch(const TBatchRequest& batch, const TConversionRequest& request);
 
 // The processors this process may run on: the default number of threads.

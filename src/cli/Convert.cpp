@@ -62,6 +62,15 @@ std::vector<TOption> ConvertOptions(TConvertRun& run) {
       {"info", 0, "", Tr("print FILE: FORMAT WIDTHxHEIGHT, BITS bits per pixel for each FILE"), Flag(run.Info)},
       {"keep-orientation", 0, "", Tr("keep the pixels as stored, not turned upright as the file's orientation says"),
        Flag(run.Request.KeepOrientation)},
+      {"max-pixels", 0, "N",
+       Tr("refuse a picture whose pixels take more than N bytes (K, M, G: binary multiples; default 1G);\n"
+          "the files of a batch share the N bytes"),
+       [&run](const std::string& value) {
+         uint64_t bytes = 0;
+         if (!ReadByteCount(value, bytes)) return std::string(Tr("--max-pixels must be a number of bytes such as 2G"));
+         run.Request.Reading.PixelBufferLimit = bytes;
+         return std::string();
+       }},
       {"page", 0, "N", Tr("read page N of a TIFF file (default: the first)"),
        [&run](const std::string& value) {
          if (!ReadInt(value, 1, kMaxPage, run.Request.Page)) return FormatText(Tr("--page must be 1 to %d"), kMaxPage);

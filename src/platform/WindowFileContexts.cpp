@@ -1,13 +1,31 @@
 #include "platform/WindowFileContexts.h"
 
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/MessageDialogs.h"
 
 namespace kolbrix::platform {
 
+namespace {
+
+// KOLBRIX_MAX_PIXELS, as --max-pixels takes it, or the default; a value it cannot read is told.
+uint64_t PixelBufferLimitFromEnvironment() {
+  const char* value = std::getenv("KOLBRIX_MAX_PIXELS");
+  uint64_t bytes = formats::kDefaultPixelBufferLimit;
+  if (value && *value && !formats::ReadByteCount(value, bytes)) {
+    std::fprintf(stderr, "kolbrix: KOLBRIX_MAX_PIXELS=%s ignored: not a number of bytes such as 2G\n", value);
+    bytes = formats::kDefaultPixelBufferLimit;
+  }
+  return bytes;
+}
+
+}  // namespace
+
 const formats::TReadContext& WindowReadContext() {
-  static const formats::TReadContext context{.PcxBeep = [] { QApplication::beep(); }};
+  static const formats::TReadContext context{.PixelBufferLimit = PixelBufferLimitFromEnvironment(),
+                                             .PcxBeep = [] { QApplication::beep(); }};
   return context;
 }
 

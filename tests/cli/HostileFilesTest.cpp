@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,15 +23,21 @@ struct TRun {
   long PeakKilobytes = 0;
 };
 
-// Converts input to a bitmap file in a child process, measured by its own peak memory.
-TRun Convert(const std::string& input) {
-  const std::string output = TempPath("hostile-output.bmp");
+// Runs the converter with args in a child process, measured by its own peak memory. The
+// sanitizer keeps no freed memory aside, so that what is freed can be taken again as without it.
+TRun RunConverter(const std::vector<std::string>& args) {
+  std::vector<char*> argv = {const_cast<char*>(KOLBRIX_CONVERT)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string options = std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=0";
   const pid_t child = fork();
   if (child == 0) {
     const int quiet = open("/dev/null", O_WRONLY);
     dup2(quiet, STDOUT_FILENO);
     dup2(quiet, STDERR_FILENO);
-    execl(KOLBRIX_CONVERT, KOLBRIX_CONVERT, input.c_str(), output.c_str(), static_cast<char*>(nullptr));
+    setenv("ASAN_OPTIONS", options.c_str(), 1);
+    execv(KOLBRIX_CONVERT, argv.data());
     _exit(127);
   }
   TRun run;
@@ -42,6 +49,9 @@ TRun Convert(const std::string& input) {
   }
   return run;
 }
+
+// Converts input to a bitmap file.
+TRun Convert(const std::string& input) { return RunConverter({input, TempPath("hostile-output.bmp")}); }
 
 std::string Crafted(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::string file = TempPath(name);
@@ -95,6 +105,43 @@ TEST(HostileFiles, AreRefusedWithinAFewMegabytes) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_LT(run.PeakKilobytes - tiny.PeakKilobytes, 8 * 1024);
   }
+}
+
+// A grey JPEG of side x side pixels of one level, made by cjpeg: 64 MB of pixels in 750 KB at 8000.
+std::string UniformJpeg(const std::string& name, int side) {
+  const std::string file = TempPath(name);
+  const std::string size = std::to_string(side);
+  EXPECT_EQ(test::Run("(printf 'P5 " + size + " " + size + " 255\\n'; head -c " + std::to_string(side * side) +
+                      " /dev/zero) | cjpeg -outfile " + file),
+            0);
+  return file;
+}
+
+// The limit is told with the picture's size and how to change it, and --max-pixels changes it.
+TEST(HostileFiles, ThePixelLimitIsToldAndChangedOnTheCommandLine) {
+  const std::string picture = UniformJpeg("limit.jpg", 100), output = TempPath("limit.bmp");
+  const std::string convert = std::string(KOLBRIX_CONVERT) + " ";
+  EXPECT_EQ(Output(convert + "--max-pixels 9K " + picture + " " + output + " 2>&1"),
+            picture +
+                ": Image trop grande : 100 x 100 pixels demandent 10000 octets, la limite est de 9216 octets "
+                "(kolbrix-convert --max-pixels N, ou la variable KOLBRIX_MAX_PIXELS=N pour la fenêtre, la changent)\n");
+  EXPECT_EQ(test::Run(convert + "--max-pixels=10K " + picture + " " + output), 0);
+  EXPECT_EQ(Output(convert + "--max-pixels 1.5G " + picture + " " + output + " 2>&1 | head -1"),
+            "kolbrix-convert: --max-pixels must be a number of bytes such as 2G\n");
+}
+
+// The threads of a batch share the limit: three pictures that each take most of it are converted
+// one after another, within the memory one takes, instead of three times that at once.
+TEST(HostileFiles, ABatchKeepsItsPicturesWithinOneLimit) {
+  std::vector<std::string> batch = {"--max-pixels", "100M", "--to", "bmp", "-j", "3"};
+  for (const char* name : {"share-1.jpg", "share-2.jpg", "share-3.jpg"}) batch.push_back(UniformJpeg(name, 8000));
+  const TRun one = RunConverter({batch[6], TempPath("share-alone.bmp")});
+  ASSERT_EQ(one.Status, 0);
+  const TRun shared = RunConverter(batch);
+  EXPECT_EQ(shared.Status, 0);
+  EXPECT_LT(shared.PeakKilobytes, one.PeakKilobytes + 32 * 1024);
+  for (const char* name : {"share-1.bmp", "share-2.bmp", "share-3.bmp"})
+    EXPECT_EQ(std::filesystem::file_size(TempPath(name)), 64001078u) << name;
 }
 
 // A pipe with no writer and an endless device are refused at once, alone and in a batch.

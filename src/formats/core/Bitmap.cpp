@@ -138,6 +138,8 @@ struct TBitmap::TImage {
   size_t RowBytes = 0;
   TPixelBuffer Pixels;
   TPalette Palette;
+  // The pixels' share of a budget shared with other reads; a copy made on writing takes none.
+  TMemoryReservation Reservation;
 
   TImage() = default;
   TImage(const TImage& other)
@@ -160,8 +162,8 @@ const TGraphicClass& TBitmap::ClassInfo() {
 
 TBitmap::TBitmap() : image_(std::make_shared<TImage>()) {}
 
-TBitmap::TBitmap(int width, int height, TPixelFormat format, uint64_t pixelBufferLimit) : TBitmap() {
-  pixelBufferLimit_ = pixelBufferLimit;
+TBitmap::TBitmap(int width, int height, TPixelFormat format, TPixelBufferLimit pixelBufferLimit) : TBitmap() {
+  pixelBufferLimit_ = std::move(pixelBufferLimit);
   SetPixelFormat(format);
   SetSize(width, height);
 }
@@ -198,9 +200,7 @@ void TBitmap::ReplaceImage(std::shared_ptr<TImage> image) {
 
 uint64_t TBitmap::RefuseBufferAboveLimit(int width, int height, TPixelFormat format, uint64_t limit) {
   const uint64_t size = CheckedMul(RowBytesFor(width, BitsPerPixel(format)), static_cast<uint64_t>(height));
-  if (size > limit)
-    throw Exception(FormatText("Image trop grande : %d x %d pixels demandent %llu octets, la limite est de %llu octets",
-                               width, height, (unsigned long long)size, (unsigned long long)limit));
+  if (size > limit) throw Exception(PixelBufferTooLarge(width, height, size, limit));
   return size;
 }
 
@@ -210,9 +210,10 @@ void TBitmap::Reformat(int width, int height, TPixelFormat format, const TPalett
   if (width < 0 || height < 0) throw EInvalidGraphic("Dimensions d'image incorrectes");
   if (width == 0 || height == 0) width = height = 0;
   const uint64_t rowBytes = RowBytesFor(width, BitsPerPixel(format));
-  const uint64_t size = RefuseBufferAboveLimit(width, height, format, pixelBufferLimit_);
+  const uint64_t size = RefuseBufferAboveLimit(width, height, format, pixelBufferLimit_.Bytes);
   const TImage& old = *image_;
   auto image = std::make_shared<TImage>();
+  if (pixelBufferLimit_.Budget && size) image->Reservation = pixelBufferLimit_.Budget->Reserve(size);
   image->Width = width;
   image->Height = height;
   image->Format = format;

@@ -25,7 +25,8 @@ class TCanvas;
 class TBitmap : public TGraphic {
  public:
   TBitmap();
-  TBitmap(int width, int height, TPixelFormat format = pf24bit, uint64_t pixelBufferLimit = kDefaultPixelBufferLimit);
+  TBitmap(int width, int height, TPixelFormat format = pf24bit,
+          TPixelBufferLimit pixelBufferLimit = kDefaultPixelBufferLimit);
   ~TBitmap() override;
 
   static const TGraphicClass& ClassInfo();
@@ -76,8 +77,8 @@ class TBitmap : public TGraphic {
   // error of a buffer above limit, raised before anything is allocated.
   static uint64_t RefuseBufferAboveLimit(int width, int height, TPixelFormat format, uint64_t limit);
   // The largest pixel buffer this bitmap allocates, in bytes: a reader sets its read context's.
-  uint64_t PixelBufferLimit() const { return pixelBufferLimit_; }
-  void SetPixelBufferLimit(uint64_t limit) { pixelBufferLimit_ = limit; }
+  const TPixelBufferLimit& PixelBufferLimit() const { return pixelBufferLimit_; }
+  void SetPixelBufferLimit(TPixelBufferLimit limit) { pixelBufferLimit_ = std::move(limit); }
 
   TCanvas& Canvas();
   // Fills every pixel with one colour.
@@ -107,7 +108,7 @@ class TBitmap : public TGraphic {
   TColor transparentColor_ = clDefault;
   TTransparentMode transparentMode_ = tmAuto;
   int orientation_ = 1;
-  uint64_t pixelBufferLimit_ = kDefaultPixelBufferLimit;
+  TPixelBufferLimit pixelBufferLimit_ = kDefaultPixelBufferLimit;
 };
 
 }  // namespace kolbrix::formats

@@ -4,9 +4,10 @@
 #include <cstdint>
 #include <functional>
 
+#include "formats/core/PixelBufferLimit.h"
+
 namespace kolbrix::formats {
 
-inline constexpr uint64_t kDefaultPixelBufferLimit = uint64_t{1} << 30;
 inline constexpr size_t kDefaultTextChunkLimit = size_t{8} << 20;
 
 // What changes how a file is read: the limits a reader keeps to, per read as a careful decoder
@@ -14,8 +15,9 @@ inline constexpr size_t kDefaultTextChunkLimit = size_t{8} << 20;
 // window, the converter, a fuzz target, a test) and passed to the reader, which only reads it:
 // readers on several threads may share one.
 struct TReadContext {
-  // The largest pixel buffer a picture being read may allocate, in bytes.
-  uint64_t PixelBufferLimit = kDefaultPixelBufferLimit;
+  // The largest pixel buffer a picture being read may allocate, and the budget it shares with
+  // other reads (a batch's threads), if any.
+  TPixelBufferLimit PixelBufferLimit = kDefaultPixelBufferLimit;
   // The largest text a compressed PNG text chunk may expand to, in bytes.
   size_t TextChunkLimit = kDefaultTextChunkLimit;
   // Called when a 256-colour PCX file has no palette to show; none: silence.

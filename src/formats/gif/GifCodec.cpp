@@ -222,7 +222,8 @@ void TGIFSubImage::RequireRoomFor(uint64_t pixelCount, size_t packedSize, int mi
   if (total > limit)
     throw GIFException(
         FormatText("Image trop grande : les images de ce GIF demandent %llu octets, la limite est de %llu octets",
-                   (unsigned long long)total, (unsigned long long)limit));
+                   (unsigned long long)total, (unsigned long long)limit) +
+        kPixelBufferLimitRemedy);
 }
 
 // Straight into the frame's rows; what the data do not reach keeps the transparent index (or 0).

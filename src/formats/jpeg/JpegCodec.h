@@ -30,8 +30,8 @@ struct TJpegDecodeSettings {
   bool BestSpeed = false;
   // Called after each scan of a progressive file has been shown; none decodes at once.
   std::function<void(int percentDone)> OnScanShown;
-  // The largest pixel buffer the decoded bitmap may take, in bytes.
-  uint64_t PixelBufferLimit = kDefaultPixelBufferLimit;
+  // The largest pixel buffer the decoded bitmap may take, and the budget it shares, if any.
+  TPixelBufferLimit PixelBufferLimit = kDefaultPixelBufferLimit;
 };
 
 struct TJpegEncodeSettings {

@@ -96,7 +96,7 @@ class TJPEGImage : public TGraphic {
   TJPEGScale scale_ = jsFullSize;
   bool smoothing_ = true;
   // Of the read context the bytes came under: the pixels are decoded later, when first needed.
-  uint64_t pixelBufferLimit_ = kDefaultPixelBufferLimit;
+  TPixelBufferLimit pixelBufferLimit_ = kDefaultPixelBufferLimit;
 };
 
 }  // namespace kolbrix::formats

@@ -134,10 +134,7 @@ void RequireRoomFor(uint32_t width, uint32_t height, uint64_t fileSize, uint64_t
   if (pixels > kPixelsAlwaysAllowed && pixels / kMostPixelsPerByte > fileSize)
     throw Exception(FormatText("TIFF: %u x %u pixels cannot come from a file of %llu bytes", width, height,
                                static_cast<unsigned long long>(fileSize)));
-  if (CheckedMul(pixels, 4) > limit)
-    throw Exception(FormatText("Image trop grande : %u x %u pixels demandent %llu octets, la limite est de %llu octets",
-                               width, height, static_cast<unsigned long long>(CheckedMul(pixels, 4)),
-                               static_cast<unsigned long long>(limit)));
+  if (CheckedMul(pixels, 4) > limit) throw Exception(PixelBufferTooLarge(width, height, CheckedMul(pixels, 4), limit));
 }
 
 void ReadRgba(TIFF* tiff, TClientFile& file, int orientation, TBitmap& bitmap) {
