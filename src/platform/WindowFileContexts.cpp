@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "formats/core/Translation.h"
 #include "platform/MessageDialogs.h"
 
 namespace kolbrix::platform {
@@ -15,7 +16,8 @@ uint64_t PixelBufferLimitFromEnvironment() {
   const char* value = std::getenv("KOLBRIX_MAX_PIXELS");
   uint64_t bytes = formats::kDefaultPixelBufferLimit;
   if (value && *value && !formats::ReadByteCount(value, bytes)) {
-    std::fprintf(stderr, "kolbrix: KOLBRIX_MAX_PIXELS=%s ignored: not a number of bytes such as 2G\n", value);
+    std::fprintf(stderr, formats::Tr("kolbrix: KOLBRIX_MAX_PIXELS=%s ignored: not a number of bytes such as 2G\n"),
+                 value);
     bytes = formats::kDefaultPixelBufferLimit;
   }
   return bytes;

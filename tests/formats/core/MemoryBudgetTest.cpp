@@ -71,11 +71,21 @@ TEST(PixelBufferLimitTest, ByteCountsTakeBinarySuffixes) {
     bool Valid;
     uint64_t Bytes;
   } cases[] = {
-      {"1", true, 1},         {"4096", true, 4096},       {"2K", true, 2048},
-      {"512M", true, 512u << 20}, {"1G", true, 1u << 30}, {"16g", true, uint64_t{16} << 30},
-      {"0", false, 0},        {"", false, 0},             {"G", false, 0},
-      {"1T", false, 0},       {"-5", false, 0},           {"1.5G", false, 0},
-      {"1 G", false, 0},      {"17179869184G", false, 0}, {"99999999999999999999", false, 0},
+      {"1", true, 1},
+      {"4096", true, 4096},
+      {"2K", true, 2048},
+      {"512M", true, 512u << 20},
+      {"1G", true, 1u << 30},
+      {"16g", true, uint64_t{16} << 30},
+      {"0", false, 0},
+      {"", false, 0},
+      {"G", false, 0},
+      {"1T", false, 0},
+      {"-5", false, 0},
+      {"1.5G", false, 0},
+      {"1 G", false, 0},
+      {"17179869184G", false, 0},
+      {"99999999999999999999", false, 0},
   };
   for (const auto& c : cases) {
     uint64_t bytes = 0;
