@@ -265,8 +265,11 @@ void TPrincipalForm::Copier1Click() { platform::ClipboardAssign(ImageCible->Pict
 
 void TPrincipalForm::Coller1Click() {
   if (!platform::ClipboardHasFormat(CF_BITMAP)) return;
-  platform::ClipboardGetBitmap(ImageCible->Picture().Bitmap());
-  platform::ClipboardGetBitmap(ImageCible->PictureOriginal().Bitmap());
+  // Read once; the working picture and the master copy share the pixels until one changes.
+  TBitmap pasted;
+  platform::ClipboardGetBitmap(pasted);
+  ImageCible->Picture().Bitmap().Assign(pasted);
+  ImageCible->PictureOriginal().Bitmap().Assign(pasted);
   FileEdit.clear();
   UpdateSizeStatus(EStatusBar1);
 }

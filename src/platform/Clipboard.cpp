@@ -1,16 +1,14 @@
 #include "platform/Clipboard.h"
 
-#include <algorithm>
-
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QPainter>
 
 #include "formats/core/BmpCodec.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/FileFormats.h"
 #include "platform/BitmapImage.h"
+#include "platform/WindowFileContexts.h"
 
 namespace kolbrix::platform {
 
@@ -30,14 +28,21 @@ QByteArray ToByteArray(const std::vector<uint8_t>& bytes) {
   return QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
 }
 
-// What another program left transparent is white, as in the view.
-QImage OverWhite(const QImage& image) {
-  if (!image.hasAlphaChannel()) return image;
-  QImage white(image.size(), QImage::Format_RGB32);
-  white.fill(Qt::white);
-  QPainter painter(&white);
-  painter.drawImage(0, 0, image);
-  return white;
+// One channel of a pixel laid over white at its opacity.
+uint8_t OverWhite(int channel, int alpha) {
+  return static_cast<uint8_t>((channel * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+// Row y of an image of 32-bit pixels as blue, green, red, what another program left transparent
+// white, as in the view.
+void PutRowOverWhite(const QImage& image, int y, uint8_t* bgr) {
+  const auto* pixels = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+  for (int x = 0; x < image.width(); ++x, bgr += 3) {
+    const int alpha = qAlpha(pixels[x]);
+    bgr[0] = OverWhite(qBlue(pixels[x]), alpha);
+    bgr[1] = OverWhite(qGreen(pixels[x]), alpha);
+    bgr[2] = OverWhite(qRed(pixels[x]), alpha);
+  }
 }
 
 }  // namespace
@@ -46,13 +51,6 @@ QImage DibToImage(const std::vector<uint8_t>& dib) {
   TBitmap bitmap;
   ReadDib(dib.data(), dib.size(), bitmap);
   return BitmapImage(bitmap).copy();
-}
-
-std::vector<uint8_t> ImageToDib(const QImage& image) {
-  const QImage rgb = OverWhite(image).convertToFormat(QImage::Format_BGR888);
-  TBitmap bitmap(rgb.width(), rgb.height(), pf24bit);
-  for (int y = 0; y < rgb.height(); ++y) std::copy_n(rgb.constScanLine(y), rgb.width() * 3, bitmap.ScanLine(y));
-  return WriteDib(bitmap);
 }
 
 void ClipboardAssign(const TPicture& picture) {
@@ -79,9 +77,14 @@ bool ClipboardHasFormat(uint16_t format) {
 }
 
 void ClipboardGetBitmap(TBitmap& bitmap) {
-  const QImage image = QGuiApplication::clipboard()->image();
-  if (image.isNull()) throw EInvalidGraphic("Format de Presse-papiers incorrect");
-  bitmap.LoadFromClipboardFormat(CF_BITMAP, ImageToDib(image), {});
+  const QImage offered = QGuiApplication::clipboard()->image();
+  if (offered.isNull()) throw EInvalidGraphic("Format de Presse-papiers incorrect");
+  // The bitmap refuses a size above the window's limit before anything is copied.
+  TBitmap pixels(offered.width(), offered.height(), pf24bit, WindowReadContext().PixelBufferLimit);
+  const bool direct = offered.format() == QImage::Format_RGB32 || offered.format() == QImage::Format_ARGB32;
+  const QImage image = direct ? offered : offered.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) PutRowOverWhite(image, y, pixels.ScanLine(y));
+  bitmap.Assign(pixels);
 }
 
 }  // namespace kolbrix::platform

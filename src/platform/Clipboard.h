@@ -19,12 +19,13 @@ namespace kolbrix::platform {
 void ClipboardAssign(const formats::TPicture& picture);
 // Whether the clipboard holds data of a format.
 bool ClipboardHasFormat(uint16_t format);
-// Loads the clipboard's bitmap, with its palette, into bitmap; EInvalidGraphic when there is none.
+// Loads the clipboard's image into bitmap as 24-bit pixels, white where it is transparent, in one
+// copy once its size is found within the window's pixel-buffer limit; EInvalidGraphic when there
+// is none.
 void ClipboardGetBitmap(formats::TBitmap& bitmap);
 
-// A device-independent bitmap (info header, colours, pixel rows) as an image and back; the
-// bytes the bitmap format carries.
+// A device-independent bitmap (info header, colours, pixel rows) as an image: the bytes the
+// bitmap format carries.
 QImage DibToImage(const std::vector<uint8_t>& dib);
-std::vector<uint8_t> ImageToDib(const QImage& image);
 
 }  // namespace kolbrix::platform

@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include <fstream>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -24,6 +26,25 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
     QTest::qWait(10);
   }
   return true;
+}
+
+namespace {
+
+// A line of /proc/self/status, such as VmHWM, in kilobytes.
+long StatusKilobytes(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+  return 0;
+}
+
+}  // namespace
+
+long PeakGrowthKilobytes(const std::function<void()>& work) {
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from what is held now
+  const long before = StatusKilobytes("VmRSS");
+  work();
+  return StatusKilobytes("VmHWM") - before;
 }
 
 TWhenModal::TWhenModal(std::function<void(QWidget*)> answer, const QMetaObject* kind)

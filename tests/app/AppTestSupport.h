@@ -40,6 +40,10 @@ std::string MessageOfCommand(app::TPrincipalForm& form, const char* command);
 // Chooses a file in the modal file dialog and accepts it.
 void ChooseFile(QWidget* dialog, const std::string& fileName);
 
+// How much more memory than it held before the process takes at its peak while work runs, in
+// kilobytes.
+long PeakGrowthKilobytes(const std::function<void()>& work);
+
 // A picture file made by ImageMagick from its arguments (for example "-size 64x48
 // gradient:red-blue"), in the test folder; a last argument ending in a colon ("bmp3:") is the
 // output format.

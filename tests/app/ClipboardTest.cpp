@@ -73,6 +73,17 @@ TEST_F(ClipboardTest, APastedPictureIsWhiteWhereItIsTransparent) {
   EXPECT_LE(MaxChannelDifference(DecodeWithImageMagick(png, "-background white -flatten"), WorkingPixels()), 1);
 }
 
+// A large picture another program offers is copied once into the view's pixels, which its
+// master copy shares, and not through a chain of copies.
+TEST_F(ClipboardTest, ALargePastedPictureIsCopiedOnce) {
+  const std::string png = MakePicture("grand.png", "-size 4000x3000 xc:teal png24:");
+  Offer(png, "image/png");
+  const long growth = PeakGrowthKilobytes([&] { Press(Qt::Key_V, Qt::ControlModifier); });
+  EXPECT_EQ(form_->ImageCible->PictureOriginal().Width(), 4000);
+  // What Qt decodes (4 bytes a pixel) and the bitmap (3), with room for the view's own work.
+  EXPECT_LT(growth, 4000 * 3000 * 7 / 1024 * 13 / 10);
+}
+
 TEST_F(ClipboardTest, PasteWithOnlyTextDoesNothing) {
   OpenThroughDialog(MakePicture("reste.bmp", "-size 9x7 xc:orange bmp3:"));
   const std::string status = form_->StatusText();

@@ -4,6 +4,7 @@
 
 #include "AppTestSupport.h"
 #include "formats/core/Bitmap.h"
+#include "support/CraftedFiles.h"
 #include "widgets/ImageColorizer.h"
 #include "widgets/StatusBar.h"
 
@@ -84,6 +85,35 @@ TEST_F(DocumentTest, AnOpenErrorIsReportedAndTheProgramCarriesOn) {
   EXPECT_EQ(form_->ImageCible->Picture().Graphic(), nullptr) << "the working picture was emptied first";
   EXPECT_NE(form_->ImageCible->PictureOriginal().Graphic(), nullptr) << "the original keeps what it held";
   EXPECT_TRUE(form_->isVisible());
+}
+
+// Small files that claim huge pictures are refused before the preview, the view or its master
+// copy take memory for them.
+TEST_F(DocumentTest, AHostileFileIsRefusedWithinAFewMegabytes) {
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+  } cases[] = {
+      {"hostile-rle4.bmp", CraftedRleBmp(65535, 32000, 4, {0, 1})},
+      {"hostile-progressive.jpg", CraftedJpeg(18900, 18900, 0, true)},
+      {"hostile-strips.tif", TiffOfOneSharedRow(18900, 18900)},
+  };
+  // What opening a small picture through the dialog takes, once the dialog has been shown.
+  const std::string small = MakePicture("petit.bmp", "-size 8x8 xc:green bmp3:");
+  OpenThroughDialog(small);
+  const long dialog = PeakGrowthKilobytes([&] { OpenThroughDialog(small); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = TempPath(c.Name);
+    WriteFile(path, c.Bytes);
+    TWhenModal report([](QWidget* dialog) { ClickButton(dialog, "OK"); }, &QMessageBox::staticMetaObject);
+    const long growth = PeakGrowthKilobytes([&] {
+      OpenThroughDialog(path);
+      QTest::qWait(100);
+    });
+    EXPECT_LT(growth - dialog, 8 * 1024);
+    EXPECT_EQ(form_->ImageCible->Picture().Graphic(), nullptr);
+  }
 }
 
 TEST_F(DocumentTest, NewAndCutThenUndoBringTheFileBack) {
