@@ -293,14 +293,15 @@ class TDecompressor {
 
   // Whether scans the picture needs never came, as in a file cut short after whole scans and
   // given an end marker again: a component that no scan holds, or, in a progressive file, a
-  // coefficient left unrefined (the library keeps each one's last refinement until the image is
-  // finished).
+  // coefficient whose refinement was begun and not finished (the library keeps each one's last
+  // refinement until the image is finished). Coefficients never sent are no sign: a progressive
+  // file may leave bands out.
   bool ScansMissing() const {
     for (int c = 0; c < info_.num_components; ++c) {
       if (!layout_.ScanComponents.test(info_.comp_info[c].component_id)) return true;
       if (!info_.progressive_mode || !info_.coef_bits) continue;
       for (int k = 0; k < DCTSIZE2; ++k)
-        if (info_.coef_bits[c][k] != 0) return true;
+        if (info_.coef_bits[c][k] > 0) return true;
     }
     return false;
   }
