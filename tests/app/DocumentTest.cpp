@@ -11,7 +11,15 @@
 namespace kolbrix::test {
 namespace {
 
-using DocumentTest = MainWindowTest;
+class DocumentTest : public MainWindowTest {
+ protected:
+  // What opening a small picture through the dialog takes, once the dialog has been shown.
+  long DialogOpenKilobytes() {
+    const std::string small = MakePicture("petit.bmp", "-size 8x8 xc:green bmp3:");
+    OpenThroughDialog(small);
+    return PeakGrowthKilobytes([&] { OpenThroughDialog(small); });
+  }
+};
 
 // Where the main view shows a picture that fits inside it: centred at natural size.
 QRect CentredInView(int width, int height) { return QRect((972 - width) / 2, (625 - height) / 2, width, height); }
@@ -98,10 +106,7 @@ TEST_F(DocumentTest, AHostileFileIsRefusedWithinAFewMegabytes) {
       {"hostile-progressive.jpg", CraftedJpeg(18900, 18900, 0, true)},
       {"hostile-strips.tif", TiffOfOneSharedRow(18900, 18900)},
   };
-  // What opening a small picture through the dialog takes, once the dialog has been shown.
-  const std::string small = MakePicture("petit.bmp", "-size 8x8 xc:green bmp3:");
-  OpenThroughDialog(small);
-  const long dialog = PeakGrowthKilobytes([&] { OpenThroughDialog(small); });
+  const long dialog = DialogOpenKilobytes();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const std::string path = TempPath(c.Name);
@@ -114,6 +119,19 @@ TEST_F(DocumentTest, AHostileFileIsRefusedWithinAFewMegabytes) {
     EXPECT_LT(growth - dialog, 8 * 1024);
     EXPECT_EQ(form_->ImageCible->Picture().Graphic(), nullptr);
   }
+}
+
+// A GIF whose data do justify a large picture opens within its frame's indices and the view's
+// 24-bit pixels.
+TEST_F(DocumentTest, ALargeGifOpensWithinItsPixels) {
+  const long dialog = DialogOpenKilobytes();
+  const std::string gif = TempPath("uni.gif");
+  WriteFile(gif, UniformGif(6000, 4000));
+  const long growth = PeakGrowthKilobytes([&] { OpenThroughDialog(gif); });
+  EXPECT_EQ(form_->EditLargeur, "6000");
+  // One byte a pixel in the frame, three in the view's bitmap.
+  const long pixels = 6000 * 4000 * (1 + 3) / 1024;
+  EXPECT_LT(growth - dialog, pixels * 115 / 100);
 }
 
 TEST_F(DocumentTest, NewAndCutThenUndoBringTheFileBack) {

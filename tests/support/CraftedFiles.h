@@ -2,6 +2,7 @@
 // fill them, or data that exactly can.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -162,6 +163,53 @@ inline std::vector<uint8_t> TiffOfOneSharedRow(int width, int height) {
   for (int y = 0; y < height; ++y) PutLittleEndian(file, rowAt, 4);
   for (int y = 0; y < height; ++y) PutLittleEndian(file, static_cast<uint32_t>(width), 4);
   file.insert(file.end(), static_cast<size_t>(width), 0x80);
+  return file;
+}
+
+}  // namespace kolbrix::test
+
+namespace kolbrix::test {
+
+// A GIF of width x height pixels of one colour whose LZW codes are the longest the table allows:
+// each code stands for one pixel more than the last, until the 4096 entries are taken, then the
+// longest string again and again (about 2730 pixels a byte, the most LZW can pack).
+inline std::vector<uint8_t> UniformGif(int width, int height) {
+  std::vector<uint8_t> packed;
+  uint32_t bits = 0;
+  int count = 0;
+  const auto put = [&](uint32_t code, int size) {
+    bits |= code << count;
+    for (count += size; count >= 8; count -= 8, bits >>= 8) packed.push_back(static_cast<uint8_t>(bits));
+  };
+  // Codes of two bits a pixel: 4 clears, 5 ends, 6 is the first entry (two pixels); code c stands
+  // for c - 4 pixels.
+  int size = 3, next = 6;
+  put(4, size);
+  put(0, size);
+  for (uint64_t done = 1, total = uint64_t(width) * uint64_t(height); done < total;) {
+    const uint64_t left = total - done;
+    uint64_t code = next < 4096 ? next : 4095;
+    if (code - 4 > left) code = left >= 2 ? left + 4 : 0;
+    put(static_cast<uint32_t>(code), size);
+    done += code == 0 ? 1 : code - 4;
+    if (next < 4096 && ++next == (1 << size) && size < 12) ++size;
+  }
+  put(5, size);
+  if (count > 0) packed.push_back(static_cast<uint8_t>(bits));
+  std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a'};
+  PutLittleEndian(file, static_cast<uint32_t>(width), 2);
+  PutLittleEndian(file, static_cast<uint32_t>(height), 2);
+  file.insert(file.end(), {0x81, 0, 0, 0, 0, 0, 255, 255, 255, 0, 128, 255, 0, 0, 0});  // four colours
+  file.insert(file.end(), {',', 0, 0, 0, 0});
+  PutLittleEndian(file, static_cast<uint32_t>(width), 2);
+  PutLittleEndian(file, static_cast<uint32_t>(height), 2);
+  file.insert(file.end(), {0, 2});
+  for (size_t at = 0; at < packed.size(); at += 255) {
+    const size_t block = std::min<size_t>(255, packed.size() - at);
+    file.push_back(static_cast<uint8_t>(block));
+    file.insert(file.end(), packed.begin() + static_cast<long>(at), packed.begin() + static_cast<long>(at + block));
+  }
+  file.insert(file.end(), {0, ';'});
   return file;
 }
 
