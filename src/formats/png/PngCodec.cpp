@@ -425,10 +425,15 @@ void TPNGObject::Draw(TCanvas& canvas, const TRect& rect) const {
   TBitmap& surface = canvas.Target();
   const TRect visible = Intersect(target, Rect(0, 0, surface.Width(), surface.Height()));
   if (visible.IsEmpty()) return;
-  // Only the visible part of the canvas is blended, in a work bitmap of its size.
-  TBitmap work(visible.Width(), visible.Height(), pf24bit);
+  // Only the visible part of the canvas is blended: in place on a 24-bit canvas, else in a work
+  // bitmap of its size, so that a large picture is not held twice more while it is drawn.
+  const bool inPlace = surface.PixelFormat() == pf24bit;
+  TBitmap work;
   const TRect workRect = Rect(0, 0, visible.Width(), visible.Height());
-  work.Canvas().CopyRect(workRect, canvas, visible);
+  if (!inPlace) {
+    work.Assign(TBitmap(visible.Width(), visible.Height(), pf24bit));
+    work.Canvas().CopyRect(workRect, canvas, visible);
+  }
   std::vector<uint32_t> sourceColumn(static_cast<size_t>(visible.Width()));
   for (int x = 0; x < visible.Width(); ++x)
     sourceColumn[static_cast<size_t>(x)] =
@@ -436,7 +441,7 @@ void TPNGObject::Draw(TCanvas& canvas, const TRect& rect) const {
   TPixelSampler sampler(*this, mode);
   for (int y = 0; y < visible.Height(); ++y) {
     sampler.SetRow(static_cast<uint32_t>(int64_t{visible.Top + y - target.Top} * height / target.Height()));
-    uint8_t* out = work.ScanLine(y);
+    uint8_t* out = inPlace ? surface.ScanLine(visible.Top + y) + 3 * size_t(visible.Left) : work.ScanLine(y);
     for (int x = 0; x < visible.Width(); ++x, out += 3) {
       const TSourcePixel pixel = sampler.At(sourceColumn[static_cast<size_t>(x)]);
       if (pixel.Alpha == 0) continue;
@@ -451,7 +456,7 @@ void TPNGObject::Draw(TCanvas& canvas, const TRect& rect) const {
       }
     }
   }
-  canvas.CopyRect(visible, work.Canvas(), workRect);
+  if (!inPlace) canvas.CopyRect(visible, work.Canvas(), workRect);
 }
 
 void TPNGObject::GetOpacity(TBitmap& opacity) const {
