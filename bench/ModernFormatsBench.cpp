@@ -63,7 +63,7 @@ void BM_JxlDecode_KolbrixConvertProcess(benchmark::State& state) {
   TimeProcess(state, KolbrixConvert() + " " + In("photo.jxl") + " " + Out("jxl.bmp"), kPixels);
 }
 void BM_JxlDecode_DjxlProcess(benchmark::State& state) {
-  TimeProcess(state, "djxl --num_threads=0 " + In("photo.jxl") + " " + Out("jxl.ppm") + " > /dev/null 2>&1", kPixels);
+  TimeProcess(state, "djxl " + In("photo.jxl") + " " + Out("jxl.ppm") + " > /dev/null 2>&1", kPixels);
 }
 void BM_LibtiffDeflateDecode_KolbrixConvertProcess(benchmark::State& state) {
   TimeProcess(state, KolbrixConvert() + " " + In("photo.tif") + " " + Out("tif.bmp"), kPixels);
