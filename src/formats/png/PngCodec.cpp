@@ -157,18 +157,27 @@ const TGraphicClass& TPNGObject::ClassInfo() {
 
 void TPNGObject::Clear() { chunks_.clear(); }
 
-// An iCCP chunk: the profile's name, a zero byte, the compression method and the zlib data.
+// An iCCP chunk: the profile's name, a zero byte, the compression method and the zlib data. The
+// pixels of a true-colour picture are converted, the palette of a palette picture.
 void TPNGObject::ApplyColourProfile() {
   TChunkIHDR* header = Header();
-  if (!header || header->ColorPlane().PixelFormat() != pf24bit) return;
+  if (!header) return;
+  TBitmap& plane = header->ColorPlane();
+  const bool palette = plane.PixelFormat() != pf24bit && !plane.GetPalette().empty();
+  if (plane.PixelFormat() != pf24bit && !palette) return;
   for (const auto& chunk : chunks_) {
     if (chunk->NameText() != "iCCP") continue;
     const std::vector<uint8_t>& data = chunk->Data();
     const auto end = std::find(data.begin(), data.end(), 0);
-    std::string profile;
-    if (data.end() - end > 2 &&
-        InflateText(&*end + 2, static_cast<size_t>(data.end() - end - 2), readContext_.TextChunkLimit, profile))
-      ConvertToSrgb(header->ColorPlane(), std::vector<uint8_t>(profile.begin(), profile.end()));
+    std::string text;
+    if (data.end() - end <= 2 ||
+        !InflateText(&*end + 2, static_cast<size_t>(data.end() - end - 2), readContext_.TextChunkLimit, text))
+      return;
+    const std::vector<uint8_t> profile(text.begin(), text.end());
+    if (!palette) return ConvertToSrgb(plane, profile);
+    TPalette colours = plane.GetPalette();
+    ConvertToSrgb(colours, profile);
+    plane.SetPalette(colours);
     return;
   }
 }

@@ -63,6 +63,7 @@ TEST_F(IccProfilesTest, EmbeddedProfilesBecomeSrgb) {
     ASSERT_GT(MaxChannelDifference(DecodeWithImageMagick(png), converted), 10);
     // The JPEG file's pixels as the reader decodes them (djpeg's floating-point transform), then
     // converted by ImageMagick.
+    const std::string palette = FileMadeBy(embed + " -colors 64 -type Palette", "profiled-palette.png");
     const std::string jpeg = FileMadeBy(embed + " -quality 95", "profiled.jpg");
     const std::string jxl = FileMadeBy(">/dev/null 2>&1 cjxl -d 1 '" + png + "'", "profiled-lossy.jxl");
     const std::string heic = FileMadeBy("heif-enc -q 90 '" + png + "' >/dev/null -o", "profiled.heic");
@@ -76,6 +77,7 @@ TEST_F(IccProfilesTest, EmbeddedProfilesBecomeSrgb) {
       int Tolerance;
     } cases[] = {
         {png, converted, 1},
+        {palette, ConvertedByMagick(palette), 1},
         {FileMadeBy(embed + " -compress none", "profiled.tif"), converted, 1},
         {FileMadeBy(embed + " -define webp:lossless=true", "profiled.webp"), converted, 1},
         {FileMadeBy(">/dev/null 2>&1 avifenc -l --icc '" + profile + "' '" + png + "'", "profiled.avif"), converted, 1},
