@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "formats/FormatRegistration.h"
+#include "support/MeasuredConversion.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::test {
@@ -73,21 +74,6 @@ TEST(ConvertTest, QualityOption) {
   EXPECT_EQ(ReadFile(jpeg), ReadFile(CjpegOfRose(35)));
 }
 
-// The peak resident memory of one conversion, in bytes.
-long ConversionPeakBytes(const std::string& input, const std::string& output) {
-  const pid_t child = fork();
-  if (child == 0) {
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 2);
-    execl(KOLBRIX_CONVERT, KOLBRIX_CONVERT, input.c_str(), output.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return usage.ru_maxrss * 1024L;
-}
-
 // A picture converted to JPEG from a format read by rows costs a strip of it, not the picture,
 // and makes the file cjpeg makes of the same pixels.
 TEST(ConvertTest, ALargePictureIsConvertedToJpegHoldingAStrip) {
@@ -95,10 +81,11 @@ TEST(ConvertTest, ALargePictureIsConvertedToJpegHoldingAStrip) {
   ASSERT_EQ(test::Run("/usr/bin/convert -size 4000x3000 -depth 8 gradient:navy-orange " + large), 0);
   ASSERT_EQ(test::Run("/usr/bin/convert -size 40x30 -depth 8 gradient:navy-orange " + small), 0);
   const std::string jpeg = TempPath("large.jpg");
-  const long largePeak = ConversionPeakBytes(large, jpeg);
-  const long smallPeak = ConversionPeakBytes(small, TempPath("small.jpg"));
-  ASSERT_GT(largePeak, 0);
-  ASSERT_GT(smallPeak, 0);
+  const TMeasuredRun largeRun = RunMeasuredConverter({large, jpeg});
+  const TMeasuredRun smallRun = RunMeasuredConverter({small, TempPath("small.jpg")});
+  ASSERT_EQ(largeRun.Status, 0);
+  ASSERT_EQ(smallRun.Status, 0);
+  const long largePeak = largeRun.PeakBytes(), smallPeak = smallRun.PeakBytes();
   EXPECT_LT(largePeak - smallPeak, 4000L * 3000 * 3 / 4) << largePeak << " against " << smallPeak;
 
   const std::string cjpeg = TempPath("large-cjpeg.jpg");

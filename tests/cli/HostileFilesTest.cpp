@@ -13,45 +13,14 @@
 #include <vector>
 
 #include "support/CraftedFiles.h"
+#include "support/MeasuredConversion.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::test {
 namespace {
 
-struct TRun {
-  int Status = -1;
-  long PeakKilobytes = 0;
-};
-
-// Runs the converter with args in a child process, measured by its own peak memory. The
-// sanitizer keeps no freed memory aside, so that what is freed can be taken again as without it.
-TRun RunConverter(const std::vector<std::string>& args) {
-  std::vector<char*> argv = {const_cast<char*>(KOLBRIX_CONVERT)};
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  const char* sanitizer = std::getenv("ASAN_OPTIONS");
-  const std::string options = std::string(sanitizer ? sanitizer : "") + ":quarantine_size_mb=0";
-  const pid_t child = fork();
-  if (child == 0) {
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDOUT_FILENO);
-    dup2(quiet, STDERR_FILENO);
-    setenv("ASAN_OPTIONS", options.c_str(), 1);
-    execv(KOLBRIX_CONVERT, argv.data());
-    _exit(127);
-  }
-  TRun run;
-  rusage usage{};
-  int status = 0;
-  if (wait4(child, &status, 0, &usage) == child) {
-    run.Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.PeakKilobytes = usage.ru_maxrss;
-  }
-  return run;
-}
-
 // Converts input to a bitmap file.
-TRun Convert(const std::string& input) { return RunConverter({input, TempPath("hostile-output.bmp")}); }
+TMeasuredRun Convert(const std::string& input) { return RunMeasuredConverter({input, TempPath("hostile-output.bmp")}); }
 
 std::string Crafted(const std::string& name, const std::vector<uint8_t>& bytes) {
   const std::string file = TempPath(name);
@@ -80,7 +49,7 @@ TEST(HostileFiles, TheirSmallCopiesOpen) {
 }
 
 TEST(HostileFiles, AreRefusedWithinAFewMegabytes) {
-  const TRun tiny = Convert(Crafted("hostile-tiny.jpg", CraftedJpeg(64, 32, 4, true)));
+  const TMeasuredRun tiny = Convert(Crafted("hostile-tiny.jpg", CraftedJpeg(64, 32, 4, true)));
   ASSERT_EQ(tiny.Status, 0);
   const struct {
     const char* Name;
@@ -101,7 +70,7 @@ TEST(HostileFiles, AreRefusedWithinAFewMegabytes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TRun run = Convert(c.File);
+    const TMeasuredRun run = Convert(c.File);
     EXPECT_EQ(run.Status, 1);
     EXPECT_LT(run.PeakKilobytes - tiny.PeakKilobytes, 8 * 1024);
   }
@@ -135,9 +104,9 @@ TEST(HostileFiles, ThePixelLimitIsToldAndChangedOnTheCommandLine) {
 TEST(HostileFiles, ABatchKeepsItsPicturesWithinOneLimit) {
   std::vector<std::string> batch = {"--max-pixels", "100M", "--to", "bmp", "-j", "3"};
   for (const char* name : {"share-1.jpg", "share-2.jpg", "share-3.jpg"}) batch.push_back(UniformJpeg(name, 8000));
-  const TRun one = RunConverter({batch[6], TempPath("share-alone.bmp")});
+  const TMeasuredRun one = RunMeasuredConverter({batch[6], TempPath("share-alone.bmp")});
   ASSERT_EQ(one.Status, 0);
-  const TRun shared = RunConverter(batch);
+  const TMeasuredRun shared = RunMeasuredConverter(batch);
   EXPECT_EQ(shared.Status, 0);
   EXPECT_LT(shared.PeakKilobytes, one.PeakKilobytes + 32 * 1024);
   for (const char* name : {"share-1.bmp", "share-2.bmp", "share-3.bmp"})

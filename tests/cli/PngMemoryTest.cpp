@@ -1,43 +1,21 @@
 // Large PNG pictures convert within little more memory than their own pixels: the reader
 // inflates rows straight into the picture, the writer holds a few compressed segments.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <string>
 #include <vector>
 
+#include "support/MeasuredConversion.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::test {
 namespace {
 
-// The peak memory of the converter run as a child process on one file, in bytes; -1 when it fails.
-// The child runs on four processors, as the writer's memory grows by a little with each thread.
+// The peak memory of the converter run on one file on four processors, in bytes; -1 when it fails.
 long ConversionPeakBytes(const std::string& input, const std::string& output) {
-  const pid_t child = fork();
-  if (child == 0) {
-    cpu_set_t four;
-    CPU_ZERO(&four);
-    for (int cpu = 0, added = 0; cpu < CPU_SETSIZE && added < 4; ++cpu)
-      if (cpu_set_t all; sched_getaffinity(0, sizeof all, &all) == 0 && CPU_ISSET(cpu, &all)) {
-        CPU_SET(cpu, &four);
-        ++added;
-      }
-    sched_setaffinity(0, sizeof four, &four);
-    const int quiet = open("/dev/null", O_WRONLY);
-    dup2(quiet, STDERR_FILENO);
-    execl(KOLBRIX_CONVERT, KOLBRIX_CONVERT, input.c_str(), output.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  rusage usage{};
-  int status = 0;
-  if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return usage.ru_maxrss * 1024;
+  const TMeasuredRun run = RunMeasuredConverter({input, output}, 4);
+  return run.Status == 0 ? run.PeakBytes() : -1;
 }
 
 void AppendChunk(std::vector<uint8_t>& file, const char* name, const std::vector<uint8_t>& data) {
