@@ -91,19 +91,14 @@ TPalette PaletteFor(const TPsdHeader& h, const std::array<uint8_t, 768>& table) 
   return GreyPalette(256);
 }
 
-// The planes of the channels used, one after the other, each height rows of RowBytes bytes;
-// rows the data does not fill stay black.
-std::vector<uint8_t> ReadPlanes(TStream& stream, const TPsdHeader& h, uint16_t compression) {
-  const size_t rowBytes = h.RowBytes();
-  const uint64_t rows = uint64_t{h.Height} * h.ChannelsUsed();
-  const uint64_t size = CheckedMul(rowBytes, rows);
-  if (compression == 0) {
-    if (size > static_cast<uint64_t>(stream.Remaining())) throw EReadError();
-    std::vector<uint8_t> planes(size);
-    stream.ReadBuffer(planes.data(), static_cast<int64_t>(size));
-    return planes;
-  }
+// The bytes of the planes of the channels used, unpacked.
+uint64_t PlanesSize(const TPsdHeader& h) { return CheckedMul(h.RowBytes(), uint64_t{h.Height} * h.ChannelsUsed()); }
+
+// The packed length of every row of the channels used, checked against the data that follows and
+// the most that PackBits data can unpack to.
+std::vector<uint32_t> ReadRowCounts(TStream& stream, const TPsdHeader& h, uint16_t compression) {
   if (compression != 1) throw Exception("PSD: unsupported compression");
+  const uint64_t rows = uint64_t{h.Height} * h.ChannelsUsed();
   const uint64_t tableBytes = CheckedMul(2, uint64_t{h.Height} * h.Channels);
   if (tableBytes > static_cast<uint64_t>(stream.Remaining())) throw EReadError();
   std::vector<uint32_t> counts(rows);
@@ -111,7 +106,32 @@ std::vector<uint8_t> ReadPlanes(TStream& stream, const TPsdHeader& h, uint16_t c
   for (uint32_t& count : counts) packedSize += count = stream.ReadUInt16BE();
   Skip(stream, static_cast<uint32_t>(tableBytes - 2 * rows));
   if (packedSize > static_cast<uint64_t>(stream.Remaining())) throw EReadError();
-  if (size > CheckedMul(packedSize, kMaxPackBitsRatio) + rows) throw Exception("PSD: image larger than its data");
+  if (PlanesSize(h) > CheckedMul(packedSize, kMaxPackBitsRatio) + rows)
+    throw Exception("PSD: image larger than its data");
+  return counts;
+}
+
+// The image resources and the layers, which the picture does not need.
+void SkipResourcesAndLayers(TStream& stream) {
+  Skip(stream, stream.ReadUInt32BE());  // image resources
+  Skip(stream, stream.ReadUInt32BE());  // layers and masks
+}
+
+// The planes of the channels used, one after the other, each height rows of RowBytes bytes;
+// rows the data does not fill stay black.
+std::vector<uint8_t> ReadPlanes(TStream& stream, const TPsdHeader& h, uint16_t compression) {
+  const size_t rowBytes = h.RowBytes();
+  const uint64_t rows = uint64_t{h.Height} * h.ChannelsUsed();
+  const uint64_t size = PlanesSize(h);
+  if (compression == 0) {
+    if (size > static_cast<uint64_t>(stream.Remaining())) throw EReadError();
+    std::vector<uint8_t> planes(size);
+    stream.ReadBuffer(planes.data(), static_cast<int64_t>(size));
+    return planes;
+  }
+  const std::vector<uint32_t> counts = ReadRowCounts(stream, h, compression);
+  uint64_t packedSize = 0;
+  for (const uint32_t count : counts) packedSize += count;
   std::vector<uint8_t> packed(packedSize), planes(size);
   stream.ReadBuffer(packed.data(), static_cast<int64_t>(packedSize));
   TPackbitsRLE decoder;
@@ -190,8 +210,7 @@ void TPSDGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   colorTable_.fill(0);
   stream.ReadBuffer(colorTable_.data(), tableBytes);
   Skip(stream, colorDataLength - tableBytes);
-  Skip(stream, stream.ReadUInt32BE());  // image resources
-  Skip(stream, stream.ReadUInt32BE());  // layers and masks
+  SkipResourcesAndLayers(stream);
   const uint16_t compression = stream.ReadUInt16BE();
   const std::vector<uint8_t> planes = ReadPlanes(stream, header, compression);
 
@@ -202,6 +221,22 @@ void TPSDGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   const TSampleReader sample{planes.data(), header.RowBytes() * header.Height, header.RowBytes(), header.SampleBytes()};
   for (uint32_t y = 0; y < header.Height; ++y) StoreRow(header, sample, y, ScanLine(static_cast<int>(y)));
   Changed();
+}
+
+TImageFacts ReadPsdFacts(TStream& stream) {
+  const TPsdHeader header = ReadHeader(stream);
+  CheckSupported(header);
+  Skip(stream, stream.ReadUInt32BE());  // colour data
+  SkipResourcesAndLayers(stream);
+  const uint16_t compression = stream.ReadUInt16BE();
+  if (compression == 0) {
+    if (PlanesSize(header) > static_cast<uint64_t>(stream.Remaining())) throw EReadError();
+  } else {
+    ReadRowCounts(stream, header, compression);
+  }
+  return {.Width = static_cast<int>(header.Width),
+          .Height = static_cast<int>(header.Height),
+          .BitsPerPixel = header.Depth * header.Channels};
 }
 
 }  // namespace kolbrix::formats

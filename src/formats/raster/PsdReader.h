@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -22,5 +23,9 @@ class TPSDGraphic : public TBitmap {
   // 256 red, then 256 green, then 256 blue values of an indexed file.
   std::array<uint8_t, 768> colorTable_{};
 };
+
+// A Photoshop file's size and depth (every channel's samples together) from its header, refused
+// where a decode refuses the header or finds too few bytes for the merged image.
+TImageFacts ReadPsdFacts(TStream& stream);
 
 }  // namespace kolbrix::formats

@@ -50,6 +50,7 @@ const TFormatDescriptor& PsdFormat() {
   static const TFormatDescriptor format{.Name = "Photoshop",
                                         .Extensions = kPsdExtensions,
                                         .GraphicClass = TPSDGraphic::ClassInfo,
+                                        .ReadFacts = ReadPsdFacts,
                                         .DialogCaption = " Images Adobe Photoshop (*.PSD)"};
   return format;
 }
