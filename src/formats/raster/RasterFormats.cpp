@@ -36,7 +36,7 @@ constexpr TFormatExtension kPortableMapExtensions[] = {
 
 const TFormatDescriptor& SgiFormat() {
   static const TFormatDescriptor format{
-      .Name = "SGI", .Extensions = kSgiExtensions, .GraphicClass = TSGIGraphic::ClassInfo};
+      .Name = "SGI", .Extensions = kSgiExtensions, .GraphicClass = TSGIGraphic::ClassInfo, .ReadFacts = ReadSgiFacts};
   return format;
 }
 

@@ -30,7 +30,7 @@ struct TSgiHeader {
   int Channels = 0;
 };
 
-TSgiHeader ReadHeader(TMemoryStream& file) {
+TSgiHeader ReadHeader(TStream& file) {
   if (file.Size() < kHeaderSize) throw EReadError();
   if (file.ReadUInt16BE() != kSgiMagic) throw Exception(kNotSgi);
   TSgiHeader header;
@@ -49,18 +49,65 @@ TSgiHeader ReadHeader(TMemoryStream& file) {
 // Red, green, blue and alpha for 3 and 4 channels; otherwise the first channel as grey.
 int ChannelsShown(int channels) { return channels == 3 || channels == 4 ? channels : 1; }
 
+// The offsets and lengths of every row of the channels shown, from the tables after the header.
+struct TRowTables {
+  std::vector<uint32_t> Starts;
+  std::vector<uint32_t> Lengths;
+};
+
+// Rows may share their bytes (some writers store equal rows once), but shared bytes fill no
+// more than one of the rows: above 4096 x 4096 pixels, the bytes all rows cover together, each
+// counted once, must be packets enough for every sample of the picture.
+void RefuseRowsSharingTooFewBytes(const TSgiHeader& header, const TRowTables& tables) {
+  constexpr uint64_t kMostPixelsOfSharedRows = uint64_t{4096} * 4096;
+  const uint64_t pixels = uint64_t{static_cast<uint32_t>(header.Width)} * static_cast<uint32_t>(header.Height);
+  if (pixels <= kMostPixelsOfSharedRows) return;
+  std::vector<TByteStretch> stretches;
+  stretches.reserve(tables.Starts.size());
+  for (size_t k = 0; k < tables.Starts.size(); ++k) stretches.push_back({tables.Starts[k], tables.Lengths[k]});
+  const uint64_t packets = CoveredBytes(std::move(stretches)) / header.BytesPerChannel / 2;
+  if (CheckedMul(pixels, static_cast<uint64_t>(ChannelsShown(header.Channels))) > packets * kMaxRunLength)
+    throw Exception(kNotSgi);
+}
+
+// Each row lies inside the file and is long enough to fill the picture's width, so the picture is
+// no bigger than the file allows.
+TRowTables ReadRowTables(TStream& file, const TSgiHeader& header) {
+  const uint64_t entries = CheckedMul(header.Height, header.Channels);
+  const uint64_t tablesEnd = CheckedAdd(kHeaderSize, CheckedMul(entries, 8));
+  const uint64_t fileSize = static_cast<uint64_t>(file.Size());
+  if (tablesEnd > fileSize) throw EReadError();
+  const size_t used = static_cast<size_t>(header.Height) * ChannelsShown(header.Channels);
+  TRowTables tables{std::vector<uint32_t>(used), std::vector<uint32_t>(used)};
+  file.SetPosition(kHeaderSize);
+  for (uint32_t& start : tables.Starts) start = file.ReadUInt32BE() & 0x3FFFFFFF;
+  file.SetPosition(kHeaderSize + static_cast<int64_t>(entries) * 4);
+  for (uint32_t& length : tables.Lengths) length = file.ReadUInt32BE() & 0x3FFFFFFF;
+  for (size_t k = 0; k < used; ++k) {
+    if (static_cast<uint64_t>(tables.Starts[k]) + tables.Lengths[k] > fileSize) throw EReadError();
+    const uint64_t packets = tables.Lengths[k] / header.BytesPerChannel / 2;
+    if (packets * kMaxRunLength < static_cast<uint64_t>(header.Width)) throw Exception(kNotSgi);
+  }
+  RefuseRowsSharingTooFewBytes(header, tables);
+  return tables;
+}
+
+// A verbatim file holds every sample of the channels shown.
+void CheckVerbatimSize(TStream& file, const TSgiHeader& header) {
+  const uint64_t rowBytes = CheckedMul(header.Width, header.BytesPerChannel);
+  const uint64_t pixelBytes = CheckedMul(CheckedMul(rowBytes, header.Height), ChannelsShown(header.Channels));
+  if (CheckedAdd(kHeaderSize, pixelBytes) > static_cast<uint64_t>(file.Size())) throw EReadError();
+}
+
 // Gives each channel row of the picture as one byte per sample, checked against the file.
 class TChannelRows {
  public:
   TChannelRows(TMemoryStream& file, const TSgiHeader& header)
       : file_(file), header_(header), shown_(ChannelsShown(header.Channels)), decoder_(header.BytesPerChannel) {
-    const uint64_t rowBytes = CheckedMul(header.Width, header.BytesPerChannel);
-    if (header.Storage == kVerbatim) {
-      const uint64_t pixelBytes = CheckedMul(CheckedMul(rowBytes, header.Height), shown_);
-      if (CheckedAdd(kHeaderSize, pixelBytes) > static_cast<uint64_t>(file.Size())) throw EReadError();
-    } else {
-      ReadRowTables();
-    }
+    if (header.Storage == kVerbatim)
+      CheckVerbatimSize(file, header);
+    else
+      tables_ = ReadRowTables(file, header);
     if (header.Storage == kRunLength || header.BytesPerChannel != 1)
       samples_.resize(static_cast<size_t>(header.Width) * shown_);
   }
@@ -77,55 +124,19 @@ class TChannelRows {
       for (size_t x = 0; x < width; ++x) target[x] = packed[2 * x];  // the high byte
       return target;
     }
-    const uint8_t* source = memory + starts_[index];
+    const uint8_t* source = memory + tables_.Starts[index];
     uint8_t* target = samples_.data() + channel * width;
     std::memset(target, 0, width);
-    decoder_.ExpandBlock(source, target, lengths_[index], width);
+    decoder_.ExpandBlock(source, target, tables_.Lengths[index], width);
     return target;
   }
 
  private:
-  // The offsets and lengths of every row of the channels shown; each row lies inside the file and
-  // is long enough to fill the picture's width, so the picture is no bigger than the file allows.
-  void ReadRowTables() {
-    const uint64_t entries = CheckedMul(header_.Height, header_.Channels);
-    const uint64_t tablesEnd = CheckedAdd(kHeaderSize, CheckedMul(entries, 8));
-    if (tablesEnd > static_cast<uint64_t>(file_.Size())) throw EReadError();
-    const size_t used = static_cast<size_t>(header_.Height) * shown_;
-    starts_.resize(used);
-    lengths_.resize(used);
-    file_.SetPosition(kHeaderSize);
-    for (uint32_t& start : starts_) start = file_.ReadUInt32BE() & 0x3FFFFFFF;
-    file_.SetPosition(kHeaderSize + static_cast<int64_t>(entries) * 4);
-    for (uint32_t& length : lengths_) length = file_.ReadUInt32BE() & 0x3FFFFFFF;
-    for (size_t k = 0; k < used; ++k) {
-      if (static_cast<uint64_t>(starts_[k]) + lengths_[k] > static_cast<uint64_t>(file_.Size())) throw EReadError();
-      const uint64_t packets = lengths_[k] / header_.BytesPerChannel / 2;
-      if (packets * kMaxRunLength < static_cast<uint64_t>(header_.Width)) throw Exception(kNotSgi);
-    }
-    RefuseRowsSharingTooFewBytes();
-  }
-
-  // Rows may share their bytes (some writers store equal rows once), but shared bytes fill no
-  // more than one of the rows: above 4096 x 4096 pixels, the bytes all rows cover together, each
-  // counted once, must be packets enough for every sample of the picture.
-  void RefuseRowsSharingTooFewBytes() const {
-    constexpr uint64_t kMostPixelsOfSharedRows = uint64_t{4096} * 4096;
-    const uint64_t pixels = uint64_t{static_cast<uint32_t>(header_.Width)} * static_cast<uint32_t>(header_.Height);
-    if (pixels <= kMostPixelsOfSharedRows) return;
-    std::vector<TByteStretch> stretches;
-    stretches.reserve(starts_.size());
-    for (size_t k = 0; k < starts_.size(); ++k) stretches.push_back({starts_[k], lengths_[k]});
-    const uint64_t packets = CoveredBytes(std::move(stretches)) / header_.BytesPerChannel / 2;
-    if (CheckedMul(pixels, static_cast<uint64_t>(shown_)) > packets * kMaxRunLength) throw Exception(kNotSgi);
-  }
-
   TMemoryStream& file_;
   const TSgiHeader& header_;
   const int shown_;
   TSGIRLE decoder_;
-  std::vector<uint32_t> starts_;
-  std::vector<uint32_t> lengths_;
+  TRowTables tables_;
   std::vector<uint8_t> samples_;
 };
 
@@ -166,6 +177,16 @@ void TSGIGraphic::ReadStream(TStream& stream, const TReadContext& context) {
       if (alpha) line[3] = alpha[x];
     }
   }
+}
+
+TImageFacts ReadSgiFacts(TStream& stream) {
+  const TSgiHeader header = ReadHeader(stream);
+  if (header.Storage == kVerbatim)
+    CheckVerbatimSize(stream, header);
+  else
+    ReadRowTables(stream, header);
+  CheckFactsSize(header.Width, header.Height);
+  return {.Width = header.Width, .Height = header.Height, .BitsPerPixel = 8 * header.BytesPerChannel * header.Channels};
 }
 
 }  // namespace kolbrix::formats

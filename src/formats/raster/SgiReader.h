@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -13,5 +14,9 @@ class TSGIGraphic : public TBitmap {
  protected:
   void ReadStream(TStream& stream, const TReadContext& context) override;
 };
+
+// An SGI picture's size and depth (every channel's samples together) from its header and its row
+// tables, refused where a decode refuses them.
+TImageFacts ReadSgiFacts(TStream& stream);
 
 }  // namespace kolbrix::formats

@@ -59,6 +59,9 @@ const struct {
     {"rgb.tga", "-type TrueColor", "", 24},
     {"rle.tga", "-type TrueColorAlpha -compress RLE", "", 32},
     {"palette.tga", "-colors 40 -type Palette", "", 8},
+    {"rgb.sgi", "-type TrueColor", "", 24},
+    {"rle.sgi", "-type TrueColorAlpha -compress RLE", "", 32},
+    {"grey.sgi", "-colorspace Gray -depth 16", "", 16},
     {"rgb.psd", "-type TrueColor", "", 24},
     {"grey.psd", "-colorspace Gray -depth 16", "", 16},
     {"lossy.webp", "-quality 70", "", 24},
@@ -117,6 +120,7 @@ TEST(ImageFactsTest, RefusesBrokenHeaders) {
                   std::string(60, '\0') + "\xc1\x01"s},                                 // more rows than the data gives
       {"tga", "\0\0\x02\0\0\0\0\0\0\0\0\0\x04\0\x04\0\x18\0"s + std::string(47, 'x')},  // a byte short
       {"tga", "\0\0\x0a\0\0\0\0\0\0\0\0\0\xff\x0f\xff\x0f\x18\0\x81"s},                 // runs too few
+      {"sgi", "\x01\xda\0\x01\0\x03\0\x04\0\x04\0\x03"s + std::string(500, '\0')},      // no tables
       {"psd", "8BPS\0\x01\0\0\0\0\0\0\0\x03\0\0\0\x04\0\0\0\x04\0\x08\0\x03"s + std::string(14, '\0')},  // no pixels
       {"webp", "RIFF\x20\0\0\0WEBPVP8 "s},                                        // ends in the first chunk
       {"tif", "II*\0\x08\0\0\0\x01\0\0\x01\x03\0\x01\0\0\0\x10\0\0\0\0\0\0\0"s},  // width only
