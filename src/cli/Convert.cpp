@@ -12,6 +12,7 @@
 #include "cli/EffectOptions.h"
 #include "cli/FileConversion.h"
 #include "cli/ImageFiles.h"
+#include "cli/InfoReport.h"
 #include "cli/OptionTable.h"
 #include "cli/OutputWriters.h"
 #include "cli/StandardStreams.h"
@@ -37,7 +38,7 @@ struct TConvertRun {
   TConversionRequest Request;
   TBatchRequest Batch;
   std::string Format;  // the writer of "-" as OUTPUT
-  bool Info = false, Many = false, ThreadsGiven = false;
+  bool Info = false, Json = false, Many = false, ThreadsGiven = false;
 };
 
 std::function<std::string(const std::string&)> Flag(bool& flag) {
@@ -60,6 +61,7 @@ std::vector<TOption> ConvertOptions(TConvertRun& run) {
   };
   return {
       {"info", 0, "", Tr("print FILE: FORMAT WIDTHxHEIGHT, BITS bits per pixel for each FILE"), Flag(run.Info)},
+      {"json", 0, "", Tr("with --info, print each FILE's facts as one JSON object per line"), Flag(run.Json)},
       {"keep-orientation", 0, "", Tr("keep the pixels as stored, not turned upright as the file's orientation says"),
        Flag(run.Request.KeepOrientation)},
       {"max-pixels", 0, "N",
@@ -121,7 +123,7 @@ void PrintUsage(FILE* out) {
       "                  [--crop WxH+X+Y] [--apply METHOD[=ARGS] | --rotate 90|180|270|-90 | --mirror lr|tb]...\n"
       "                  [--resize SIZE] INPUT OUTPUT\n"
       "  kolbrix-convert [options] --to EXT [--out DIR] [-j N] FILE...\n"
-      "  kolbrix-convert --info FILE...\n"
+      "  kolbrix-convert --info [--json] FILE...\n"
       "\n",
       Tr("Usage:"), WriterSettingsSynopsis().c_str());
   std::fprintf(out,
@@ -157,21 +159,6 @@ std::optional<int> PrintDocument(const std::vector<std::string>& args) {
                                  .Summary = Tr("convert pictures between image formats, with the viewer's effects"),
                                  .PrintUsage = PrintUsage,
                                  .OptionTables = {ConvertOptions(run), WriterSettingOptions(run.Request.Options)}});
-}
-
-int Info(const std::vector<std::string>& files) {
-  int status = kExitOk;
-  for (const std::string& file : files) {
-    try {
-      std::string warning;
-      const std::string facts = DescribeImageFile(file, warning);
-      if (!warning.empty()) FileWarning(file, warning);
-      std::printf("%s: %s\n", file.c_str(), facts.c_str());
-    } catch (const std::exception& e) {
-      status = FileFailed(file, e.what());
-    }
-  }
-  return status;
 }
 
 // The file a conversion reads: INPUT, or standard input's content in a temporary file.
@@ -244,8 +231,9 @@ int Main(int argc, char** argv) {
   if (!line.Error.empty()) return UsageError(line.Error);
   if (run.Info) {
     if (line.Operands.empty()) return UsageError(Tr("--info needs at least one file"));
-    return Info(line.Operands);
+    return PrintInfo(line.Operands, run.Json);
   }
+  if (run.Json) return UsageError(Tr("--json goes with --info"));
   if (run.Many) {
     if (run.Batch.Extension.empty()) return UsageError(Tr("--out and -j need --to EXT"));
     run.Batch.Inputs = std::move(line.Operands);

@@ -22,9 +22,9 @@ std::string ContentWarning(const std::string& contentExtension, const std::strin
                     std::string(format->Name).c_str(), ExtensionOf(fileName).c_str());
 }
 
-std::string DescribeFacts(const TFormatDescriptor& format, const std::string& fileName) {
+TFileFacts FactsOf(const TFormatDescriptor& format, const std::string& fileName) {
   TFileStream stream(fileName, fmOpenRead);
-  return DescribeImage(format.Name, format.ReadFacts(stream));
+  return {std::string(format.Name), format.ReadFacts(stream)};
 }
 
 }  // namespace
@@ -57,18 +57,18 @@ std::string ContentWarning(const TPicture& picture, const std::string& fileName)
   return ContentWarning(picture.ContentExtension(), fileName);
 }
 
-std::string DescribeImageFile(const std::string& fileName, std::string& warning) {
+TFileFacts ReadFileFacts(const std::string& fileName, std::string& warning) {
   const TFormatDescriptor* format = FindFileFormat(ExtensionOf(fileName));
   if (format && format->ReadFacts) {
     try {
-      return DescribeFacts(*format, fileName);
+      return FactsOf(*format, fileName);
     } catch (const Exception&) {
       const std::string content = ExtensionOfFileContent(fileName);
       const TFormatDescriptor* contentFormat = FindFileFormat(content);
       if (!contentFormat || contentFormat == format) throw;
       if (contentFormat->ReadFacts) {
         warning = ContentWarning(content, fileName);
-        return DescribeFacts(*contentFormat, fileName);
+        return FactsOf(*contentFormat, fileName);
       }
     }
   }
@@ -77,11 +77,13 @@ std::string DescribeImageFile(const std::string& fileName, std::string& warning)
   LoadImageFile(fileName, picture, DefaultReadContext());
   warning = ContentWarning(picture, fileName);
   if (!picture.ContentExtension().empty()) format = FindFileFormat(picture.ContentExtension());
-  const std::unique_ptr<TBitmap> pixels = PixelsOf(*picture.Graphic());
-  const std::string_view name = format ? format->Name : picture.Graphic()->ClassName();
-  return DescribeImage(
-      name,
-      {.Width = picture.Width(), .Height = picture.Height(), .BitsPerPixel = BitsOfPixelFormat(pixels->PixelFormat())});
+  const TGraphic& graphic = *picture.Graphic();
+  const std::unique_ptr<TBitmap> pixels = PixelsOf(graphic);
+  return {std::string(format ? format->Name : graphic.ClassName()),
+          {.Width = picture.Width(),
+           .Height = picture.Height(),
+           .BitsPerPixel = BitsOfPixelFormat(pixels->PixelFormat()),
+           .Orientation = graphic.Orientation()}};
 }
 
 }  // namespace kolbrix::cli

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 #include "formats/core/Picture.h"
 
 namespace kolbrix::cli {
@@ -21,9 +22,13 @@ void LoadImageFile(const std::string& fileName, formats::TPicture& picture, cons
 // empty where it does not.
 std::string ContentWarning(const formats::TPicture& picture, const std::string& fileName);
 
-// "PNG 640x480, 24 bits per pixel": what the file holds, from its header where its format
-// can tell from there, else from a decode; a file whose name lies is told as its content is,
-// with warning set to say so.
-std::string DescribeImageFile(const std::string& fileName, std::string& warning);
+// What a file holds: the name of its format and its facts, from its header where its format can
+// tell from there, else from a decode; a file whose name lies is told as its content is, with
+// warning set to say so.
+struct TFileFacts {
+  std::string Format;
+  formats::TImageFacts Facts;
+};
+TFileFacts ReadFileFacts(const std::string& fileName, std::string& warning);
 
 }  // namespace kolbrix::cli

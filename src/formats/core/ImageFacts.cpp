@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "formats/core/Exceptions.h"
+#include "formats/core/Translation.h"
 
 namespace kolbrix::formats {
 
@@ -27,8 +28,12 @@ int BitsOfPixelFormat(TPixelFormat format) {
 
 std::string DescribeImage(std::string_view formatName, const TImageFacts& facts) {
   std::string text = std::string(formatName) + " " + std::to_string(facts.Width) + "x" + std::to_string(facts.Height);
-  if (facts.BitsPerPixel > 0) text += ", " + std::to_string(facts.BitsPerPixel) + " bits per pixel";
-  if (facts.Frames > 1) text += ", " + std::to_string(facts.Frames) + " frames";
+  if (facts.BitsPerPixel > 0)
+    text += FormatText(
+        TrPlural(", %d bit per pixel", ", %d bits per pixel", static_cast<unsigned long>(facts.BitsPerPixel)),
+        facts.BitsPerPixel);
+  if (facts.Frames > 1)
+    text += FormatText(TrPlural(", %d frame", ", %d frames", static_cast<unsigned long>(facts.Frames)), facts.Frames);
   return text;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "formats/core/Bitmap.h"
@@ -14,6 +15,9 @@ struct TImageFacts {
   int Height = 0;
   int BitsPerPixel = 0;  // as stored in the file, every channel and the alpha together
   int Frames = 1;        // frames or pages
+  // What the readers that look for them found; nothing where the header is not read that far.
+  std::optional<int> Orientation{};  // EXIF, 1 (as stored) to 8
+  std::optional<bool> Profile{};     // an embedded ICC profile
 };
 
 // Reads a file's facts from its header; raises EInvalidGraphic when the header is not one of the

@@ -1,5 +1,9 @@
 #include "formats/jpeg/JpegFacts.h"
 
+#include <cstring>
+#include <vector>
+
+#include "formats/codecs/ExifOrientation.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Streams.h"
 
@@ -36,10 +40,23 @@ bool StartsFrame(uint8_t code) { return code >= 0xC0 && code <= 0xCF && code != 
 // Markers without a length.
 bool StandsAlone(uint8_t code) { return code == 0x01 || (code >= 0xD0 && code <= 0xD7); }
 
+bool Starts(const std::vector<uint8_t>& data, const char* signature, size_t length) {
+  return data.size() >= length && std::memcmp(data.data(), signature, length) == 0;
+}
+
+// Notes what an application segment before the frame tells: the EXIF orientation (APP1) or an
+// ICC profile (APP2). Both come before the frame in the files cameras and editors write.
+void ReadApplicationSegment(uint8_t code, const std::vector<uint8_t>& data, TImageFacts& facts) {
+  if (code == 0xE1 && Starts(data, "Exif\0\0", 6) && !facts.Orientation)
+    facts.Orientation = ExifOrientation(data.data(), data.size());
+  if (code == 0xE2 && Starts(data, "ICC_PROFILE\0", 12)) facts.Profile = true;
+}
+
 }  // namespace
 
 TImageFacts ReadJpegFacts(TStream& stream) {
   if (NextMarker(stream) != 0xD8) Invalid();
+  TImageFacts facts;
   for (;;) {
     const uint8_t code = NextMarker(stream);
     if (code == 0xD9 || code == 0xDA) Invalid();  // the end or the scan before any frame
@@ -54,10 +71,21 @@ TImageFacts ReadJpegFacts(TStream& stream) {
       const int components = NextByte(stream);
       CheckFactsSize(width, height);
       if (components < 1 || components > 4) Invalid();
-      return {.Width = width, .Height = height, .BitsPerPixel = precision * components};
+      facts.Width = width;
+      facts.Height = height;
+      facts.BitsPerPixel = precision * components;
+      facts.Orientation = facts.Orientation.value_or(1);
+      facts.Profile = facts.Profile.value_or(false);
+      return facts;
     }
     if (length - 2 > stream.Remaining()) Invalid();
-    stream.Seek(length - 2, soCurrent);
+    if (code == 0xE1 || code == 0xE2) {
+      std::vector<uint8_t> data(static_cast<size_t>(length - 2));
+      if (stream.Read(data.data(), static_cast<int64_t>(data.size())) != static_cast<int64_t>(data.size())) Invalid();
+      ReadApplicationSegment(code, data, facts);
+    } else {
+      stream.Seek(length - 2, soCurrent);
+    }
   }
 }
 
