@@ -6,6 +6,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 
+#include "formats/core/Translation.h"
 #include "platform/MessageDialogs.h"
 #include "platform/ProgramWindow.h"
 
@@ -37,6 +38,8 @@ void TApplication::SetTitle(const QString& title) {
 }
 
 void TApplication::LoadFrenchDialogTexts() {
+  // The texts the windows share with the command-line tools too.
+  formats::SpeakFrench();
   if (qtTranslator_.load(QStringLiteral("qtbase_fr"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
     installTranslator(&qtTranslator_);
 }

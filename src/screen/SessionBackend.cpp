@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/core/Translation.h"
 #include "screen/core/CaptureErrors.h"
 #include "screen/core/DesktopSession.h"
 #include "screen/core/WaylandSession.h"
@@ -34,9 +35,6 @@ const TBackend kBackends[] = {
     {"x11", x11::OpenSession, false},
 };
 
-const char* const kNoSession = "La capture d'écran ne trouve aucune session de bureau.";
-const char* const kNotPossible = "La capture d'écran n'est pas possible dans cette session : ";
-
 // The screen of a session without a backend: every use says why there is nothing to capture.
 class TUnavailableCapture : public TScreenCapture {
  public:
@@ -60,11 +58,15 @@ TOpenedSession OpenThrough(const TBackend& backend, bool forced) {
   try {
     if (std::unique_ptr<TDesktopSession> desktop = backend.Open(forced)) return {std::move(desktop), {}};
   } catch (const formats::Exception& error) {
-    return {nullptr, backend.Wayland && forced ? kNotPossible + error.Message() + "." : error.Message()};
+    return {nullptr, backend.Wayland && forced
+                         ? formats::FormatText(formats::Tr("Screen capture is not possible in this session: %s."),
+                                               error.Message().c_str())
+                         : error.Message()};
   }
   if (!forced) return {};
-  return {nullptr, formats::FormatText("La capture d'écran par « %s » (KOLBRIX_CAPTURE) ne sert pas cette session.",
-                                       backend.Name)};
+  return {nullptr,
+          formats::FormatText(formats::Tr("Screen capture through '%s' (KOLBRIX_CAPTURE) does not serve this session."),
+                              backend.Name)};
 }
 
 TOpenedSession OpenNamed(std::string_view name) {
@@ -73,8 +75,9 @@ TOpenedSession OpenNamed(std::string_view name) {
     if (backend.Name == name) return OpenThrough(backend, true);
     known += (known.empty() ? "" : ", ") + std::string(backend.Name);
   }
-  return {nullptr, formats::FormatText("KOLBRIX_CAPTURE nomme une capture d'écran inconnue : « %.*s » (connues : %s).",
-                                       static_cast<int>(name.size()), name.data(), known.c_str())};
+  return {nullptr,
+          formats::FormatText(formats::Tr("KOLBRIX_CAPTURE names an unknown screen capture: '%1$s' (known: %2$s)."),
+                              std::string(name).c_str(), known.c_str())};
 }
 
 // The first backend that serves the session; without one, the first reason a backend gave, or
@@ -87,12 +90,14 @@ TOpenedSession OpenSession() {
     TOpenedSession opened = OpenThrough(backend, false);
     if (opened.Desktop) return opened;
     if (backend.Wayland && !opened.Reason.empty())
-      waylandReasons += (waylandReasons.empty() ? "" : ", et ") + opened.Reason;
+      waylandReasons += (waylandReasons.empty() ? "" : formats::Tr(", and ")) + opened.Reason;
     else if (reason.empty())
       reason = opened.Reason;
   }
-  if (InWaylandSession()) return {nullptr, kNotPossible + waylandReasons + "."};
-  return {nullptr, reason.empty() ? kNoSession : reason};
+  if (InWaylandSession())
+    return {nullptr, formats::FormatText(formats::Tr("Screen capture is not possible in this session: %s."),
+                                         waylandReasons.c_str())};
+  return {nullptr, reason.empty() ? formats::Tr("Screen capture finds no desktop session.") : reason};
 }
 
 struct TSessionBackend {

@@ -87,15 +87,15 @@ TEST(CaptureTest, FailuresExitWithOneAndSayWhy) {
   const std::string display = "DISPLAY=" + server.Display();
   const TFailure failures[] = {
       {"env -u DISPLAY", "screen " + output,
-       output + ": La capture d'écran demande une session X11 : aucun affichage X11 n'est défini (DISPLAY).\n"},
+       output + ": Screen capture needs an X11 session: no X11 display is set (DISPLAY).\n"},
       {"DISPLAY=:4095", "screen " + output,
-       output + ": La capture d'écran demande une session X11 : l'affichage X11 « :4095 » ne répond pas.\n"},
+       output + ": Screen capture needs an X11 session: the X11 display ':4095' does not answer.\n"},
       {display, "window " + output, output + ": no window is in the foreground\n"},
       {display, "screen --geometry 10x10+320+0 " + output, output + ": --geometry lies outside the captured area\n"},
       {display, "screen --geometry 100x100+2147483600+0 " + output,
        output + ": --geometry lies outside the captured area\n"},
       {"KOLBRIX_CAPTURE=gdi " + display, "screen " + output,
-       output + ": KOLBRIX_CAPTURE nomme une capture d'écran inconnue : « gdi » (connues : wlroots, portal, x11).\n"},
+       output + ": KOLBRIX_CAPTURE names an unknown screen capture: 'gdi' (known: wlroots, portal, x11).\n"},
   };
   for (const TFailure& failure : failures) {
     const TCaptureRun run = Capture(failure.Environment, failure.Arguments);

@@ -42,6 +42,7 @@ struct TLanguageCase {
   std::string Arguments;
   int Status;
   std::string English, French;  // the first line
+  std::string Environment = "";
 };
 
 std::string PathOf(const std::string& program) {
@@ -76,9 +77,18 @@ TEST(LanguageTest, OneMistakeToldInTheLanguageOfTheLocale) {
        "kolbrix-capture: le mode est screen, window ou client, pas desktop"},
       {"kolbrix-capture", "screen nowhere/shot.png", 1, "nowhere/shot.png: no such folder: nowhere",
        "nowhere/shot.png: ce dossier n'existe pas : nowhere"},
+      // The capture core's messages, which the windows say in French, follow the run too.
+      {"kolbrix-capture", "screen shot.png", 1,
+       "shot.png: Screen capture needs an X11 session: no X11 display is set (DISPLAY).",
+       "shot.png: La capture d'écran demande une session X11 : aucun affichage X11 n'est défini (DISPLAY).",
+       "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_SESSION_TYPE -u KOLBRIX_CAPTURE"},
+      {"kolbrix-capture", "screen shot.png", 1,
+       "shot.png: Screen capture is not possible in this session: no Wayland compositor answers.",
+       "shot.png: La capture d'écran n'est pas possible dans cette session : aucun compositeur Wayland ne répond.",
+       "env WAYLAND_DISPLAY=/nonexistent/wayland-0 KOLBRIX_CAPTURE=wlroots"},
   };
   for (const TLanguageCase& c : cases) {
-    const std::string command = PathOf(c.Program) + " " + c.Arguments;
+    const std::string command = c.Environment + " " + PathOf(c.Program) + " " + c.Arguments;
     SCOPED_TRACE(c.Program + " " + c.Arguments);
     const TLanguageRun english = RunIn(kEnglish, command), french = RunIn(kFrench, command);
     EXPECT_EQ(english.Status, c.Status);

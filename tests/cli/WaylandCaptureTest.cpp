@@ -57,9 +57,8 @@ TEST(WaylandCaptureTest, SaysTheActiveWindowCannotBeFoundWhereTheCompositorDoesN
     const TCaptureRun run = Capture(withoutIpc, std::string(mode) + " " + output);
     EXPECT_EQ(run.Status, 1);
     EXPECT_EQ(run.Err, output +
-                           ": la fenêtre active est introuvable dans cette session : seuls sway et Hyprland disent "
-                           "quelle fenêtre a le focus, river et les autres compositeurs wlroots ne le disent à aucun "
-                           "programme\n");
+                           ": the active window cannot be found in this session: only sway and Hyprland tell which "
+                           "window has the focus, river and the other wlroots compositors tell no program\n");
     EXPECT_FALSE(std::filesystem::exists(output));
   }
   EXPECT_EQ(Capture(withoutIpc, "screen " + output).Status, 0);
@@ -75,12 +74,12 @@ TEST(WaylandCaptureTest, SaysWhyNothingCanBeCapturedInAWaylandSessionWithoutComp
   };
   const TFailure failures[] = {
       {"env -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_SESSION_TYPE=wayland DISPLAY=:4095",
-       "La capture d'écran n'est pas possible dans cette session : aucun compositeur Wayland n'est défini "
-       "(WAYLAND_DISPLAY), et aucun bus de session D-Bus ne répond."},
+       "Screen capture is not possible in this session: no Wayland compositor is set (WAYLAND_DISPLAY), and no "
+       "D-Bus session bus answers."},
       {"env -u DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY=/nonexistent/wayland-0 KOLBRIX_CAPTURE=wlroots",
-       "La capture d'écran n'est pas possible dans cette session : aucun compositeur Wayland ne répond."},
+       "Screen capture is not possible in this session: no Wayland compositor answers."},
       {"env -u DBUS_SESSION_BUS_ADDRESS KOLBRIX_CAPTURE=portal",
-       "La capture d'écran n'est pas possible dans cette session : aucun bus de session D-Bus ne répond."},
+       "Screen capture is not possible in this session: no D-Bus session bus answers."},
   };
   for (const TFailure& failure : failures) {
     SCOPED_TRACE(failure.Environment);

@@ -23,6 +23,10 @@ const char* TrPlural(const char* singular, const char* plural, unsigned long cou
 // written the C way whatever it says.
 void SpeakTheUsersLanguage();
 
+// The windows speak French whatever the locale: from then on the texts they share with the tools
+// (the capture core's messages) are said in French, from the French catalogue itself.
+void SpeakFrench();
+
 // The folder of the catalogues, LANG/LC_MESSAGES/kolbrix.mo: the one an installed program finds
 // at ../share/locale beside its own folder, else the one of the build tree the program was built
 // in, so that a program run from its build tree speaks as installed.

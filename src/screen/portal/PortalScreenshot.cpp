@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "formats/core/Translation.h"
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngCodec.h"
 
@@ -33,7 +34,7 @@ struct TResponse {
 class TBus {
  public:
   TBus() {
-    if (sd_bus_open_user(&bus_) < 0) throw EPortalUnavailable("aucun bus de session D-Bus ne répond");
+    if (sd_bus_open_user(&bus_) < 0) throw EPortalUnavailable(formats::Tr("no D-Bus session bus answers"));
   }
   ~TBus() { sd_bus_flush_close_unref(bus_); }
   TBus(const TBus&) = delete;
@@ -67,7 +68,7 @@ bool MeansNoPortal(const sd_bus_error& error) {
                                 SD_BUS_ERROR_UNKNOWN_PROPERTY);
 }
 
-constexpr char kNoPortal[] = "aucun portail de bureau n'offre la capture d'écran";
+const char* NoPortal() { return formats::Tr("no desktop portal offers screen capture"); }
 
 // The results' "uri", the one member this program needs.
 int ReadUri(sd_bus_message* message, std::string& uri) {
@@ -98,7 +99,7 @@ int OnResponse(sd_bus_message* message, void* data, sd_bus_error*) {
 std::string RequestPath(sd_bus* bus, const std::string& token) {
   const char* unique = nullptr;
   if (sd_bus_get_unique_name(bus, &unique) < 0 || !unique || unique[0] != ':')
-    throw EPortalUnavailable("aucun bus de session D-Bus ne répond");
+    throw EPortalUnavailable(formats::Tr("no D-Bus session bus answers"));
   std::string sender = unique + 1;
   for (char& c : sender)
     if (c == '.') c = '_';
@@ -108,7 +109,7 @@ std::string RequestPath(sd_bus* bus, const std::string& token) {
 void ListenForResponse(sd_bus* bus, const std::string& path, TResponse& response, TSlot& slot) {
   if (sd_bus_match_signal(bus, &slot.Slot, kPortal, path.c_str(), "org.freedesktop.portal.Request", "Response",
                           OnResponse, &response) < 0)
-    throw EPortalUnavailable("aucun bus de session D-Bus ne répond");
+    throw EPortalUnavailable(formats::Tr("no D-Bus session bus answers"));
 }
 
 // Sends the request; returns the request path the portal answers on.
@@ -120,15 +121,16 @@ std::string SendRequest(sd_bus* bus, const std::string& token, bool interactive)
   if (r >= 0)
     r = sd_bus_message_append(call.Message, "a{sv}", 2, "handle_token", "s", token.c_str(), "interactive", "b",
                               interactive ? 1 : 0);
-  if (r < 0) throw formats::Exception("la demande au portail de bureau ne peut être formée");
+  if (r < 0) throw formats::Exception(formats::Tr("the request to the desktop portal cannot be made"));
   if (sd_bus_call(bus, call.Message, kCallTimeoutUs, &error.Error, &reply.Message) < 0) {
-    if (MeansNoPortal(error.Error)) throw EPortalUnavailable(kNoPortal);
-    throw formats::Exception(std::string("le portail de bureau a répondu : ") +
-                             (error.Error.message ? error.Error.message : "erreur inconnue"));
+    if (MeansNoPortal(error.Error)) throw EPortalUnavailable(NoPortal());
+    throw formats::Exception(
+        formats::FormatText(formats::Tr("the desktop portal answered: %s"),
+                            error.Error.message ? error.Error.message : formats::Tr("unknown error")));
   }
   const char* handle = nullptr;
   if (sd_bus_message_read(reply.Message, "o", &handle) < 0 || !handle)
-    throw formats::Exception("réponse illisible du portail de bureau");
+    throw formats::Exception(formats::Tr("unreadable answer from the desktop portal"));
   return handle;
 }
 
@@ -136,20 +138,20 @@ void WaitForResponse(sd_bus* bus, const TResponse& response, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!response.Received) {
     const int r = sd_bus_process(bus, nullptr);
-    if (r < 0) throw formats::Exception("le bus de session D-Bus s'est fermé");
+    if (r < 0) throw formats::Exception(formats::Tr("the D-Bus session bus closed"));
     if (r > 0) continue;
     const auto left =
         std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) throw formats::Exception("le portail de bureau ne répond pas");
+    if (left.count() <= 0) throw formats::Exception(formats::Tr("the desktop portal does not answer"));
     if (sd_bus_wait(bus, static_cast<uint64_t>(left.count())) < 0)
-      throw formats::Exception("le bus de session D-Bus s'est fermé");
+      throw formats::Exception(formats::Tr("the D-Bus session bus closed"));
   }
 }
 
 // file:///tmp/a%20b.png -> /tmp/a b.png
 std::string FilePath(const std::string& uri) {
   constexpr std::string_view kScheme = "file://";
-  if (!uri.starts_with(kScheme)) throw formats::Exception("le portail de bureau n'a pas donné de fichier");
+  if (!uri.starts_with(kScheme)) throw formats::Exception(formats::Tr("the desktop portal gave no file"));
   std::string path;
   for (size_t i = kScheme.size(); i < uri.size(); ++i) {
     if (uri[i] == '%' && i + 2 < uri.size() && std::isxdigit(static_cast<unsigned char>(uri[i + 1])) &&
@@ -160,7 +162,7 @@ std::string FilePath(const std::string& uri) {
       path += uri[i];
     }
   }
-  if (path.empty() || path[0] != '/') throw formats::Exception("le portail de bureau n'a pas donné de fichier");
+  if (path.empty() || path[0] != '/') throw formats::Exception(formats::Tr("the desktop portal gave no file"));
   return path;
 }
 
@@ -185,7 +187,7 @@ void ReadPicture(const std::string& path, formats::TBitmap& bitmap) {
   formats::TPNGObject png;
   png.LoadFromFile(path);
   const formats::TChunkIHDR* header = png.Header();
-  if (!header) throw formats::Exception("le portail de bureau a donné une image vide");
+  if (!header) throw formats::Exception(formats::Tr("the desktop portal gave an empty picture"));
   bitmap.Assign(header->ColorPlane());
   bitmap.SetPixelFormat(formats::pf24bit);
 }
@@ -213,7 +215,7 @@ std::string PortalUnavailable() {
     uint32_t version = 0;
     if (sd_bus_get_property_trivial(bus.Get(), kPortal, kPortalPath, kScreenshot, "version", &error.Error, 'u',
                                     &version) < 0)
-      return MeansNoPortal(error.Error) ? kNoPortal : "le portail de bureau ne répond pas";
+      return MeansNoPortal(error.Error) ? NoPortal() : formats::Tr("the desktop portal does not answer");
     return {};
   } catch (const EPortalUnavailable& e) {
     return e.what();
@@ -231,8 +233,8 @@ void TakePortalScreenshot(bool interactive, int timeoutMs, formats::TBitmap& bit
   const std::string handle = SendRequest(bus.Get(), token, interactive);
   if (handle != path) ListenForResponse(bus.Get(), handle, response, announced);
   WaitForResponse(bus.Get(), response, timeoutMs);
-  if (response.Code == 1) throw ECaptureCancelled("La capture d'écran a été annulée.");
-  if (response.Code != 0) throw ECaptureCancelled("Le bureau a refusé la capture d'écran.");
+  if (response.Code == 1) throw ECaptureCancelled(formats::Tr("The screen capture was cancelled."));
+  if (response.Code != 0) throw ECaptureCancelled(formats::Tr("The desktop refused the screen capture."));
   const TTemporaryPicture picture{FilePath(response.Uri)};
   ReadPicture(picture.Path, bitmap);
 }

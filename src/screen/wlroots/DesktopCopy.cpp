@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "formats/core/Translation.h"
 #include "screen/wlroots/ScreencopyFrame.h"
 
 namespace kolbrix::screen::wlroots {
@@ -52,7 +53,7 @@ void CopyDesktopRect(TWaylandConnection& connection, const TRect& rect, bool cur
     parts.push_back({logical, std::make_unique<TBitmap>()});
     CopyOutputFrame(connection, output, onOutput, cursor, *parts.back().Pixels);
   }
-  if (parts.empty()) throw EWaylandError("aucun écran ne montre cette partie du bureau");
+  if (parts.empty()) throw EWaylandError(formats::Tr("no output shows this part of the desktop"));
   const double scale = connection.PixelScale(rect);
   picture.Assign(TBitmap(Scaled(rect.Width(), scale), Scaled(rect.Height(), scale), formats::pf24bit));
   for (const TPart& part : parts) {

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "formats/core/Exceptions.h"
+#include "formats/core/Translation.h"
 #include "screen/wlroots/IpcSocket.h"
 #include "screen/wlroots/JsonValue.h"
 
@@ -15,7 +16,9 @@ using formats::TRect;
 
 namespace {
 
-constexpr char kNotFound[] = "la fenêtre active est introuvable dans cette session (Hyprland ne répond pas)";
+const char* NotFound() {
+  return formats::Tr("the active window cannot be found in this session (Hyprland does not answer)");
+}
 // A border no desktop draws; a larger one is a misreading.
 constexpr double kMaxBorder = 1000;
 
@@ -29,7 +32,7 @@ std::string SocketPath() {
   const std::string signature = Setting("HYPRLAND_INSTANCE_SIGNATURE");
   // A name, not a path: nothing outside Hyprland's own folders is asked.
   if (signature.empty() || signature.find('/') != std::string::npos || signature == "..")
-    throw formats::Exception(kNotFound);
+    throw formats::Exception(NotFound());
   const std::string runtime = Setting("XDG_RUNTIME_DIR");
   const std::string current = runtime + "/hypr/" + signature + "/.socket.sock";
   if (!runtime.empty() && access(current.c_str(), F_OK) == 0) return current;
@@ -38,7 +41,7 @@ std::string SocketPath() {
 
 // One request per connection: Hyprland answers and closes.
 std::string AskHyprland(std::string_view request) {
-  TIpcSocket socket(SocketPath(), kNotFound);
+  TIpcSocket socket(SocketPath(), NotFound());
   socket.Send(request.data(), request.size());
   return socket.ReceiveAll();
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "formats/core/Exceptions.h"
+#include "formats/core/Translation.h"
 
 namespace kolbrix::screen::wlroots {
 
@@ -25,7 +26,7 @@ class TJsonReader {
   }
 
  private:
-  [[noreturn]] void Fail() { throw formats::Exception("réponse JSON illisible du compositeur"); }
+  [[noreturn]] void Fail() { throw formats::Exception(formats::Tr("unreadable JSON answer from the compositor")); }
 
   void SkipBlanks() {
     while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\n' || text_[at_] == '\r' || text_[at_] == '\t'))

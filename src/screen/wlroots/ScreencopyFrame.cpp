@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "formats/core/Translation.h"
 #include "screen/wlroots/ShmPixels.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 
@@ -63,9 +64,9 @@ class TShmBuffer {
   TShmBuffer(wl_shm* shm, const TFrameState& frame) : size_(static_cast<size_t>(frame.Stride) * frame.Height) {
     fd_ = memfd_create("kolbrix-screencopy", MFD_CLOEXEC);
     if (fd_ < 0 || ftruncate(fd_, static_cast<off_t>(size_)) != 0)
-      throw EWaylandError("pas de mémoire partagée pour la copie d'écran");
+      throw EWaylandError(formats::Tr("no shared memory for the screen copy"));
     void* memory = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-    if (memory == MAP_FAILED) throw EWaylandError("pas de mémoire partagée pour la copie d'écran");
+    if (memory == MAP_FAILED) throw EWaylandError(formats::Tr("no shared memory for the screen copy"));
     memory_ = static_cast<uint8_t*>(memory);
     wl_shm_pool* pool = wl_shm_create_pool(shm, fd_, static_cast<int32_t>(size_));
     buffer_ = wl_shm_pool_create_buffer(pool, 0, static_cast<int32_t>(frame.Width), static_cast<int32_t>(frame.Height),
@@ -92,16 +93,16 @@ class TShmBuffer {
 
 // The frame's description checked before any memory is set aside for it.
 void CheckOffer(const TFrameState& frame) {
-  if (!frame.Offered) throw EWaylandError("le compositeur n'offre pas la copie d'écran en mémoire partagée");
+  if (!frame.Offered) throw EWaylandError(formats::Tr("the compositor offers no screen copy into shared memory"));
   const int bytes = ShmBytesPerPixel(frame.Format);
   if (bytes == 0) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", frame.Format);
-    throw EWaylandError(std::string("le compositeur offre un format de pixels inconnu (") + code + ")");
+    throw EWaylandError(formats::FormatText(formats::Tr("the compositor offers an unknown pixel format (%s)"), code));
   }
   if (frame.Width == 0 || frame.Height == 0 || frame.Width > kMaxSide || frame.Height > kMaxSide ||
       frame.Stride < frame.Width * static_cast<uint32_t>(bytes) || frame.Stride > kMaxSide * 8)
-    throw EWaylandError("le compositeur décrit une image d'écran impossible");
+    throw EWaylandError(formats::Tr("the compositor describes an impossible screen picture"));
 }
 
 void ToBitmap(const TFrameState& frame, const uint8_t* pixels, TBitmap& bitmap) {
@@ -163,12 +164,12 @@ void CopyOutputFrame(TWaylandConnection& connection, const TWaylandOutput& outpu
   const bool listsBuffers = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(frame.Frame)) >= 3;
   connection.DispatchUntil([&] { return state.Failed || (listsBuffers ? state.BufferDone : state.Offered); },
                            kFrameTimeoutMs);
-  if (state.Failed) throw EWaylandError("le compositeur a refusé la copie d'écran");
+  if (state.Failed) throw EWaylandError(formats::Tr("the compositor refused the screen copy"));
   CheckOffer(state);
   TShmBuffer buffer(connection.Shm(), state);
   zwlr_screencopy_frame_v1_copy(frame.Frame, buffer.Buffer());
   connection.DispatchUntil([&] { return state.Ready || state.Failed; }, kFrameTimeoutMs);
-  if (state.Failed) throw EWaylandError("le compositeur a refusé la copie d'écran");
+  if (state.Failed) throw EWaylandError(formats::Tr("the compositor refused the screen copy"));
   ToBitmap(state, buffer.Pixels(), bitmap);
   TurnToOutput(output.Transform, bitmap);
 }

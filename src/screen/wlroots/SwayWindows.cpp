@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "formats/core/Exceptions.h"
+#include "formats/core/Translation.h"
 #include "screen/wlroots/IpcSocket.h"
 #include "screen/wlroots/JsonValue.h"
 
@@ -18,12 +19,12 @@ namespace {
 constexpr char kMagic[] = "i3-ipc";
 constexpr size_t kMagicSize = 6;
 constexpr uint32_t kGetTree = 4;
-constexpr char kNotFound[] = "la fenêtre active est introuvable dans cette session";
+const char* NotFound() { return formats::Tr("the active window cannot be found in this session"); }
 
 // One request and its reply: the magic, the payload's length and the type (both in this
 // machine's byte order), then the payload.
 std::string AskSway(const std::string& path, uint32_t type) {
-  TIpcSocket socket(path, kNotFound);
+  TIpcSocket socket(path, NotFound());
   uint8_t header[kMagicSize + 8];
   std::memcpy(header, kMagic, kMagicSize);
   const uint32_t length = 0;
@@ -34,7 +35,7 @@ std::string AskSway(const std::string& path, uint32_t type) {
   uint32_t replyLength = 0;
   std::memcpy(&replyLength, header + kMagicSize, 4);
   if (std::memcmp(header, kMagic, kMagicSize) != 0 || replyLength > TIpcSocket::kMaxReply)
-    throw formats::Exception(kNotFound);
+    throw formats::Exception(NotFound());
   std::string reply(replyLength, '\0');
   socket.Receive(reply.data(), reply.size());
   return reply;

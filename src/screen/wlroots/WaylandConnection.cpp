@@ -10,6 +10,7 @@
 #include <cstring>
 #include <optional>
 
+#include "formats/core/Translation.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 
@@ -70,15 +71,16 @@ double TWaylandOutput::PixelScale() const {
 TWaylandConnection::TWaylandConnection() {
   // Asked first, so that libwayland has nothing to complain about on standard error.
   const char* name = std::getenv("WAYLAND_DISPLAY");
-  if (!name || !*name) throw EWaylandError("aucun compositeur Wayland n'est défini (WAYLAND_DISPLAY)");
+  if (!name || !*name) throw EWaylandError(formats::Tr("no Wayland compositor is set (WAYLAND_DISPLAY)"));
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   if (name[0] != '/' && (!runtime || !*runtime))
-    throw EWaylandError("WAYLAND_DISPLAY ne désigne aucun compositeur sans XDG_RUNTIME_DIR");
+    throw EWaylandError(formats::Tr("WAYLAND_DISPLAY names no compositor without XDG_RUNTIME_DIR"));
   display_ = wl_display_connect(nullptr);
-  if (!display_) throw EWaylandError("aucun compositeur Wayland ne répond");
+  if (!display_) throw EWaylandError(formats::Tr("no Wayland compositor answers"));
   registry_ = wl_display_get_registry(display_);
   wl_registry_add_listener(registry_, &kRegistryListener, this);
-  if (wl_display_roundtrip(display_) < 0) throw EWaylandError("le compositeur Wayland a fermé la connexion");
+  if (wl_display_roundtrip(display_) < 0)
+    throw EWaylandError(formats::Tr("the Wayland compositor closed the connection"));
   LearnOutputPlaces();
 }
 
@@ -122,14 +124,15 @@ void TWaylandConnection::LearnOutputPlaces() {
     output.XdgOutput = zxdg_output_manager_v1_get_xdg_output(xdgOutputs_, output.Output);
     zxdg_output_v1_add_listener(output.XdgOutput, &kXdgOutputListener, &output);
   }
-  if (wl_display_roundtrip(display_) < 0) throw EWaylandError("le compositeur Wayland a fermé la connexion");
+  if (wl_display_roundtrip(display_) < 0)
+    throw EWaylandError(formats::Tr("the Wayland compositor closed the connection"));
 }
 
 std::string TWaylandConnection::Unavailable() const {
-  if (!screencopy_) return "le compositeur Wayland n'offre pas la copie d'écran de wlroots";
-  if (!xdgOutputs_) return "le compositeur Wayland ne dit pas où sont ses écrans (xdg-output)";
-  if (!shm_) return "le compositeur Wayland n'offre pas de mémoire partagée";
-  if (Desktop().IsEmpty()) return "le compositeur Wayland n'a aucun écran";
+  if (!screencopy_) return formats::Tr("the Wayland compositor does not offer the screen copy of wlroots");
+  if (!xdgOutputs_) return formats::Tr("the Wayland compositor does not tell where its outputs are (xdg-output)");
+  if (!shm_) return formats::Tr("the Wayland compositor offers no shared memory");
+  if (Desktop().IsEmpty()) return formats::Tr("the Wayland compositor has no output");
   return {};
 }
 
@@ -158,20 +161,22 @@ double TWaylandConnection::PixelScale(const formats::TRect& rect) const {
 void TWaylandConnection::DispatchUntil(const std::function<bool()>& done, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!done()) {
-    if (wl_display_dispatch_pending(display_) < 0) throw EWaylandError("le compositeur Wayland a fermé la connexion");
+    if (wl_display_dispatch_pending(display_) < 0)
+      throw EWaylandError(formats::Tr("the Wayland compositor closed the connection"));
     if (done()) return;
     wl_display_flush(display_);
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
-    if (left <= 0) throw EWaylandError("le compositeur Wayland ne répond pas");
+    if (left <= 0) throw EWaylandError(formats::Tr("the Wayland compositor does not answer"));
     while (wl_display_prepare_read(display_) != 0) wl_display_dispatch_pending(display_);
     pollfd watched = {wl_display_get_fd(display_), POLLIN, 0};
     const int ready = poll(&watched, 1, static_cast<int>(left));
     if (ready > 0) {
-      if (wl_display_read_events(display_) < 0) throw EWaylandError("le compositeur Wayland a fermé la connexion");
+      if (wl_display_read_events(display_) < 0)
+        throw EWaylandError(formats::Tr("the Wayland compositor closed the connection"));
     } else {
       wl_display_cancel_read(display_);
-      if (ready < 0 && errno != EINTR) throw EWaylandError("le compositeur Wayland ne répond pas");
+      if (ready < 0 && errno != EINTR) throw EWaylandError(formats::Tr("the Wayland compositor does not answer"));
     }
   }
 }

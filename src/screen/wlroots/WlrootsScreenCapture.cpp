@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "formats/core/Translation.h"
 #include "screen/wlroots/DesktopCopy.h"
 #include "screen/wlroots/HyprlandWindows.h"
 #include "screen/wlroots/SwayWindows.h"
@@ -23,8 +24,8 @@ std::optional<TRect> CompositorFocusedWindow(TWindowArea area) {
   if (Named("SWAYSOCK")) return SwayFocusedWindow(area);
   if (Named("HYPRLAND_INSTANCE_SIGNATURE")) return HyprlandActiveWindow(area);
   throw formats::Exception(
-      "la fenêtre active est introuvable dans cette session : seuls sway et Hyprland disent quelle fenêtre a le "
-      "focus, river et les autres compositeurs wlroots ne le disent à aucun programme");
+      formats::Tr("the active window cannot be found in this session: only sway and Hyprland tell which window has "
+                  "the focus, river and the other wlroots compositors tell no program"));
 }
 
 }  // namespace

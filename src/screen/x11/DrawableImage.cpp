@@ -1,4 +1,5 @@
 #include "screen/x11/DrawableImage.h"
+#include "formats/core/Translation.h"
 
 #include <algorithm>
 
@@ -30,7 +31,7 @@ void ReadDrawable(TXcbConnection& connection, const TServerPixelFormat& format, 
     TXcbConnection::ThrowIfError(error, "GetImage");
     connection.Check();
     const int rows = std::min(stripRows, rect.Height() - top);
-    if (xcb_get_image_data_length(reply.get()) < stride * rows) throw EX11Error("Image X11 incomplète");
+    if (xcb_get_image_data_length(reply.get()) < stride * rows) throw EX11Error(formats::Tr("Incomplete X11 image"));
     const uint8_t* data = xcb_get_image_data(reply.get());
     for (int y = 0; y < rows; ++y)
       format.ToBgr(data + static_cast<size_t>(y) * stride, rect.Width(), bitmap.ScanLine(top + y));

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "formats/core/Canvas.h"
+#include "formats/core/Translation.h"
 #include "screen/x11/DrawableImage.h"
 #include "screen/x11/ServerPixelFormat.h"
 #include "screen/x11/XcbConnection.h"
@@ -64,7 +65,7 @@ void ReadRootBackground(TBitmap& picture) {
   TXcbConnection connection;
   xcb_connection_t* c = connection.Get();
   TReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, connection.Root()), nullptr));
-  if (!geometry) throw EX11Error("L'écran X11 ne donne pas sa taille");
+  if (!geometry) throw EX11Error(formats::Tr("The X11 screen does not give its size"));
   const TServerPixelFormat format = RootPixelFormat(connection);
   // The window manager leaves an override-redirect window alone: it shows at once, unframed.
   const xcb_window_t window = xcb_generate_id(c);
@@ -92,7 +93,7 @@ void SetRootBackground(const TBitmap* picture) {
   const xcb_window_t root = connection.Root();
   const xcb_screen_t& screen = connection.Screen();
   TReply<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(c, xcb_get_geometry(c, root), nullptr));
-  if (!geometry) throw EX11Error("L'écran X11 ne donne pas sa taille");
+  if (!geometry) throw EX11Error(formats::Tr("The X11 screen does not give its size"));
   FreeSetterPixmap(connection);
   if (!picture || picture->Empty()) {
     const uint32_t black[] = {screen.black_pixel};

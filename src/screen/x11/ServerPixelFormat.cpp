@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "formats/core/Exceptions.h"
+#include "formats/core/Translation.h"
 #include "screen/x11/XcbConnection.h"
 
 namespace kolbrix::screen::x11 {
@@ -73,7 +74,7 @@ TServerPixelFormat::TServerPixelFormat(int bitsPerPixel, int scanlinePad, bool m
 
 void TServerPixelFormat::SetLevels(TChannel c, const std::vector<uint8_t>& levels) {
   TChannelLayout& channel = channels_[c];
-  if (levels.size() != (size_t{1} << channel.Bits)) throw EX11Error("Table de niveaux X11 incorrecte");
+  if (levels.size() != (size_t{1} << channel.Bits)) throw EX11Error(formats::Tr("Invalid X11 table of levels"));
   channel.Levels = levels;
   // The value whose level lies nearest each 8-bit level, for pixels written to the server.
   for (int level = 0; level < 256; ++level) {
@@ -153,14 +154,15 @@ TServerPixelFormat RootPixelFormat(TXcbConnection& connection) {
   const xcb_visualtype_t* visual = FindVisual(screen, screen.root_visual);
   if (!visual || (visual->_class != XCB_VISUAL_CLASS_TRUE_COLOR && visual->_class != XCB_VISUAL_CLASS_DIRECT_COLOR))
     throw EX11Error(formats::FormatText(
-        "L'écran X11 de %d bits n'est pas en couleurs vraies : sa capture n'est pas prise en charge",
+        formats::Tr("The X11 screen of %d bits is not in true colour: its capture is not supported"),
         screen.root_depth));
   const xcb_setup_t& setup = connection.Setup();
   const xcb_format_t* formats = xcb_setup_pixmap_formats(&setup);
   const xcb_format_t* format = std::find_if(formats, formats + xcb_setup_pixmap_formats_length(&setup),
                                             [&](const xcb_format_t& f) { return f.depth == screen.root_depth; });
   if (format == formats + xcb_setup_pixmap_formats_length(&setup))
-    throw EX11Error(formats::FormatText("L'affichage X11 ne décrit pas ses images de %d bits", screen.root_depth));
+    throw EX11Error(
+        formats::FormatText(formats::Tr("The X11 display does not describe its images of %d bits"), screen.root_depth));
   TServerPixelFormat pixelFormat(format->bits_per_pixel, format->scanline_pad,
                                  setup.image_byte_order == XCB_IMAGE_ORDER_MSB_FIRST, visual->red_mask,
                                  visual->green_mask, visual->blue_mask);

@@ -5,6 +5,7 @@
 
 #include <xcb/xfixes.h>
 
+#include "formats/core/Translation.h"
 #include "screen/x11/DrawableImage.h"
 
 namespace kolbrix::screen::x11 {
@@ -32,7 +33,7 @@ TRect TX11ScreenCapture::ScreenRect() {
   TReply<xcb_get_geometry_reply_t> geometry(
       xcb_get_geometry_reply(connection_.Get(), xcb_get_geometry(connection_.Get(), connection_.Root()), nullptr));
   connection_.Check();
-  if (!geometry) throw EX11Error("L'écran X11 ne donne pas sa taille");
+  if (!geometry) throw EX11Error(formats::Tr("The X11 screen does not give its size"));
   return formats::Bounds(0, 0, geometry->width, geometry->height);
 }
 
@@ -53,8 +54,8 @@ void TX11ScreenCapture::Grab(const TRect& rect, TBitmap& bitmap) {
   }
   const TRect screen = ScreenRect();
   if (rect.Left < screen.Left || rect.Top < screen.Top || rect.Right > screen.Right || rect.Bottom > screen.Bottom)
-    throw EX11Error(formats::FormatText("Le rectangle %d, %d, %d x %d dépasse l'écran", rect.Left, rect.Top,
-                                        rect.Width(), rect.Height()));
+    throw EX11Error(formats::FormatText(formats::Tr("The rectangle %1$d, %2$d, %3$d x %4$d lies beyond the screen"),
+                                        rect.Left, rect.Top, rect.Width(), rect.Height()));
   TBitmap capture(rect.Width(), rect.Height(), formats::pf24bit);
   if (sharedMemory_ && grabbedBefore_) GrabShared(rect, capture);
   if (!sharedGrab_) GrabInStrips(rect, capture);

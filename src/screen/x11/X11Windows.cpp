@@ -1,4 +1,5 @@
 #include "screen/x11/X11Windows.h"
+#include "formats/core/Translation.h"
 
 #include <algorithm>
 #include <set>
@@ -66,7 +67,7 @@ std::optional<xcb_window_t> TX11Windows::ForegroundClient() {
 
 TRect TX11Windows::ClientRect(xcb_window_t client) {
   const std::optional<TRect> inside = InsideRect(client);
-  if (!inside) throw EX11Error("La fenêtre au premier plan a disparu");
+  if (!inside) throw EX11Error(formats::Tr("The window in the foreground has gone"));
   return *inside;
 }
 
@@ -82,7 +83,7 @@ TRect TX11Windows::FrameRect(xcb_window_t client) {
   }
   int border = 0;
   const std::optional<TRect> frame = InsideRect(TopLevel(client), &border);
-  if (!frame) throw EX11Error("La fenêtre au premier plan a disparu");
+  if (!frame) throw EX11Error(formats::Tr("The window in the foreground has gone"));
   return formats::Rect(frame->Left - border, frame->Top - border, frame->Right + border, frame->Bottom + border);
 }
 

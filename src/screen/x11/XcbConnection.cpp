@@ -1,22 +1,20 @@
 #include "screen/x11/XcbConnection.h"
+#include "formats/core/Translation.h"
 
 namespace kolbrix::screen::x11 {
 
-namespace {
-
-const char* const kNeedsX11 = "La capture d'écran demande une session X11";
-
-}  // namespace
+namespace {}  // namespace
 
 TXcbConnection::TXcbConnection(const char* displayName) {
   const char* display = displayName ? displayName : std::getenv("DISPLAY");
   if (!display || !*display)
-    throw ENoDesktopToCapture(std::string(kNeedsX11) + " : aucun affichage X11 n'est défini (DISPLAY).");
+    throw ENoDesktopToCapture(formats::Tr("Screen capture needs an X11 session: no X11 display is set (DISPLAY)."));
   int screenNumber = 0;
   connection_ = xcb_connect(display, &screenNumber);
   if (xcb_connection_has_error(connection_)) {
     xcb_disconnect(connection_);
-    throw ENoDesktopToCapture(std::string(kNeedsX11) + " : l'affichage X11 « " + display + " » ne répond pas.");
+    throw ENoDesktopToCapture(formats::FormatText(
+        formats::Tr("Screen capture needs an X11 session: the X11 display '%s' does not answer."), display));
   }
   xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
   for (int i = 0; i < screenNumber && screens.rem; ++i) xcb_screen_next(&screens);
@@ -29,11 +27,12 @@ void TXcbConnection::ThrowIfError(xcb_generic_error_t* error, const char* reques
   if (!error) return;
   const int code = error->error_code;
   std::free(error);
-  throw EX11Error(formats::FormatText("Le serveur X a refusé la requête %s (erreur %d)", request, code));
+  throw EX11Error(
+      formats::FormatText(formats::Tr("The X server refused the request %1$s (error %2$d)"), request, code));
 }
 
 void TXcbConnection::Check() const {
-  if (xcb_connection_has_error(connection_)) throw EX11Error("La connexion à l'affichage X11 est perdue");
+  if (xcb_connection_has_error(connection_)) throw EX11Error(formats::Tr("The connection to the X11 display is lost"));
 }
 
 void TXcbConnection::Sync() {

@@ -52,23 +52,23 @@ TEST_F(PortalScreenCaptureTest, GivesThePictureGrimGivesAndRemovesThePortalsFile
 // The wlroots portal picks a window with slurp, which this session lacks: the desktop refuses.
 TEST_F(PortalScreenCaptureTest, ReportsARefusedPickAsACancelledCapture) {
   TPortalScreenCapture capture;
-  EXPECT_EQ(ErrorOf([&] { capture.ForegroundWindow(screen::waFrame); }), "Le bureau a refusé la capture d'écran.");
+  EXPECT_EQ(ErrorOf([&] { capture.ForegroundWindow(screen::waFrame); }), "The desktop refused the screen capture.");
   EXPECT_THROW(capture.ForegroundWindow(screen::waClient), screen::portal::ECaptureCancelled);
   EXPECT_FALSE(std::filesystem::exists(kPortalPicture));
 }
 
 TEST(PortalUnavailableTest, SaysWhyWithoutASessionBusOrAPortal) {
   setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
-  EXPECT_EQ(screen::portal::PortalUnavailable(), "aucun bus de session D-Bus ne répond");
+  EXPECT_EQ(screen::portal::PortalUnavailable(), "no D-Bus session bus answers");
   TPortalScreenCapture capture;
-  EXPECT_EQ(ErrorOf([&] { capture.ScreenRect(); }), "aucun bus de session D-Bus ne répond");
+  EXPECT_EQ(ErrorOf([&] { capture.ScreenRect(); }), "no D-Bus session bus answers");
   // A bus on which no portal runs.
   const std::string address =
       Output("dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile 2>/dev/null");
   const size_t newline = address.find('\n');
   ASSERT_NE(newline, std::string::npos);
   setenv("DBUS_SESSION_BUS_ADDRESS", address.substr(0, newline).c_str(), 1);
-  EXPECT_EQ(screen::portal::PortalUnavailable().substr(0, 24), "aucun portail de bureau ");
+  EXPECT_EQ(screen::portal::PortalUnavailable().substr(0, 18), "no desktop portal ");
   test::Run("kill " + address.substr(newline + 1));
 }
 

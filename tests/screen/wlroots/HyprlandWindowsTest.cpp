@@ -97,11 +97,11 @@ TEST(HyprlandWindowsTest, ReadsNoWindowFromAnEmptyReplyAndRefusesWhatIsNotOne) {
   EXPECT_EQ(ActiveWindowInReply(R"({"at": [1, 2, 3], "size": [4, 5]})", 0, screen::waClient), std::nullopt);
   EXPECT_EQ(ActiveWindowInReply(R"({"at": {"x": 1, "y": 2}, "size": [4, 5]})", 0, screen::waClient), std::nullopt);
   EXPECT_EQ(ErrorOf([] { ActiveWindowInReply("unknown request", 0, screen::waClient); }),
-            "réponse JSON illisible du compositeur");
+            "unreadable JSON answer from the compositor");
 }
 
 TEST(HyprlandWindowsTest, SaysWhyWithoutAHyprlandToAsk) {
-  const std::string message = "la fenêtre active est introuvable dans cette session (Hyprland ne répond pas)";
+  const std::string message = "the active window cannot be found in this session (Hyprland does not answer)";
   for (const char* signature : {"", "kolbrix-absent", "../kolbrix-test", "a/b"}) {
     SCOPED_TRACE(signature);
     TFakeHyprland hyprland(std::map<std::string, std::string>{{"j/activewindow", kActiveWindow}});

@@ -34,7 +34,8 @@ TEST(SwayWindowsTest, RefusesRepliesThatAreNotJson) {
        std::vector<std::string>{"", "{", R"({"nodes": [}])", "[1, 2", std::string(500, '[') + std::string(500, ']'),
                                 R"({"type": "con" "focused": true})", R"({"a": tru})"}) {
     SCOPED_TRACE(bad.substr(0, 40));
-    EXPECT_EQ(ErrorOf([&] { FocusedWindowInTree(bad, screen::waFrame); }), "réponse JSON illisible du compositeur");
+    EXPECT_EQ(ErrorOf([&] { FocusedWindowInTree(bad, screen::waFrame); }),
+              "unreadable JSON answer from the compositor");
   }
 }
 

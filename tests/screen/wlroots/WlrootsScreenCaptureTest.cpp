@@ -122,7 +122,7 @@ TEST(WlrootsCursorTest, HasTheCursorWhereThePointerIsAsGrimDoes) {
 TEST(WlrootsUnavailableTest, SaysWhyWithoutACompositor) {
   setenv("WAYLAND_DISPLAY", "/nonexistent/wayland-0", 1);
   TWlrootsScreenCapture capture;
-  EXPECT_EQ(capture.Unavailable(), "aucun compositeur Wayland ne répond");
+  EXPECT_EQ(capture.Unavailable(), "no Wayland compositor answers");
   EXPECT_NE(ErrorOf([&] { capture.ScreenRect(); }), "no error");
 }
 

@@ -104,9 +104,9 @@ TEST(X11ScreenCaptureTest, RefusesRectanglesBeyondTheScreenAndGivesEmptyOnesEmpt
 
 TEST(X11ScreenCaptureTest, SaysClearlyWhenThereIsNoDisplay) {
   const std::string unset = ErrorOf([] { TXcbConnection connection(""); });
-  EXPECT_EQ(unset, "La capture d'écran demande une session X11 : aucun affichage X11 n'est défini (DISPLAY).");
+  EXPECT_EQ(unset, "Screen capture needs an X11 session: no X11 display is set (DISPLAY).");
   const std::string absent = ErrorOf([] { TXcbConnection connection(":4095"); });
-  EXPECT_EQ(absent, "La capture d'écran demande une session X11 : l'affichage X11 « :4095 » ne répond pas.");
+  EXPECT_EQ(absent, "Screen capture needs an X11 session: the X11 display ':4095' does not answer.");
   EXPECT_THROW(TXcbConnection(":4095"), screen::ENoDesktopToCapture);
 }
 
