@@ -39,7 +39,7 @@ std::string HelpOf(const TSettingOption& option) {
   std::string help;
   for (const TWriterSetting* setting : option.Declarations)
     help += (help.empty() ? "" : "\n") + FormatText(Tr("%1$s (%2$d to %3$d, default %4$d)"),
-                                                    std::string(setting->Description).c_str(), setting->Minimum,
+                                                    Tr(std::string(setting->Description).c_str()), setting->Minimum,
                                                     setting->Maximum, setting->Default);
   return help;
 }

@@ -1,6 +1,7 @@
 #include "formats/avif/AvifFormat.h"
 
 #include "formats/avif/AvifGraphic.h"
+#include "formats/core/Translation.h"
 
 namespace kolbrix::formats {
 
@@ -11,9 +12,9 @@ constexpr TFormatExtension kExtensions[] = {
 
 constexpr TAVIFWriteSettings kDefaults;
 constexpr TWriterSetting kSettings[] = {
-    {"quality", 1, 100, kDefaults.Quality, "AVIF quality"},
-    {"avif-lossless", 0, 1, kDefaults.Lossless, "AVIF: 1 keeps every pixel exactly, 0 is lossy at the quality"},
-    {"avif-speed", 0, 10, kDefaults.Speed, "AVIF speed, from the smallest file to the fastest"},
+    {"quality", 1, 100, kDefaults.Quality, TrNoop("AVIF quality")},
+    {"avif-lossless", 0, 1, kDefaults.Lossless, TrNoop("AVIF: 1 keeps every pixel exactly, 0 is lossy at the quality")},
+    {"avif-speed", 0, 10, kDefaults.Speed, TrNoop("AVIF speed, from the smallest file to the fastest")},
 };
 
 void WriteAvif(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,

@@ -11,6 +11,10 @@ namespace kolbrix::formats {
 // are not marked: they stay as given.
 inline constexpr const char* kTextDomain = "kolbrix";
 
+// Marks a text that is translated where it is shown, Tr(text), such as a format's description
+// of its writer settings.
+constexpr const char* TrNoop(const char* english) { return english; }
+
 // The text in the language of the run, or as written when the catalogue of that language has no
 // translation of it (or there is none). The pointer stays valid until the program ends.
 const char* Tr(const char* english);

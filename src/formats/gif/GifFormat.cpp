@@ -1,5 +1,6 @@
 #include "formats/gif/GifFormat.h"
 
+#include "formats/core/Translation.h"
 #include "formats/gif/GifCodec.h"
 #include "formats/gif/GifReader.h"
 
@@ -13,11 +14,11 @@ enum TSetting { kReduction, kDither };
 // A custom palette is left out: it needs colours that a setting cannot give.
 constexpr TWriterSetting kSettings[] = {
     {"gif-reduction", prNone, prOctreeSystem, prOctreeSystem,
-     "GIF palette: 0 own colours, 1 system, 2 halftone, 3 four greys, 4 black and white, 5 greys, 6 cube, "
-     "7 octree, 8 octree and system"},
+     TrNoop("GIF palette: 0 own colours, 1 system, 2 halftone, 3 four greys, 4 black and white, 5 greys, 6 cube, "
+            "7 octree, 8 octree and system")},
     {"gif-dither", dkNearest, dkBurkes, dkFloydSteinberg,
-     "GIF dithering: 0 none, 1 Floyd-Steinberg, 2 Stucki, 3 Sierra, 4 Jarvis-Judice-Ninke, 5 Stevenson-Arce, "
-     "6 Burkes"},
+     TrNoop("GIF dithering: 0 none, 1 Floyd-Steinberg, 2 Stucki, 3 Sierra, 4 Jarvis-Judice-Ninke, 5 Stevenson-Arce, "
+            "6 Burkes")},
 };
 
 void WriteGif(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {

@@ -1,6 +1,7 @@
 #include "formats/jpeg/JpegFormat.h"
 
 #include "formats/core/SafeFileWriter.h"
+#include "formats/core/Translation.h"
 #include "formats/jpeg/JpegCodec.h"
 #include "formats/jpeg/JpegFacts.h"
 #include "formats/jpeg/JpegImage.h"
@@ -22,7 +23,7 @@ constexpr TFormatExtension kExtensions[] = {
      .FirstRound = true},
 };
 
-constexpr TWriterSetting kSettings[] = {{"quality", 1, 100, 80, "JPEG quality"}};
+constexpr TWriterSetting kSettings[] = {{"quality", 1, 100, 80, TrNoop("JPEG quality")}};
 
 // A colour JPEG of the chosen quality.
 void WriteJpeg(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {

@@ -1,6 +1,7 @@
 #include "formats/png/PngFormat.h"
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/Translation.h"
 #include "formats/png/PngCodec.h"
 #include "formats/png/PngFacts.h"
 
@@ -15,9 +16,10 @@ constexpr TFormatExtension kExtensions[] = {{.Extension = "png",
                                              .FirstRound = true}};
 
 constexpr TWriterSetting kSettings[] = {
-    {"png-level", 0, 9, TPNGObject::kDefaultDeflateLevel, "PNG deflate level, from none to the smallest file"},
+    {"png-level", 0, 9, TPNGObject::kDefaultDeflateLevel, TrNoop("PNG deflate level, from none to the smallest file")},
     {"png-filter", 0, 5, 1,
-     "PNG row filter: 0 none, 1 Sub, 2 Up, 3 Average, 4 Paeth, 5 Up or Paeth, whichever repeats more in each row"}};
+     TrNoop("PNG row filter: 0 none, 1 Sub, 2 Up, 3 Average, 4 Paeth, 5 Up or Paeth, whichever repeats more in each "
+            "row")}};
 
 // The filters of a png-filter value: the filter of that type, or for 5 the pair that suits
 // screens, where rows repeat the rows above and photographs lie beside flat windows.

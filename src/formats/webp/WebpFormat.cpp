@@ -1,5 +1,6 @@
 #include "formats/webp/WebpFormat.h"
 
+#include "formats/core/Translation.h"
 #include "formats/webp/WebpGraphic.h"
 
 namespace kolbrix::formats {
@@ -10,9 +11,9 @@ constexpr TFormatExtension kExtensions[] = {{"webp", "WebP images", "image/webp"
 
 constexpr TWebPWriteSettings kDefaults;
 constexpr TWriterSetting kSettings[] = {
-    {"quality", 1, 100, kDefaults.Quality, "WebP quality"},
-    {"webp-lossless", 0, 1, kDefaults.Lossless, "WebP: 1 keeps every pixel exactly, 0 is lossy at the quality"},
-    {"webp-effort", 0, 6, kDefaults.Effort, "WebP effort, from the fastest to the smallest file"},
+    {"quality", 1, 100, kDefaults.Quality, TrNoop("WebP quality")},
+    {"webp-lossless", 0, 1, kDefaults.Lossless, TrNoop("WebP: 1 keeps every pixel exactly, 0 is lossy at the quality")},
+    {"webp-effort", 0, 6, kDefaults.Effort, TrNoop("WebP effort, from the fastest to the smallest file")},
 };
 
 void WriteWebp(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
