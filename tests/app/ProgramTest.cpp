@@ -151,8 +151,9 @@ TEST(ProgramArgumentsTest, LeavesTheToolkitItsOptionsAndTakesOneFile) {
       {{"--platform=xcb", "-reverse", "photo.bmp"}, false, "", "photo.bmp"},
       {{"--", "-photo.bmp"}, false, "", "-photo.bmp"},
       {{"photo.bmp", "--help"}, true, "", ""},
-      {{"-x"}, false, "unknown option -x", ""},
-      {{"a.bmp", "b.bmp"}, false, "one FILE at most", "a.bmp"},
+      // In French: the test program has started the windows, which speak French.
+      {{"-x"}, false, "option inconnue -x", ""},
+      {{"a.bmp", "b.bmp"}, false, "un FILE au plus", "a.bmp"},
   };
   for (const TCase& c : cases) {
     std::vector<const char*> argv = {"kolbrix"};
