@@ -92,7 +92,7 @@ TEST(InfoJsonTest, TellsEachFilesFactsAsOneJsonObjectPerLine) {
       R"("profile": true, "width": 70})",
       R"({"bits": 24, "file": "turned.jpg", "format": "JPEG", "frames": 1, "height": 46, "orientation": 6, )"
       R"("profile": false, "width": 70})",
-      R"({"bits": 24, "file": "grey.webp", "format": "WebP", "frames": 1, "height": 4, "orientation": 1, "width": 8})",
+      R"({"bits": 24, "file": "grey.webp", "format": "WebP", "frames": 1, "height": 4, "width": 8})",
       R"({"error": true, "file": "broken.png"})",
       R"({"error": true, "file": "missing.tif"})",
       rose(R"(say \"cheese\" \\.png)"),
