@@ -1,8 +1,8 @@
-// Screen capture of a 1920 x 1080 desktop: the whole screen grabbed in process through a fresh
-// shared segment (what a one-shot capture would pay), a reused one and GetImage in strips,
-// beside one plain xcb_get_image of the root window; and kolbrix-capture writing a PNG and a BMP
-// file as a whole process, beside ImageMagick's import and scrot, each file flushed to the disk
-// as kolbrix-capture does with its own.
+// Screen capture of the desktop run-capture-bench.sh makes (1920 x 1080 unless told): the whole
+// screen grabbed in process through a fresh shared segment (what a one-shot capture would pay), a
+// reused one and GetImage in strips, beside one plain xcb_get_image of the root window; and
+// kolbrix-capture writing a PNG and a BMP file as a whole process, beside ImageMagick's import and
+// scrot, each file flushed to the disk as kolbrix-capture does with its own.
 // Run by run-capture-bench.sh, which starts the X server and puts a desktop on it.
 
 #include <benchmark/benchmark.h>
