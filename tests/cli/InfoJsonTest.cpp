@@ -41,16 +41,7 @@ TInfoRun InfoJson(const std::string& folder, const std::vector<std::string>& fil
   run.Status = Run(command + " >" + out);
   WriteFile(script, std::vector<uint8_t>(kReadBack, kReadBack + std::char_traits<char>::length(kReadBack)));
   EXPECT_EQ(Run("/usr/bin/python3 " + script + " " + out + " >" + read), 0) << "every line is JSON";
-  const std::vector<uint8_t> bytes = ReadFile(read);
-  std::string line;
-  for (const uint8_t byte : bytes) {
-    if (byte != '\n') {
-      line += static_cast<char>(byte);
-      continue;
-    }
-    run.Objects.push_back(line);
-    line.clear();
-  }
+  run.Objects = ReadLines(read);
   return run;
 }
 

@@ -23,17 +23,7 @@ TLanguageRun RunIn(const std::string& locale, const std::string& command) {
   const std::string out = TempPath("language.out");
   TLanguageRun run;
   run.Status = Run("cd " + TempDir() + " && " + locale + " " + command + " >" + out + " 2>&1 </dev/null");
-  const std::vector<uint8_t> bytes = ReadFile(out);
-  std::string line;
-  for (const uint8_t byte : bytes) {
-    if (byte != '\n') {
-      line += static_cast<char>(byte);
-      continue;
-    }
-    run.Lines.push_back(line);
-    line.clear();
-  }
-  if (!line.empty()) run.Lines.push_back(line);
+  run.Lines = ReadLines(out);
   return run;
 }
 

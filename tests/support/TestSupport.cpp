@@ -157,6 +157,13 @@ std::vector<uint8_t> ReadFile(const std::string& fileName) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::string> ReadLines(const std::string& fileName) {
+  std::ifstream in(fileName, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 std::string FirstDifference(const TRgbImage& expected, const TRgbImage& actual) {
   std::ostringstream text;
   if (expected.Width != actual.Width || expected.Height != actual.Height) {

@@ -51,6 +51,8 @@ void WritePpm(const std::string& fileName, const TRgbImage& image);
 TRgbImage ToRgb(const formats::TBitmap& bitmap);
 void WriteFile(const std::string& fileName, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& fileName);
+// The file's lines, without their line ends; a last line without one counts too.
+std::vector<std::string> ReadLines(const std::string& fileName);
 // The first place where two images differ, for assertion messages; empty when equal.
 std::string FirstDifference(const TRgbImage& expected, const TRgbImage& actual);
 // The message of the exception action raises, or "no error".
