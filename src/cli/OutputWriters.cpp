@@ -1,5 +1,6 @@
 #include "cli/OutputWriters.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #include "formats/FormatRegistration.h"
@@ -11,10 +12,10 @@ namespace kolbrix::cli {
 
 using namespace formats;
 
-// Targa has no 1- or 4-bit pictures: the tools answer the question OK and say so.
+// Targa has no 1- or 4-bit pictures: the tools answer the question OK and say so, under their own name.
 const TWriteContext& ToolWriteContext() {
   static const TWriteContext context{.TargaConvertQuestion = [](const std::string& question) {
-    std::fprintf(stderr, "kolbrix-convert: %s OK\n", question.c_str());
+    std::fprintf(stderr, "%s: %s OK\n", program_invocation_short_name, question.c_str());
     return true;
   }};
   return context;

@@ -352,7 +352,7 @@ TEST(TargaConverter, ReadsEveryTargaExtensionAndAnswersTheDepthQuestionOk) {
       test::Run("/usr/bin/convert -size 9x3 pattern:gray50 -monochrome pbm:- | ppmtopcx > " + pcx + " 2>/dev/null"), 0);
   const std::string tga = test::TempPath("mono.tga");
   const std::string errors = test::Output(std::string(KOLBRIX_CONVERT) + " " + pcx + " " + tga + " 2>&1");
-  EXPECT_NE(errors.find("Targa image: 1 or 4 bit color depth not allowed. Convert to 256 colors? OK"),
+  EXPECT_NE(errors.find("kolbrix-convert: Targa image: 1 or 4 bit color depth not allowed. Convert to 256 colors? OK"),
             std::string::npos)
       << errors;
   const std::vector<uint8_t> bytes = test::ReadFile(tga);
