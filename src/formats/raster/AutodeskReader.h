@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -13,5 +14,8 @@ class TAutodeskGraphic : public TBitmap {
  protected:
   void ReadStream(TStream& stream, const TReadContext& context) override;
 };
+
+// An Autodesk picture's size from its header, refused as a decode refuses a file too short for it.
+TImageFacts ReadAutodeskFacts(TStream& stream);
 
 }  // namespace kolbrix::formats

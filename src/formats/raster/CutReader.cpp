@@ -58,6 +58,26 @@ TPalette ReadPaletteFile(const std::string& fileName) {
   return palette;
 }
 
+struct TCutHeader {
+  int Width = 0;
+  int Height = 0;
+};
+
+TCutHeader ReadHeader(TStream& stream) {
+  TCutHeader header;
+  header.Width = stream.ReadUInt16LE();
+  header.Height = stream.ReadUInt16LE();
+  stream.ReadUInt16LE();  // reserved
+  return header;
+}
+
+// Every row takes at least its length, its end and the packets that fill its width.
+void RequireRows(const TCutHeader& header, uint64_t rowBytesInFile) {
+  const uint64_t rowBytes =
+      kRowOverhead + 2 * ((static_cast<uint64_t>(header.Width) + kMaxRunLength - 1) / kMaxRunLength);
+  if (CheckedMul(rowBytes, header.Height) > rowBytesInFile) throw EReadError();
+}
+
 }  // namespace
 
 const TGraphicClass& TCUTGraphic::ClassInfo() {
@@ -72,29 +92,33 @@ void TCUTGraphic::ReadFile(const std::string& fileName, const TReadContext& cont
 
 void TCUTGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   BeginRead(context);
-  const int width = stream.ReadUInt16LE();
-  const int height = stream.ReadUInt16LE();
-  stream.ReadUInt16LE();  // reserved
+  const TCutHeader header = ReadHeader(stream);
   std::error_code ignored;
   const bool hasPalette = !paletteFileName_.empty() && std::filesystem::is_regular_file(paletteFileName_, ignored);
   const TPalette palette = hasPalette ? ReadPaletteFile(paletteFileName_) : GreyPalette(kMaxColors);
 
   TMemoryStream rows;
   rows.LoadFromStream(stream);
-  const uint64_t rowBytes = kRowOverhead + 2 * ((static_cast<uint64_t>(width) + kMaxRunLength - 1) / kMaxRunLength);
-  if (CheckedMul(rowBytes, height) > static_cast<uint64_t>(rows.Size())) throw EReadError();
+  RequireRows(header, static_cast<uint64_t>(rows.Size()));
 
   SetPixelFormat(pf8bit);
   SetPalette(palette);
-  SetSize(width, height);
+  SetSize(header.Width, header.Height);
   const uint8_t* source = rows.Memory();
   const uint8_t* const end = source + rows.Size();
   TCUTRLE decoder;
-  for (int y = 0; y < height; ++y) {
+  for (int y = 0; y < header.Height; ++y) {
     if (end - source < 2) throw EReadError();
     source += 2;  // the row's length, not needed
-    decoder.ExpandBlock(source, ScanLine(y), static_cast<size_t>(end - source), static_cast<size_t>(width));
+    decoder.ExpandBlock(source, ScanLine(y), static_cast<size_t>(end - source), static_cast<size_t>(header.Width));
   }
+}
+
+TImageFacts ReadCutFacts(TStream& stream) {
+  const TCutHeader header = ReadHeader(stream);
+  RequireRows(header, static_cast<uint64_t>(std::max<int64_t>(stream.Remaining(), 0)));
+  CheckFactsSize(header.Width, header.Height);
+  return {.Width = header.Width, .Height = header.Height, .BitsPerPixel = 8};
 }
 
 }  // namespace kolbrix::formats

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -22,5 +23,9 @@ class TCUTGraphic : public TBitmap {
  private:
   std::string paletteFileName_;
 };
+
+// A CUT picture's size from its header, refused as a decode refuses rows the file cannot hold. Its
+// colours, from the palette file beside it or grey, are 8-bit indices either way.
+TImageFacts ReadCutFacts(TStream& stream);
 
 }  // namespace kolbrix::formats

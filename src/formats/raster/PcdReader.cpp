@@ -57,6 +57,21 @@ void StoreColor(uint8_t* pixel, int luma, int c1, int c2) {
   pixel[2] = Channel(y + 1.8215 * (c2 - 137));
 }
 
+// The orientation byte's two low bits, from an image pack that holds a whole Base image.
+int ReadOrientation(TStream& stream, int64_t start) {
+  char signature[sizeof kSignature - 1] = {};
+  stream.SetPosition(start + kSignatureOffset);
+  if (stream.Read(signature, sizeof signature) != sizeof signature ||
+      std::memcmp(signature, kSignature, sizeof signature) != 0)
+    throw Exception("PCD: wrong image format.");
+  stream.SetPosition(start + kOrientationOffset);
+  return stream.ReadByte() & 3;
+}
+
+// Orientation 1 turns the picture a quarter to the left and 3 mirrors it on its diagonal; 2, whose
+// rows run as wide as those of 0, is placed as 0 is.
+bool IsUpright(int orientation) { return orientation == 0 || orientation == 2; }
+
 }  // namespace
 
 const TGraphicClass& TPCDGraphic::ClassInfo() {
@@ -67,20 +82,12 @@ const TGraphicClass& TPCDGraphic::ClassInfo() {
 void TPCDGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   BeginRead(context);
   const int64_t start = stream.Position();
-  char signature[sizeof kSignature - 1] = {};
-  stream.SetPosition(start + kSignatureOffset);
-  if (stream.Read(signature, sizeof signature) != sizeof signature ||
-      std::memcmp(signature, kSignature, sizeof signature) != 0)
-    throw Exception("PCD: wrong image format.");
-  stream.SetPosition(start + kOrientationOffset);
-  const int orientation = stream.ReadByte() & 3;
+  const int orientation = ReadOrientation(stream, start);
   std::vector<uint8_t> base(static_cast<size_t>(kPairSize) * kBaseHeight / 2);
   stream.SetPosition(start + kBaseImageOffset);
   stream.ReadBuffer(base.data(), static_cast<int64_t>(base.size()));
 
-  // Orientation 1 turns the picture a quarter to the left and 3 mirrors it on its diagonal; 2, whose
-  // rows run as wide as those of 0, is placed as 0 is.
-  const bool upright = orientation == 0 || orientation == 2;
+  const bool upright = IsUpright(orientation);
   SetPixelFormat(pf24bit);
   if (upright)
     SetSize(kBaseWidth, kBaseHeight);
@@ -104,6 +111,14 @@ void TPCDGraphic::ReadStream(TStream& stream, const TReadContext& context) {
     }
   }
   Changed();
+}
+
+TImageFacts ReadPcdFacts(TStream& stream) {
+  const int64_t start = stream.Position();
+  const bool upright = IsUpright(ReadOrientation(stream, start));
+  if (stream.Size() - start < kBaseImageOffset + int64_t{kPairSize} * kBaseHeight / 2) throw EReadError();
+  return {
+      .Width = upright ? kBaseWidth : kBaseHeight, .Height = upright ? kBaseHeight : kBaseWidth, .BitsPerPixel = 24};
 }
 
 }  // namespace kolbrix::formats

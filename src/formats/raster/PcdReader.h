@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -17,5 +18,9 @@ class TPCDGraphic : public TBitmap {
   void ReadStream(TStream& stream, const TReadContext& context) override;
   void WriteStream(TStream&, const TWriteContext&) const override {}
 };
+
+// The size of the Base image a Photo CD opens at, turned as its orientation byte says, from an
+// image pack that holds the whole Base image.
+TImageFacts ReadPcdFacts(TStream& stream);
 
 }  // namespace kolbrix::formats

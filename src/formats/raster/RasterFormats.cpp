@@ -42,7 +42,7 @@ const TFormatDescriptor& SgiFormat() {
 
 const TFormatDescriptor& RlaFormat() {
   static const TFormatDescriptor format{
-      .Name = "RLA", .Extensions = kRlaExtensions, .GraphicClass = TRLAGraphic::ClassInfo};
+      .Name = "RLA", .Extensions = kRlaExtensions, .GraphicClass = TRLAGraphic::ClassInfo, .ReadFacts = ReadRlaFacts};
   return format;
 }
 
@@ -59,19 +59,22 @@ const TFormatDescriptor& PcdFormat() {
   static const TFormatDescriptor format{.Name = "Photo CD",
                                         .Extensions = kPcdExtensions,
                                         .GraphicClass = TPCDGraphic::ClassInfo,
+                                        .ReadFacts = ReadPcdFacts,
                                         .DialogCaption = " Images Kodak Photo CD (*.PCD)"};
   return format;
 }
 
 const TFormatDescriptor& CutFormat() {
   static const TFormatDescriptor format{
-      .Name = "CUT", .Extensions = kCutExtensions, .GraphicClass = TCUTGraphic::ClassInfo};
+      .Name = "CUT", .Extensions = kCutExtensions, .GraphicClass = TCUTGraphic::ClassInfo, .ReadFacts = ReadCutFacts};
   return format;
 }
 
 const TFormatDescriptor& AutodeskFormat() {
-  static const TFormatDescriptor format{
-      .Name = "Autodesk", .Extensions = kAutodeskExtensions, .GraphicClass = TAutodeskGraphic::ClassInfo};
+  static const TFormatDescriptor format{.Name = "Autodesk",
+                                        .Extensions = kAutodeskExtensions,
+                                        .GraphicClass = TAutodeskGraphic::ClassInfo,
+                                        .ReadFacts = ReadAutodeskFacts};
   return format;
 }
 

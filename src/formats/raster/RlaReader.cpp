@@ -27,12 +27,13 @@ struct TRlaHeader {
   int Height = 0;
   bool BottomUp = false;
   int ColorChannels = 0;
+  int MatteChannels = 0;
   bool HasMatte = false;
 };
 
 // Channels of more than 8 bits (10, 16, or 32 for floating point) would be read as bytes and show
 // a wrong picture: they are refused. 0 is what older writers put for 8.
-void RequireByteChannels(TMemoryStream& file) {
+void RequireByteChannels(TStream& file) {
   file.SetPosition(kChannelBitsOffset);
   const int bits = static_cast<int16_t>(file.ReadUInt16BE());
   if (bits == 0 || bits == 8) return;
@@ -40,7 +41,7 @@ void RequireByteChannels(TMemoryStream& file) {
   throw Exception(FormatText("RLA: %d-bit channels are not supported.", bits));
 }
 
-TRlaHeader ReadHeader(TMemoryStream& file) {
+TRlaHeader ReadHeader(TStream& file) {
   if (file.Size() < kHeaderSize) throw EReadError();
   file.SetPosition(8);  // the full window is not used
   const int activeLeft = static_cast<int16_t>(file.ReadUInt16BE());
@@ -50,7 +51,8 @@ TRlaHeader ReadHeader(TMemoryStream& file) {
   file.SetPosition(20);  // past frame and storage type
   TRlaHeader header;
   header.ColorChannels = static_cast<int16_t>(file.ReadUInt16BE());
-  header.HasMatte = static_cast<int16_t>(file.ReadUInt16BE()) > 0;
+  header.MatteChannels = std::max<int>(static_cast<int16_t>(file.ReadUInt16BE()), 0);
+  header.HasMatte = header.MatteChannels > 0;
   if (header.ColorChannels != 3 && header.ColorChannels != 4) throw Exception(kNotRgb);
   RequireByteChannels(file);
   header.Width = activeRight - activeLeft + 1;
@@ -79,7 +81,7 @@ void RefuseRowsSharingTooFewBytes(const std::vector<TPackedChannel>& channels, c
 
 // Finds the red, green, blue (and matte) channel rows of every row and checks them against the
 // file, before anything is allocated: each lies inside the file and can fill the picture's width.
-std::vector<TPackedChannel> LocateChannelRows(TMemoryStream& file, const TRlaHeader& header, int channelsRead) {
+std::vector<TPackedChannel> LocateChannelRows(TStream& file, const TRlaHeader& header, int channelsRead) {
   const int64_t size = file.Size();
   if (kHeaderSize + 4 * static_cast<int64_t>(header.Height) > size) throw EReadError();
   std::vector<TPackedChannel> channels;
@@ -149,6 +151,14 @@ void TRLAGraphic::ReadStream(TStream& stream, const TReadContext& context) {
       for (int channel = 0; channel < channelsRead; ++channel) line[channel] = samples[channel * width + x];
     if (header.HasMatte) PremultipliedOntoWhite(ScanLine(header.BottomUp ? header.Height - 1 - row : row), width);
   }
+}
+
+TImageFacts ReadRlaFacts(TStream& stream) {
+  const TRlaHeader header = ReadHeader(stream);
+  LocateChannelRows(stream, header, header.HasMatte ? 4 : 3);
+  return {.Width = header.Width,
+          .Height = header.Height,
+          .BitsPerPixel = 8 * (header.ColorChannels + header.MatteChannels)};
 }
 
 }  // namespace kolbrix::formats

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -13,5 +14,9 @@ class TRLAGraphic : public TBitmap {
  protected:
   void ReadStream(TStream& stream, const TReadContext& context) override;
 };
+
+// An RLA picture's size and depth (its colour and matte channels) from its header and its row
+// table, each row checked as a decode checks it.
+TImageFacts ReadRlaFacts(TStream& stream);
 
 }  // namespace kolbrix::formats

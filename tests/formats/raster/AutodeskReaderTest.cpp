@@ -53,6 +53,11 @@ TEST(AutodeskReader, RefusesBrokenFilesWithClearErrors) {
   ExpectEveryPrefixFails<TAutodeskGraphic>(AutodeskFile(5, 3));
 }
 
+TEST(AutodeskReader, TellsItsFactsFromTheHeaderAsADecodeReadsThem) {
+  ExpectFactsOfTheDecode<TAutodeskGraphic>(AutodeskFile(33, 12), "pic", 8);
+  ExpectFactsOfTheDecode<TAutodeskGraphic>(AutodeskFile(1, 300), "cel", 8);
+}
+
 TEST(AutodeskReader, OpensAndConvertsThroughBothExtensions) {
   for (const std::string extension : {"pic", "cel"}) {
     const std::string file = TempPath("picture." + extension);

@@ -154,6 +154,13 @@ TEST(CutReader, APaletteFileLargerThanAnyPaletteIsNotRead) {
             "Fichier de palette incorrect : " + TempPath("large-palette.pal"));
 }
 
+TEST(CutReader, TellsItsFactsFromTheHeaderAsADecodeReadsThem) {
+  // Up to the least each row takes, packets of 127 pixels: its length, the packets' pairs, its end.
+  ExpectFactsOfTheDecode<TCUTGraphic>(CutFile(KnownRows()), "cut", 8, 6 + 10 * (2 + 2 * 2 + 1));
+  ExpectFactsOfTheDecode<TCUTGraphic>(CutFile(TIndexRows(3, std::vector<uint8_t>(300, 7))), "cut", 8,
+                                      6 + 3 * (2 + 2 * 3 + 1));
+}
+
 TEST(CutReader, OpensAndConvertsThroughTheRegistryWithItsPalette) {
   const std::string file = TempPath("converted.cut");
   WriteFile(file, CutFile(KnownRows()));

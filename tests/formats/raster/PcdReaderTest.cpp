@@ -83,6 +83,11 @@ TEST(PcdReader, OrientationChoosesSizeAndPlacement) {
     const auto pcd = LoadBytes(pack);
     ASSERT_EQ(pcd->Width(), c.Width);
     ASSERT_EQ(pcd->Height(), c.Height);
+    TMemoryStream header(pack);
+    const TImageFacts facts = ReadPcdFacts(header);
+    EXPECT_EQ(facts.Width, c.Width);
+    EXPECT_EQ(facts.Height, c.Height);
+    EXPECT_EQ(facts.BitsPerPixel, 24);
     EXPECT_EQ(Pixel(*pcd, c.X, c.Y), RGB(245, 245, 245));
     const int darkX = c.Width == 768 ? 0 : 1, darkY = c.Orientation % 4 == 1 ? 767 : (c.Width == 768 ? 1 : 0);
     EXPECT_EQ(Pixel(*pcd, darkX, darkY), RGB(27, 27, 27));
@@ -120,14 +125,23 @@ TEST(PcdReader, RefusesWhatIsNotAPhotoCd) {
   std::vector<uint8_t> notPcd = ImagePack(0);
   notPcd[2050] = 'X';
   EXPECT_EQ(test::ErrorOf([&] { LoadBytes(notPcd); }), "PCD: wrong image format.");
+  const auto factsError = [](std::vector<uint8_t> bytes) {
+    return test::ErrorOf([&] {
+      TMemoryStream stream(std::move(bytes));
+      ReadPcdFacts(stream);
+    });
+  };
+  EXPECT_EQ(factsError(notPcd), "PCD: wrong image format.");
   EXPECT_EQ(test::ErrorOf([&] { LoadBytes({1, 2, 3}); }), "PCD: wrong image format.");
   const std::vector<uint8_t> pack = ImagePack(0);
-  for (const size_t length : {size_t{2055}, size_t{194635}, size_t{194636}, kBase + 1000, pack.size() - 1})
+  for (const size_t length : {size_t{2055}, size_t{194635}, size_t{194636}, kBase + 1000, pack.size() - 1}) {
     EXPECT_EQ(test::ErrorOf([&] {
                 LoadBytes({pack.begin(), pack.begin() + length});
               }),
               "Erreur de lecture du flux")
         << length;
+    EXPECT_EQ(factsError({pack.begin(), pack.begin() + length}), "Erreur de lecture du flux") << length;
+  }
 }
 
 }  // namespace

@@ -155,6 +155,12 @@ TEST(RlaReader, EveryPrefixFails) {
   ExpectEveryPrefixFails<TRLAGraphic>(RlaFile({3, 0, 3, false}, KnownRows(200, 4)));
 }
 
+TEST(RlaReader, TellsItsFactsFromTheHeaderAsADecodeReadsThem) {
+  ExpectFactsOfTheDecode<TRLAGraphic>(RlaFile({0, 6, 3, false}, KnownRows(30, 7)), "rla", 24);
+  ExpectFactsOfTheDecode<TRLAGraphic>(RlaFile({5, 0, 3, true}, KnownRows(140, 6)), "rpf", 32);
+  ExpectFactsOfTheDecode<TRLAGraphic>(RlaFile({0, 2, 4, true}, KnownRows(9, 3)), "rla", 40);
+}
+
 TEST(RlaReader, OpensAndConvertsThroughBothExtensions) {
   const auto rows = KnownRows(60, 10);
   for (const std::string extension : {"rla", "rpf"}) {

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -112,6 +115,34 @@ void ExpectEveryPrefixFails(const std::vector<uint8_t>& bytes, size_t significan
       ADD_FAILURE() << "a prefix of " << size << " of " << bytes.size() << " bytes gave '" << message << "'";
       return;
     }
+  }
+}
+
+// The facts the header of a file of this extension tells, as --info reads them.
+inline formats::TImageFacts FactsOf(const std::vector<uint8_t>& bytes, const std::string& extension) {
+  const formats::TFormatDescriptor* format = formats::FindFileFormat(extension);
+  if (!format || !format->ReadFacts) throw std::logic_error("no header facts for ." + extension);
+  formats::TMemoryStream stream(bytes);
+  return format->ReadFacts(stream);
+}
+
+// The header tells the size of a decode and the bits it stores, and refuses every proper prefix
+// of the file a decode refuses, up to the bytes the header's checks reach (a decode may find
+// more rows cut short).
+template <typename TReader>
+void ExpectFactsOfTheDecode(const std::vector<uint8_t>& bytes, const std::string& extension, int bits,
+                            size_t checkedBytes = SIZE_MAX) {
+  formats::RegisterFileFormats();
+  const formats::TImageFacts facts = FactsOf(bytes, extension);
+  TReader reader;
+  Load(reader, bytes);
+  EXPECT_EQ(facts.Width, reader.Width());
+  EXPECT_EQ(facts.Height, reader.Height());
+  EXPECT_EQ(facts.BitsPerPixel, bits);
+  for (size_t size = 0; size < std::min(bytes.size(), checkedBytes); ++size) {
+    const std::vector<uint8_t> prefix(bytes.begin(), bytes.begin() + size);
+    if (LoadError<TReader>(prefix).empty()) continue;
+    EXPECT_THROW(FactsOf(prefix, extension), formats::Exception) << size << " of " << bytes.size() << " bytes";
   }
 }
 
