@@ -16,6 +16,7 @@ const TFormatDescriptor& IconFormat() {
       .Name = "ICO",
       .Extensions = kExtensions,
       .GraphicClass = TIcon::ClassInfo,
+      .ReadFacts = ReadIconFacts,
       .KeepsItsTransparency = true,
   };
   return format;

@@ -14,6 +14,7 @@
 #include "formats/core/Streams.h"
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngCodec.h"
+#include "formats/png/PngFacts.h"
 
 namespace kolbrix::formats {
 
@@ -93,6 +94,21 @@ void RefuseImageUnlikeItsEntry(const TIconEntry& entry) {
   }
 }
 
+// The chosen entry of an icon file, checked against its directory before its image is decoded.
+const TIconEntry& ChosenEntry(const std::vector<TIconEntry>& entries, int width, int height) {
+  const TIconEntry& entry = BestFit(entries, width, height);
+  RefuseImageUnlikeItsEntry(entry);
+  return entry;
+}
+
+// A device-independent bitmap's height, stated doubled for its mask.
+int DibHeight(const TIconEntry& entry) {
+  if (entry.Size < kInfoHeaderSize || Le32(entry.Data) < kInfoHeaderSize) Invalid();
+  const auto doubledHeight = static_cast<int32_t>(Le32(entry.Data + 8));
+  if (doubledHeight <= 0 || doubledHeight % 2 != 0) Invalid();
+  return doubledHeight / 2;
+}
+
 }  // namespace
 
 // The chosen image: its colours, and how opaque each pixel is (255 opaque, 0 transparent).
@@ -126,10 +142,7 @@ void DecodePngEntry(const TIconEntry& entry, const TReadContext& context, TBitma
 // A device-independent bitmap twice the image's height: the colours, then a 1-bit mask whose set
 // bits are transparent.
 void DecodeDibEntry(const TIconEntry& entry, TBitmap& colour, TBitmap& opacity) {
-  if (entry.Size < kInfoHeaderSize || Le32(entry.Data) < kInfoHeaderSize) Invalid();
-  const auto doubledHeight = static_cast<int32_t>(Le32(entry.Data + 8));
-  if (doubledHeight <= 0 || doubledHeight % 2 != 0) Invalid();
-  const int height = doubledHeight / 2;
+  const int height = DibHeight(entry);
   std::vector<uint8_t> dib(entry.Data, entry.Data + entry.Size);
   for (int i = 0; i < 4; ++i) dib[8 + i] = static_cast<uint8_t>(height >> (8 * i));
   size_t maskOffset;
@@ -233,8 +246,7 @@ void TIcon::ReadStream(TStream& stream, const TReadContext& context) {
   image->File.resize(static_cast<size_t>(std::max<int64_t>(stream.Remaining(), 0)));
   stream.ReadBuffer(image->File.data(), static_cast<int64_t>(image->File.size()));
   const std::vector<TIconEntry> entries = ReadDirectory(image->File);
-  const TIconEntry& entry = BestFit(entries, wantedWidth_, wantedHeight_);
-  RefuseImageUnlikeItsEntry(entry);
+  const TIconEntry& entry = ChosenEntry(entries, wantedWidth_, wantedHeight_);
   image->Colour.SetPixelBufferLimit(context.PixelBufferLimit);
   image->Opacity.SetPixelBufferLimit(context.PixelBufferLimit);
   if (entry.Png)
@@ -255,6 +267,22 @@ void TIcon::ReadClipboardFormat(uint16_t, const std::vector<uint8_t>&, const TPa
 
 void TIcon::SaveToClipboardFormat(uint16_t&, std::vector<uint8_t>&, TPalette&) const {
   throw EInvalidGraphic("Le Presse-papiers ne supporte pas les icônes");
+}
+
+TImageFacts ReadIconFacts(TStream& stream) {
+  std::vector<uint8_t> file(static_cast<size_t>(std::max<int64_t>(stream.Remaining(), 0)));
+  stream.ReadBuffer(file.data(), static_cast<int64_t>(file.size()));
+  const std::vector<TIconEntry> entries = ReadDirectory(file);
+  const TIconEntry& entry = ChosenEntry(entries, kDesktopIconSize, kDesktopIconSize);
+  if (entry.Png) {
+    try {
+      TMemoryStream png(entry.Data, entry.Size);
+      return ReadPngFacts(png);
+    } catch (const Exception&) {
+      Invalid();
+    }
+  }
+  return {.Width = static_cast<int>(Le32(entry.Data + 4)), .Height = DibHeight(entry), .BitsPerPixel = entry.BitCount};
 }
 
 }  // namespace kolbrix::formats

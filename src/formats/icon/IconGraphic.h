@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/core/Graphic.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -44,5 +45,10 @@ class TIcon : public TGraphic {
   int wantedWidth_;
   int wantedHeight_;
 };
+
+// The size and depth of the image an icon file opens at (the one that best fits the desktop's
+// 32 x 32), from its directory and the image's own header: a PNG image's first chunk, a bitmap's
+// information header.
+TImageFacts ReadIconFacts(TStream& stream);
 
 }  // namespace kolbrix::formats

@@ -25,13 +25,16 @@ TImageFacts FactsOf(const std::string& file, const std::string& extension) {
   return format->ReadFacts(stream);
 }
 
-// Files ImageMagick writes, each with the bits its header gives for a pixel.
+// Files ImageMagick writes from a picture of 123 x 45, each with the bits its header gives for a
+// pixel and the size it opens at.
 const struct {
   const char* Name;
   const char* Options;
   const char* Coder;  // ImageMagick's coder before the file's name, where the extension is not enough
   int Bits;
   int Frames = 1;
+  int Width = 123;
+  int Height = 45;
 } kFiles[] = {
     {"grey.png", "-colorspace Gray -depth 8", "", 8},
     {"rgb.png", "-depth 8", "", 24},
@@ -67,6 +70,12 @@ const struct {
     {"lossy.webp", "-quality 70", "", 24},
     {"lossless.webp", "-alpha on -channel A -fx 0.5 -define webp:lossless=true", "", 32},
     {"animated.webp", "\\( +clone -flip \\)", "", 24, 2},
+    {"bitmap.ico", "", "", 32},
+    {"palette.ico", "-colors 16 -type Palette", "", 4},
+    // the 48 x 48 bitmap fits the desktop's icons better than the 256 x 256 PNG and the 16 x 16
+    {"sizes.ico", "-define icon:auto-resize=256,48,16", "", 32, 1, 48, 48},
+    {"png.ico", "-define icon:auto-resize=256", "", 24, 1, 256, 256},  // a PNG of the rose's opaque colours
+    {"base.pcd", "", "", 24, 1, 768, 512},
 };
 
 TEST(ImageFactsTest, HeadersGiveTheSizeOfAFullDecodeAndTheFilesDepth) {
@@ -84,9 +93,33 @@ TEST(ImageFactsTest, HeadersGiveTheSizeOfAFullDecodeAndTheFilesDepth) {
     picture.LoadFromFile(path);
     EXPECT_EQ(facts.Width, picture.Width());
     EXPECT_EQ(facts.Height, picture.Height());
-    EXPECT_EQ(facts.Width, 123);
+    EXPECT_EQ(facts.Width, file.Width);
+    EXPECT_EQ(facts.Height, file.Height);
     EXPECT_EQ(facts.BitsPerPixel, file.Bits);
     EXPECT_EQ(facts.Frames, file.Frames);
+  }
+}
+
+// PIL stores an icon's image as a PNG of the picture's own kind, where the directory says 32 bits.
+TEST(ImageFactsTest, AnIconsPngImageTellsItsOwnDepth) {
+  formats::RegisterFileFormats();
+  const struct {
+    const char* Mode;
+    int Bits;
+  } kIcons[] = {{"P", 1}, {"L", 8}, {"LA", 16}, {"RGB", 24}};  // a palette of one colour takes one bit
+  for (const auto& icon : kIcons) {
+    SCOPED_TRACE(icon.Mode);
+    const std::string path = TempPath("facts-" + std::string(icon.Mode) + ".ico");
+    ASSERT_EQ(test::Run("/usr/bin/python3 -c \"from PIL import Image; Image.new('" + std::string(icon.Mode) +
+                        "', (40, 30)).save('" + path + "', sizes=[(40, 30)])\""),
+              0);
+    const TImageFacts facts = FactsOf(path, "ico");
+    formats::TPicture picture;
+    picture.LoadFromFile(path);
+    EXPECT_EQ(facts.Width, picture.Width());
+    EXPECT_EQ(facts.Height, picture.Height());
+    EXPECT_EQ(facts.Height, 30);
+    EXPECT_EQ(facts.BitsPerPixel, icon.Bits);
   }
 }
 
