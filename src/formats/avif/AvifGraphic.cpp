@@ -1,12 +1,11 @@
 #include "formats/avif/AvifGraphic.h"
 
-#include <avif/avif.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "formats/avif/AvifLibrary.h"
 #include "formats/codecs/DecodedRows.h"
 #include "formats/codecs/ExifOrientation.h"
 #include "formats/codecs/IccProfiles.h"
@@ -18,23 +17,23 @@ namespace kolbrix::formats {
 namespace {
 
 [[noreturn]] void Raise(const char* what, avifResult result) {
-  throw Exception(std::string("AVIF: ") + what + ": " + avifResultToString(result));
+  throw Exception(std::string("AVIF: ") + what + ": " + Avif().avifResultToString(result));
 }
 
 struct TDecoderDeleter {
-  void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
+  void operator()(avifDecoder* decoder) const { Avif().avifDecoderDestroy(decoder); }
 };
 struct TEncoderDeleter {
-  void operator()(avifEncoder* encoder) const { avifEncoderDestroy(encoder); }
+  void operator()(avifEncoder* encoder) const { Avif().avifEncoderDestroy(encoder); }
 };
 struct TImageDeleter {
-  void operator()(avifImage* image) const { avifImageDestroy(image); }
+  void operator()(avifImage* image) const { Avif().avifImageDestroy(image); }
 };
 
 // Converted pixels owned by libavif's allocator.
 struct TRgbPixels {
   avifRGBImage Image{};
-  ~TRgbPixels() { avifRGBImageFreePixels(&Image); }
+  ~TRgbPixels() { Avif().avifRGBImageFreePixels(&Image); }
 };
 
 int OrientationOf(const avifImage& image) {
@@ -48,12 +47,12 @@ int OrientationOf(const avifImage& image) {
 // bitmap's rows.
 void ConvertPixels(const avifImage& image, TBitmap& bitmap) {
   TRgbPixels rgb;
-  avifRGBImageSetDefaults(&rgb.Image, &image);
+  Avif().avifRGBImageSetDefaults(&rgb.Image, &image);
   const bool alpha = image.alphaPlane != nullptr;
   rgb.Image.format = alpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
   rgb.Image.depth = image.depth > 8 ? image.depth : 8;
-  avifRGBImageAllocatePixels(&rgb.Image);
-  const avifResult result = avifImageYUVToRGB(&image, &rgb.Image);
+  Avif().avifRGBImageAllocatePixels(&rgb.Image);
+  const avifResult result = Avif().avifImageYUVToRGB(&image, &rgb.Image);
   if (result != AVIF_RESULT_OK) Raise("cannot convert the picture to RGB", result);
   for (int y = 0; y < bitmap.Height(); ++y) {
     const uint8_t* row = rgb.Image.pixels + static_cast<size_t>(y) * rgb.Image.rowBytes;
@@ -63,6 +62,18 @@ void ConvertPixels(const avifImage& image, TBitmap& bitmap) {
     else
       RgbRowToBgr(row, bitmap.Width(), alpha, bitmap.ScanLine(y));
   }
+}
+
+// A decoder that has read the file's boxes, which tell the picture's size, depth and transforms,
+// and nothing of its AV1 data yet.
+std::unique_ptr<avifDecoder, TDecoderDeleter> ParsedDecoder(const TMemoryStream& file) {
+  std::unique_ptr<avifDecoder, TDecoderDeleter> decoder(Avif().avifDecoderCreate());
+  if (!decoder) throw Exception("AVIF: not enough memory for the decoder");
+  decoder->maxThreads = 1;
+  avifResult result = Avif().avifDecoderSetIOMemory(decoder.get(), file.Memory(), file.Bytes().size());
+  if (result == AVIF_RESULT_OK) result = Avif().avifDecoderParse(decoder.get());
+  if (result != AVIF_RESULT_OK) Raise("cannot read the file", result);
+  return decoder;
 }
 
 // Quality 0 to 100 as AV1 quantizers, 63 (worst) to 0 (best).
@@ -80,17 +91,12 @@ void TAVIFGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   SetOrientation(1);
   TMemoryStream file;
   file.LoadFromStream(stream);
-  std::unique_ptr<avifDecoder, TDecoderDeleter> decoder(avifDecoderCreate());
-  if (!decoder) throw Exception("AVIF: not enough memory for the decoder");
-  decoder->maxThreads = 1;
-  avifResult result = avifDecoderSetIOMemory(decoder.get(), file.Memory(), file.Bytes().size());
-  if (result == AVIF_RESULT_OK) result = avifDecoderParse(decoder.get());
-  if (result != AVIF_RESULT_OK) Raise("cannot read the file", result);
+  const auto decoder = ParsedDecoder(file);
   // The bitmap refuses a picture above the pixel-buffer limit before AV1 decoding allocates.
   TBitmap pixels(static_cast<int>(std::min<uint32_t>(decoder->image->width, INT32_MAX)),
                  static_cast<int>(std::min<uint32_t>(decoder->image->height, INT32_MAX)), pf24bit,
                  context.PixelBufferLimit);
-  result = avifDecoderNextImage(decoder.get());
+  const avifResult result = Avif().avifDecoderNextImage(decoder.get());
   if (result != AVIF_RESULT_OK) Raise("cannot decode the picture", result);
   if (static_cast<int>(decoder->image->width) != pixels.Width() ||
       static_cast<int>(decoder->image->height) != pixels.Height())
@@ -110,30 +116,30 @@ void TAVIFGraphic::WriteStream(TStream& stream, const TWriteContext&) const {
   // Lossless pictures keep their colours exactly: RGB samples coded as they are, all at full size.
   const bool lossless = settings_.Lossless;
   std::unique_ptr<avifImage, TImageDeleter> image(
-      avifImageCreate(static_cast<uint32_t>(bgr.Width()), static_cast<uint32_t>(bgr.Height()), 8,
-                      lossless ? AVIF_PIXEL_FORMAT_YUV444 : AVIF_PIXEL_FORMAT_YUV420));
+      Avif().avifImageCreate(static_cast<uint32_t>(bgr.Width()), static_cast<uint32_t>(bgr.Height()), 8,
+                             lossless ? AVIF_PIXEL_FORMAT_YUV444 : AVIF_PIXEL_FORMAT_YUV420));
   if (!image) throw Exception("AVIF: not enough memory for the picture");
   image->yuvRange = AVIF_RANGE_FULL;
   if (lossless) image->matrixCoefficients = AVIF_MATRIX_COEFFICIENTS_IDENTITY;
   avifRGBImage rgb;
-  avifRGBImageSetDefaults(&rgb, image.get());
+  Avif().avifRGBImageSetDefaults(&rgb, image.get());
   rgb.format = AVIF_RGB_FORMAT_BGR;
   rgb.pixels = bgr.ScanLine(0);
   rgb.rowBytes = static_cast<uint32_t>(bgr.BytesPerScanLine());
-  avifResult result = avifImageRGBToYUV(image.get(), &rgb);
+  avifResult result = Avif().avifImageRGBToYUV(image.get(), &rgb);
   if (result != AVIF_RESULT_OK) Raise("cannot convert the picture", result);
 
-  std::unique_ptr<avifEncoder, TEncoderDeleter> encoder(avifEncoderCreate());
+  std::unique_ptr<avifEncoder, TEncoderDeleter> encoder(Avif().avifEncoderCreate());
   if (!encoder) throw Exception("AVIF: not enough memory for the encoder");
   encoder->speed = std::clamp(settings_.Speed, AVIF_SPEED_SLOWEST, AVIF_SPEED_FASTEST);
   encoder->minQuantizer = encoder->maxQuantizer = lossless ? AVIF_QUANTIZER_LOSSLESS : QuantizerFor(settings_.Quality);
   avifRWData output = AVIF_DATA_EMPTY;
-  result = avifEncoderWrite(encoder.get(), image.get(), &output);
+  result = Avif().avifEncoderWrite(encoder.get(), image.get(), &output);
   if (result != AVIF_RESULT_OK) {
-    avifRWDataFree(&output);
+    Avif().avifRWDataFree(&output);
     Raise("cannot encode the picture", result);
   }
-  const std::unique_ptr<avifRWData, void (*)(avifRWData*)> written(&output, avifRWDataFree);
+  const std::unique_ptr<avifRWData, void (*)(avifRWData*)> written(&output, Avif().avifRWDataFree);
   stream.WriteBuffer(output.data, static_cast<int64_t>(output.size));
 }
 

@@ -1,7 +1,5 @@
 #include "formats/heif/HeifGraphic.h"
 
-#include <libheif/heif.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "formats/codecs/IccProfiles.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Streams.h"
+#include "formats/heif/HeifLibrary.h"
 
 namespace kolbrix::formats {
 
@@ -21,48 +20,52 @@ void Check(const heif_error& error) {
 }
 
 struct TContextDeleter {
-  void operator()(heif_context* context) const { heif_context_free(context); }
+  void operator()(heif_context* context) const { Heif().heif_context_free(context); }
 };
 struct THandleDeleter {
-  void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
+  void operator()(heif_image_handle* handle) const { Heif().heif_image_handle_release(handle); }
 };
 struct TImageDeleter {
-  void operator()(heif_image* image) const { heif_image_release(image); }
+  void operator()(heif_image* image) const { Heif().heif_image_release(image); }
 };
 struct TOptionsDeleter {
-  void operator()(heif_decoding_options* options) const { heif_decoding_options_free(options); }
+  void operator()(heif_decoding_options* options) const { Heif().heif_decoding_options_free(options); }
 };
 
 // The decoded picture as interleaved red, green, blue (and opacity) samples of its own depth.
 std::unique_ptr<heif_image, TImageDeleter> Decode(heif_image_handle& handle, bool alpha, bool deep) {
-  std::unique_ptr<heif_decoding_options, TOptionsDeleter> options(heif_decoding_options_alloc());
+  std::unique_ptr<heif_decoding_options, TOptionsDeleter> options(Heif().heif_decoding_options_alloc());
   if (!options) throw Exception("HEIF: not enough memory for the decoder");
   options->convert_hdr_to_8bit = 0;
   const heif_chroma chroma = deep    ? (alpha ? heif_chroma_interleaved_RRGGBBAA_LE : heif_chroma_interleaved_RRGGBB_LE)
                              : alpha ? heif_chroma_interleaved_RGBA
                                      : heif_chroma_interleaved_RGB;
   heif_image* image = nullptr;
-  Check(heif_decode_image(&handle, &image, heif_colorspace_RGB, chroma, options.get()));
+  Check(Heif().heif_decode_image(&handle, &image, heif_colorspace_RGB, chroma, options.get()));
   return std::unique_ptr<heif_image, TImageDeleter>(image);
+}
+
+bool HasIccProfile(const heif_image_handle& handle) {
+  const heif_color_profile_type type = Heif().heif_image_handle_get_color_profile_type(&handle);
+  return type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC;
 }
 
 // The ICC profile the picture carries, if any.
 std::vector<uint8_t> ProfileOf(const heif_image_handle& handle) {
-  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(&handle);
-  if (type != heif_color_profile_type_prof && type != heif_color_profile_type_rICC) return {};
-  std::vector<uint8_t> profile(heif_image_handle_get_raw_color_profile_size(&handle));
-  if (profile.empty() || heif_image_handle_get_raw_color_profile(&handle, profile.data()).code != heif_error_Ok)
+  if (!HasIccProfile(handle)) return {};
+  std::vector<uint8_t> profile(Heif().heif_image_handle_get_raw_color_profile_size(&handle));
+  if (profile.empty() || Heif().heif_image_handle_get_raw_color_profile(&handle, profile.data()).code != heif_error_Ok)
     return {};
   return profile;
 }
 
 void CopyRows(const heif_image& image, bool alpha, bool deep, TBitmap& bitmap) {
   int stride = 0;
-  const uint8_t* plane = heif_image_get_plane_readonly(&image, heif_channel_interleaved, &stride);
-  if (!plane || heif_image_get_width(&image, heif_channel_interleaved) != bitmap.Width() ||
-      heif_image_get_height(&image, heif_channel_interleaved) != bitmap.Height())
+  const uint8_t* plane = Heif().heif_image_get_plane_readonly(&image, heif_channel_interleaved, &stride);
+  if (!plane || Heif().heif_image_get_width(&image, heif_channel_interleaved) != bitmap.Width() ||
+      Heif().heif_image_get_height(&image, heif_channel_interleaved) != bitmap.Height())
     throw Exception("HEIF: the decoded picture differs from the size the file states");
-  const int depth = heif_image_get_bits_per_pixel_range(&image, heif_channel_interleaved);
+  const int depth = Heif().heif_image_get_bits_per_pixel_range(&image, heif_channel_interleaved);
   for (int y = 0; y < bitmap.Height(); ++y) {
     const uint8_t* row = plane + static_cast<size_t>(y) * stride;
     if (deep)
@@ -70,6 +73,20 @@ void CopyRows(const heif_image& image, bool alpha, bool deep, TBitmap& bitmap) {
     else
       RgbRowToBgr(row, bitmap.Width(), alpha, bitmap.ScanLine(y));
   }
+}
+
+// The file's boxes read, without decoding any picture; libheif keeps pointers into file.
+std::unique_ptr<heif_context, TContextDeleter> ReadBoxes(const TMemoryStream& file) {
+  std::unique_ptr<heif_context, TContextDeleter> heif(Heif().heif_context_alloc());
+  if (!heif) throw Exception("HEIF: not enough memory for the decoder");
+  Check(Heif().heif_context_read_from_memory_without_copy(heif.get(), file.Memory(), file.Bytes().size(), nullptr));
+  return heif;
+}
+
+std::unique_ptr<heif_image_handle, THandleDeleter> PrimaryPicture(heif_context& heif) {
+  heif_image_handle* primary = nullptr;
+  Check(Heif().heif_context_get_primary_image_handle(&heif, &primary));
+  return std::unique_ptr<heif_image_handle, THandleDeleter>(primary);
 }
 
 }  // namespace
@@ -85,17 +102,13 @@ void THEIFGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   BeginRead(context);
   TMemoryStream file;
   file.LoadFromStream(stream);
-  std::unique_ptr<heif_context, TContextDeleter> heif(heif_context_alloc());
-  if (!heif) throw Exception("HEIF: not enough memory for the decoder");
-  Check(heif_context_read_from_memory_without_copy(heif.get(), file.Memory(), file.Bytes().size(), nullptr));
-  heif_image_handle* primary = nullptr;
-  Check(heif_context_get_primary_image_handle(heif.get(), &primary));
-  const std::unique_ptr<heif_image_handle, THandleDeleter> handle(primary);
+  const auto heif = ReadBoxes(file);
+  const auto primary = PrimaryPicture(*heif);
   // The bitmap refuses a picture above the pixel-buffer limit before HEVC decoding allocates.
-  TBitmap pixels(heif_image_handle_get_width(primary), heif_image_handle_get_height(primary), pf24bit,
-                 context.PixelBufferLimit);
-  const bool alpha = heif_image_handle_has_alpha_channel(primary) != 0;
-  const bool deep = heif_image_handle_get_luma_bits_per_pixel(primary) > 8;
+  TBitmap pixels(Heif().heif_image_handle_get_width(primary.get()), Heif().heif_image_handle_get_height(primary.get()),
+                 pf24bit, context.PixelBufferLimit);
+  const bool alpha = Heif().heif_image_handle_has_alpha_channel(primary.get()) != 0;
+  const bool deep = Heif().heif_image_handle_get_luma_bits_per_pixel(primary.get()) > 8;
   const auto image = Decode(*primary, alpha, deep);
   CopyRows(*image, alpha, deep, pixels);
   ConvertToSrgb(pixels, ProfileOf(*primary));

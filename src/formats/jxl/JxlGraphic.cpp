@@ -1,8 +1,5 @@
 #include "formats/jxl/JxlGraphic.h"
 
-#include <jxl/decode.h>
-#include <jxl/resizable_parallel_runner.h>
-
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -11,16 +8,17 @@
 #include "formats/codecs/IccProfiles.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Streams.h"
+#include "formats/jxl/JxlLibrary.h"
 
 namespace kolbrix::formats {
 
 namespace {
 
 struct TDecoderDeleter {
-  void operator()(JxlDecoder* decoder) const { JxlDecoderDestroy(decoder); }
+  void operator()(JxlDecoder* decoder) const { Jxl().JxlDecoderDestroy(decoder); }
 };
 struct TRunnerDeleter {
-  void operator()(void* runner) const { JxlResizableParallelRunnerDestroy(runner); }
+  void operator()(void* runner) const { Jxl().JxlResizableParallelRunnerDestroy(runner); }
 };
 
 // sRGB, or what files converted from PNG state for it: its primaries and white with a plain
@@ -49,14 +47,15 @@ JxlColorEncoding Srgb() {
 class TJxlDecoding {
  public:
   TJxlDecoding(const uint8_t* data, size_t size)
-      : decoder_(JxlDecoderCreate(nullptr)), runner_(JxlResizableParallelRunnerCreate(nullptr)) {
+      : jxl_(Jxl()), decoder_(jxl_.JxlDecoderCreate(nullptr)), runner_(jxl_.JxlResizableParallelRunnerCreate(nullptr)) {
     if (!decoder_ || !runner_) throw Exception("JPEG XL: not enough memory for the decoder");
-    if (JxlDecoderSubscribeEvents(decoder_.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) !=
+    if (jxl_.JxlDecoderSubscribeEvents(
+            decoder_.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
+        jxl_.JxlDecoderSetParallelRunner(decoder_.get(), jxl_.JxlResizableParallelRunner, runner_.get()) !=
             JXL_DEC_SUCCESS ||
-        JxlDecoderSetParallelRunner(decoder_.get(), JxlResizableParallelRunner, runner_.get()) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetKeepOrientation(decoder_.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetUnpremultiplyAlpha(decoder_.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
-        JxlDecoderSetInput(decoder_.get(), data, size) != JXL_DEC_SUCCESS)
+        jxl_.JxlDecoderSetKeepOrientation(decoder_.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
+        jxl_.JxlDecoderSetUnpremultiplyAlpha(decoder_.get(), JXL_TRUE) != JXL_DEC_SUCCESS ||
+        jxl_.JxlDecoderSetInput(decoder_.get(), data, size) != JXL_DEC_SUCCESS)
       throw Exception("JPEG XL: cannot set up the decoder");
     // The input is left open: the decoder then says when the file ends before its picture.
   }
@@ -64,7 +63,7 @@ class TJxlDecoding {
   // Decodes the first frame into bitmap, in sRGB; returns the orientation the file states.
   int Decode(TBitmap& bitmap) {
     for (;;) {
-      switch (JxlDecoderProcessInput(decoder_.get())) {
+      switch (jxl_.JxlDecoderProcessInput(decoder_.get())) {
         case JXL_DEC_BASIC_INFO: ReadBasicInfo(bitmap); break;
         case JXL_DEC_COLOR_ENCODING: ChooseColours(); break;
         case JXL_DEC_NEED_IMAGE_OUT_BUFFER: SetOutput(bitmap); break;
@@ -81,34 +80,36 @@ class TJxlDecoding {
 
  private:
   void ReadBasicInfo(TBitmap& bitmap) {
-    if (JxlDecoderGetBasicInfo(decoder_.get(), &info_) != JXL_DEC_SUCCESS) throw Exception("JPEG XL: invalid file");
+    if (jxl_.JxlDecoderGetBasicInfo(decoder_.get(), &info_) != JXL_DEC_SUCCESS)
+      throw Exception("JPEG XL: invalid file");
     // The bitmap refuses a picture above the pixel-buffer limit before libjxl decodes it.
     bitmap.SetPixelFormat(pf24bit);
     bitmap.SetSize(static_cast<int>(std::min<uint32_t>(info_.xsize, INT32_MAX)),
                    static_cast<int>(std::min<uint32_t>(info_.ysize, INT32_MAX)));
     format_ = {info_.alpha_bits > 0 ? 4u : 3u, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
-    JxlResizableParallelRunnerSetThreads(runner_.get(),
-                                         JxlResizableParallelRunnerSuggestThreads(info_.xsize, info_.ysize));
+    jxl_.JxlResizableParallelRunnerSetThreads(runner_.get(),
+                                              jxl_.JxlResizableParallelRunnerSuggestThreads(info_.xsize, info_.ysize));
   }
 
   // Pixels coded in libjxl's own colour space come out in sRGB; pixels kept in the file's colours
   // are converted from the profile that describes them, unless they are in sRGB already.
   void ChooseColours() {
     JxlColorEncoding original{};
-    if (JxlDecoderGetColorAsEncodedProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &original) ==
-            JXL_DEC_SUCCESS &&
+    if (jxl_.JxlDecoderGetColorAsEncodedProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL,
+                                                &original) == JXL_DEC_SUCCESS &&
         IsSrgb(original))
       return;
     const JxlColorEncoding srgb = Srgb();
     if (!info_.uses_original_profile && info_.num_color_channels == 3 &&
-        JxlDecoderSetPreferredColorProfile(decoder_.get(), &srgb) == JXL_DEC_SUCCESS)
+        jxl_.JxlDecoderSetPreferredColorProfile(decoder_.get(), &srgb) == JXL_DEC_SUCCESS)
       return;
     size_t size = 0;
-    if (JxlDecoderGetICCProfileSize(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) != JXL_DEC_SUCCESS)
+    if (jxl_.JxlDecoderGetICCProfileSize(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, &size) !=
+        JXL_DEC_SUCCESS)
       return;
     profile_.resize(size);
-    if (JxlDecoderGetColorAsICCProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, profile_.data(), size) !=
-        JXL_DEC_SUCCESS)
+    if (jxl_.JxlDecoderGetColorAsICCProfile(decoder_.get(), nullptr, JXL_COLOR_PROFILE_TARGET_DATA, profile_.data(),
+                                            size) != JXL_DEC_SUCCESS)
       profile_.clear();
   }
 
@@ -117,7 +118,7 @@ class TJxlDecoding {
     stride_ = static_cast<size_t>(bitmap.BytesPerScanLine());
     width_ = static_cast<size_t>(bitmap.Width());
     height_ = static_cast<size_t>(bitmap.Height());
-    if (JxlDecoderSetImageOutCallback(decoder_.get(), &format_, PutRun, this) != JXL_DEC_SUCCESS)
+    if (jxl_.JxlDecoderSetImageOutCallback(decoder_.get(), &format_, PutRun, this) != JXL_DEC_SUCCESS)
       throw Exception("JPEG XL: invalid file");
   }
 
@@ -129,6 +130,7 @@ class TJxlDecoding {
                 self.rows_ + y * self.stride_ + 3 * x);
   }
 
+  const TJxlLibrary& jxl_;
   std::unique_ptr<JxlDecoder, TDecoderDeleter> decoder_;
   std::unique_ptr<void, TRunnerDeleter> runner_;
   JxlBasicInfo info_{};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kolbrix::formats {
+
+// A shared library opened the first time a format needs it rather than when the program starts:
+// the libraries of today's formats bring dozens of codecs with them, whose loading and
+// initialisation every run would otherwise pay, a PNG conversion or --version as well. Each
+// function is found by name and typed from the library's own header; the library stays loaded
+// for the rest of the process, so the functions stay valid.
+class TLoadableModule {
+ public:
+  // Opens the library the dynamic loader knows as fileName (its soname); raises Exception
+  // "FORMAT: FILE could not be loaded: why" when it cannot.
+  TLoadableModule(std::string_view formatName, std::string fileName);
+  TLoadableModule(const TLoadableModule&) = delete;
+  TLoadableModule& operator=(const TLoadableModule&) = delete;
+
+  // Points function at the library's function of that name; raises Exception as above, naming it,
+  // when the library has none.
+  template <typename TFunction>
+  void Bind(TFunction*& function, const char* name) const {
+    function = reinterpret_cast<TFunction*>(Symbol(name));
+  }
+
+ private:
+  void* Symbol(const char* name) const;
+  [[noreturn]] void Refuse(const std::string& why) const;
+
+  std::string formatName_;
+  std::string fileName_;
+  void* handle_ = nullptr;
+};
+
+// Binds a library's function to the member of the same name in a table of functions.
+#define KOLBRIX_BIND(module, table, function) (module).Bind((table).function, #function)
+
+}  // namespace kolbrix::formats
