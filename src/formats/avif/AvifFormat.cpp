@@ -34,6 +34,7 @@ const TFormatDescriptor& AvifFormat() {
       .Name = "AVIF",
       .Extensions = kExtensions,
       .GraphicClass = TAVIFGraphic::ClassInfo,
+      .ReadFacts = ReadAvifFacts,
       .Writer = WriteAvif,
       .Settings = kSettings,
       .DialogCaption = " Images AVIF (*.AVIF)",

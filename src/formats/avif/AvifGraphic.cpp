@@ -108,6 +108,21 @@ void TAVIFGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   SetOrientation(OrientationOf(*decoder->image));
 }
 
+TImageFacts ReadAvifFacts(TStream& stream) {
+  TMemoryStream file;
+  file.LoadFromStream(stream);
+  const auto decoder = ParsedDecoder(file);
+  const avifImage& image = *decoder->image;
+  CheckFactsSize(image.width, image.height);
+  const int channels = (image.yuvFormat == AVIF_PIXEL_FORMAT_YUV400 ? 1 : 3) + (decoder->alphaPresent ? 1 : 0);
+  return {.Width = static_cast<int>(image.width),
+          .Height = static_cast<int>(image.height),
+          .BitsPerPixel = channels * static_cast<int>(image.depth),
+          .Frames = std::max(1, decoder->imageCount),
+          .Orientation = OrientationOf(image),
+          .Profile = image.icc.size > 0};
+}
+
 void TAVIFGraphic::WriteStream(TStream& stream, const TWriteContext&) const {
   if (Empty()) throw Exception(kEmptyBitmap);
   TBitmap bgr;

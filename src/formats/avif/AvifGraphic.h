@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -30,5 +31,9 @@ class TAVIFGraphic : public TBitmap {
  private:
   TAVIFWriteSettings settings_;
 };
+
+// An AVIF file's size, depth, frames, orientation and whether it embeds an ICC profile, from its
+// boxes, without decoding its AV1 data.
+TImageFacts ReadAvifFacts(TStream& stream);
 
 }  // namespace kolbrix::formats

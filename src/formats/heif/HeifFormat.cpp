@@ -18,6 +18,7 @@ const TFormatDescriptor& HeifFormat() {
       .Name = "HEIF",
       .Extensions = kExtensions,
       .GraphicClass = THEIFGraphic::ClassInfo,
+      .ReadFacts = ReadHeifFacts,
       .DialogCaption = " Images HEIF (*.HEIC)",
       .Recent = true,
   };

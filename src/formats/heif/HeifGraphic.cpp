@@ -1,5 +1,6 @@
 #include "formats/heif/HeifGraphic.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,6 +114,24 @@ void THEIFGraphic::ReadStream(TStream& stream, const TReadContext& context) {
   CopyRows(*image, alpha, deep, pixels);
   ConvertToSrgb(pixels, ProfileOf(*primary));
   Assign(pixels);
+}
+
+TImageFacts ReadHeifFacts(TStream& stream) {
+  TMemoryStream file;
+  file.LoadFromStream(stream);
+  const auto heif = ReadBoxes(file);
+  const auto primary = PrimaryPicture(*heif);
+  const int width = Heif().heif_image_handle_get_width(primary.get());
+  const int height = Heif().heif_image_handle_get_height(primary.get());
+  CheckFactsSize(width, height);
+  const int channels = Heif().heif_image_handle_has_alpha_channel(primary.get()) ? 4 : 3;
+  // The pixels come out upright: libheif applies the file's transforms itself.
+  return {.Width = width,
+          .Height = height,
+          .BitsPerPixel = channels * std::max(0, Heif().heif_image_handle_get_luma_bits_per_pixel(primary.get())),
+          .Frames = std::max(1, Heif().heif_context_get_number_of_top_level_images(heif.get())),
+          .Orientation = 1,
+          .Profile = HasIccProfile(*primary)};
 }
 
 }  // namespace kolbrix::formats

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -19,5 +20,9 @@ class THEIFGraphic : public TBitmap {
   void ReadStream(TStream& stream, const TReadContext& context) override;
   void WriteStream(TStream& stream, const TWriteContext& context) const override;
 };
+
+// A HEIF file's size and depth as its primary picture shows, its pictures and whether it embeds an
+// ICC profile, from its boxes, without decoding.
+TImageFacts ReadHeifFacts(TStream& stream);
 
 }  // namespace kolbrix::formats

@@ -16,6 +16,7 @@ const TFormatDescriptor& JxlFormat() {
       .Name = "JPEG XL",
       .Extensions = kExtensions,
       .GraphicClass = TJXLGraphic::ClassInfo,
+      .ReadFacts = ReadJxlFacts,
       .DialogCaption = " Images JPEG XL (*.JXL)",
       .Recent = true,
   };

@@ -1,6 +1,8 @@
 #include "formats/jxl/JxlGraphic.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -140,7 +142,63 @@ class TJxlDecoding {
   size_t stride_ = 0, width_ = 0, height_ = 0;
 };
 
+// Hands the decoder the bytes it has not taken yet and the next part of the file, as much as it
+// has read so far, so that a file is read once however far its header reaches.
+void FeedMore(const TJxlLibrary& jxl, JxlDecoder& decoder, TStream& stream, std::vector<uint8_t>& input) {
+  const size_t untaken = jxl.JxlDecoderReleaseInput(&decoder);
+  const int64_t more = std::min(stream.Remaining(), std::max<int64_t>(int64_t{1} << 16, stream.Position()));
+  if (more <= 0) throw Exception("JPEG XL: the data end early");
+  input.erase(input.begin(), input.end() - static_cast<std::ptrdiff_t>(untaken));
+  const size_t start = input.size();
+  input.resize(start + static_cast<size_t>(more));
+  stream.ReadBuffer(input.data() + start, more);
+  if (jxl.JxlDecoderSetInput(&decoder, input.data(), input.size()) != JXL_DEC_SUCCESS)
+    throw Exception("JPEG XL: invalid file");
+}
+
+TImageFacts FactsOfBasicInfo(const JxlBasicInfo& info) {
+  CheckFactsSize(info.xsize, info.ysize);
+  return {.Width = static_cast<int>(info.xsize),
+          .Height = static_cast<int>(info.ysize),
+          .BitsPerPixel = static_cast<int>(info.num_color_channels * info.bits_per_sample + info.alpha_bits),
+          .Frames = info.have_animation ? 0 : 1,
+          .Orientation = static_cast<int>(info.orientation)};
+}
+
 }  // namespace
+
+TImageFacts ReadJxlFacts(TStream& stream) {
+  const TJxlLibrary& jxl = Jxl();
+  const std::unique_ptr<JxlDecoder, TDecoderDeleter> decoder(jxl.JxlDecoderCreate(nullptr));
+  if (!decoder || jxl.JxlDecoderSubscribeEvents(
+                      decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME) != JXL_DEC_SUCCESS)
+    throw Exception("JPEG XL: cannot set up the decoder");
+  std::vector<uint8_t> input;
+  JxlBasicInfo info{};
+  TImageFacts facts;
+  for (;;) {
+    switch (jxl.JxlDecoderProcessInput(decoder.get())) {
+      case JXL_DEC_NEED_MORE_INPUT: FeedMore(jxl, *decoder, stream, input); break;
+      case JXL_DEC_BASIC_INFO:
+        if (jxl.JxlDecoderGetBasicInfo(decoder.get(), &info) != JXL_DEC_SUCCESS)
+          throw Exception("JPEG XL: invalid file");
+        facts = FactsOfBasicInfo(info);
+        break;
+      case JXL_DEC_COLOR_ENCODING: {
+        // Colours that no enumerated colour space describes come with an ICC profile.
+        JxlColorEncoding encoding{};
+        facts.Profile = jxl.JxlDecoderGetColorAsEncodedProfile(
+                            decoder.get(), nullptr, JXL_COLOR_PROFILE_TARGET_ORIGINAL, &encoding) != JXL_DEC_SUCCESS;
+        // A still picture's header ends here; an animation's frames are counted from their headers.
+        if (!info.have_animation) return facts;
+        break;
+      }
+      case JXL_DEC_FRAME: ++facts.Frames; break;
+      case JXL_DEC_SUCCESS: return facts;
+      default: throw Exception("JPEG XL: invalid file");
+    }
+  }
+}
 
 const TGraphicClass& TJXLGraphic::ClassInfo() {
   static const TGraphicClass info = MakeGraphicClass<TJXLGraphic>("TJXLGraphic", TBitmap::ClassInfo());

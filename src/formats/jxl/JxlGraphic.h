@@ -1,6 +1,7 @@
 #pragma once
 
 #include "formats/core/Bitmap.h"
+#include "formats/core/ImageFacts.h"
 
 namespace kolbrix::formats {
 
@@ -19,5 +20,9 @@ class TJXLGraphic : public TBitmap {
   void ReadStream(TStream& stream, const TReadContext& context) override;
   void WriteStream(TStream& stream, const TWriteContext& context) const override;
 };
+
+// A JPEG XL file's size, depth, orientation and whether it embeds an ICC profile from its header,
+// and an animation's frames from their headers, without decoding pixels.
+TImageFacts ReadJxlFacts(TStream& stream);
 
 }  // namespace kolbrix::formats

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/FormatRegistration.h"
@@ -35,6 +37,11 @@ const struct {
   int Frames = 1;
   int Width = 123;
   int Height = 45;
+  // The tool that makes the file {out} from ImageMagick's {in}, where ImageMagick does not write
+  // the format or not with these facts.
+  const char* Encoder = nullptr;
+  const char* Source = "png";  // the format of ImageMagick's file for the encoder
+  bool Profile = false;
 } kFiles[] = {
     {"grey.png", "-colorspace Gray -depth 8", "", 8},
     {"rgb.png", "-depth 8", "", 24},
@@ -76,7 +83,44 @@ const struct {
     {"sizes.ico", "-define icon:auto-resize=256,48,16", "", 32, 1, 48, 48},
     {"png.ico", "-define icon:auto-resize=256", "", 24, 1, 256, 256},  // a PNG of the rose's opaque colours
     {"base.pcd", "", "", 24, 1, 768, 512},
+    {"lossy.avif", "-quality 60", "", 24},
+    {"alpha.avif", "-alpha on -channel A -fx 0.5", "", 32, 1, 123, 45, "avifenc -s 10 {in} {out}"},
+    {"ten-bits.avif", "-depth 16", "", 30, 1, 123, 45, "avifenc -d 10 -s 10 {in} {out}"},
+    {"grey.avif", "-colorspace Gray", "", 8, 1, 123, 45, "avifenc --yuv 400 -s 10 {in} {out}"},
+    {"turned.avif", "", "", 24, 1, 123, 45, "avifenc -s 10 --irot 1 --imir 1 {in} {out}"},
+    {"profile.avif", "-profile /usr/share/color/icc/ghostscript/a98.icc", "", 24, 1, 123, 45,
+     "avifenc -s 10 {in} {out}", "png", true},
+    {"lossy.heic", "-quality 60", "", 24},
+    {"alpha.heic", "-alpha on -channel A -fx 0.5", "", 32, 1, 123, 45, "heif-enc -q 50 {in} -o {out}"},
+    {"ten-bits.heic", "-depth 16", "", 30, 1, 123, 45, "heif-enc -b 10 {in} -o {out}"},
+    {"two.heic", "", "", 24, 2, 123, 45, "heif-enc -q 50 {in} {in} -o {out}"},
+    {"lossy.jxl", "", "", 24, 1, 123, 45, "cjxl -d 1 {in} {out}"},
+    {"alpha.jxl", "-alpha on -channel A -fx 0.5", "", 32, 1, 123, 45, "cjxl -d 1 {in} {out}"},
+    {"deep.jxl", "-depth 16", "", 48, 1, 123, 45, "cjxl -d 0 {in} {out}"},
+    {"profile.jxl", "-profile /usr/share/color/icc/ghostscript/a98.icc", "", 24, 1, 123, 45, "cjxl -d 0 {in} {out}",
+     "png", true},
+    // Frames of no duration are layers of one picture; GIF frames come with opacity.
+    {"animated.jxl", "\\( +clone -flip \\) \\( +clone -flop \\) -set delay 10", "", 32, 3, 123, 45,
+     "cjxl -d 1 {in} {out}", "gif"},
 };
+
+// The file of a row, written by ImageMagick and, where the row says, made from its file by the
+// format's encoder.
+void FileOfRow(const std::string& path, const char* options, const char* coder, const char* encoder,
+               const std::string& source) {
+  const std::string magick = "/usr/bin/convert rose: -resize 123x45! " + std::string(options) + " '" + coder;
+  if (!encoder) {
+    EXPECT_EQ(test::Run(magick + path + "'"), 0);
+    return;
+  }
+  const std::string made = path + "." + source;
+  EXPECT_EQ(test::Run(magick + made + "'"), 0);
+  std::string command = encoder;
+  for (const auto& [word, file] : {std::pair{"{in}", made}, std::pair{"{out}", path}})
+    for (size_t at; (at = command.find(word)) != std::string::npos;)
+      command.replace(at, strlen(word), "'" + file + "'");
+  EXPECT_EQ(test::Run(command + " >/dev/null 2>&1"), 0) << command;
+}
 
 TEST(ImageFactsTest, HeadersGiveTheSizeOfAFullDecodeAndTheFilesDepth) {
   formats::RegisterFileFormats();
@@ -85,9 +129,7 @@ TEST(ImageFactsTest, HeadersGiveTheSizeOfAFullDecodeAndTheFilesDepth) {
     const std::string name = file.Name;
     const std::string extension = name.substr(name.rfind('.') + 1);
     const std::string path = TempPath("facts-" + name);
-    ASSERT_EQ(test::Run("/usr/bin/convert rose: -resize 123x45! " + std::string(file.Options) + " '" + file.Coder +
-                        path + "'"),
-              0);
+    FileOfRow(path, file.Options, file.Coder, file.Encoder, file.Source);
     const TImageFacts facts = FactsOf(path, extension);
     formats::TPicture picture;
     picture.LoadFromFile(path);
@@ -97,6 +139,8 @@ TEST(ImageFactsTest, HeadersGiveTheSizeOfAFullDecodeAndTheFilesDepth) {
     EXPECT_EQ(facts.Height, file.Height);
     EXPECT_EQ(facts.BitsPerPixel, file.Bits);
     EXPECT_EQ(facts.Frames, file.Frames);
+    EXPECT_EQ(facts.Orientation.value_or(1), picture.Graphic()->Orientation());
+    EXPECT_EQ(facts.Profile.value_or(false), file.Profile);
   }
 }
 
@@ -157,6 +201,14 @@ TEST(ImageFactsTest, RefusesBrokenHeaders) {
       {"psd", "8BPS\0\x01\0\0\0\0\0\0\0\x03\0\0\0\x04\0\0\0\x04\0\x08\0\x03"s + std::string(14, '\0')},  // no pixels
       {"webp", "RIFF\x20\0\0\0WEBPVP8 "s},                                        // ends in the first chunk
       {"tif", "II*\0\x08\0\0\0\x01\0\0\x01\x03\0\x01\0\0\0\x10\0\0\0\0\0\0\0"s},  // width only
+      {"avif",
+       "\0\0\0\x18"
+       "ftypavif\0\0\0\0avifmif1"s},  // no boxes after the type
+      {"heic",
+       "\0\0\0\x18"
+       "ftypheic\0\0\0\0heicmif1\0\0\0\x40meta"s},  // cut in its boxes
+      {"jxl", "\xff\x0a"s},                         // ends after the signature
+      {"jxl", "\xff\x0a\0\0\0\0\0\0"s},             // a header of zeros
   };
   for (const auto& broken : kBroken) {
     const std::string path = TempPath("broken-facts." + std::string(broken.Extension));
