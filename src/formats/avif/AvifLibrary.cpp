@@ -31,10 +31,6 @@ TAvifLibrary BindAvif() {
 
 }  // namespace
 
-const TAvifLibrary& Avif() {
-  // Initialised once, on the first thread that asks; a failed load leaves it to the next call.
-  static const TAvifLibrary library = BindAvif();
-  return library;
-}
+const TAvifLibrary& Avif() { return LoadedOnce<TAvifLibrary, BindAvif>(); }
 
 }  // namespace kolbrix::formats

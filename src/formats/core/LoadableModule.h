@@ -34,6 +34,14 @@ class TLoadableModule {
   void* handle_ = nullptr;
 };
 
+// The table of functions bind makes, made once, by the first thread that asks; a load that fails
+// raises to that caller and leaves the next call to try again.
+template <typename TTable, TTable (*bind)()>
+const TTable& LoadedOnce() {
+  static const TTable table = bind();
+  return table;
+}
+
 // Binds a library's function to the member of the same name in a table of functions.
 #define KOLBRIX_BIND(module, table, function) (module).Bind((table).function, #function)
 

@@ -35,10 +35,6 @@ THeifLibrary BindHeif() {
 
 }  // namespace
 
-const THeifLibrary& Heif() {
-  // Initialised once, on the first thread that asks; a failed load leaves it to the next call.
-  static const THeifLibrary library = BindHeif();
-  return library;
-}
+const THeifLibrary& Heif() { return LoadedOnce<THeifLibrary, BindHeif>(); }
 
 }  // namespace kolbrix::formats

@@ -35,10 +35,6 @@ TJxlLibrary BindJxl() {
 
 }  // namespace
 
-const TJxlLibrary& Jxl() {
-  // Initialised once, on the first thread that asks; a failed load leaves it to the next call.
-  static const TJxlLibrary library = BindJxl();
-  return library;
-}
+const TJxlLibrary& Jxl() { return LoadedOnce<TJxlLibrary, BindJxl>(); }
 
 }  // namespace kolbrix::formats
