@@ -259,6 +259,7 @@ TEST_F(PrintCommandsTest, PreviewShowsThePageUntilClosed) {
 }
 
 TEST_F(PrintCommandsTest, PageSetupShowsTheStandardDialog) {
+  if (QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "no printer to set up";
   TWhenModal setup([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); },
                    &QPageSetupDialog::staticMetaObject);
   form_->MenuItem("Configurerlimpression1")->trigger();
@@ -293,6 +294,12 @@ TEST_F(PrintCommandsTest, WithoutPrinterNothingIsPrintedOrSaid) {
   TWhenModal anyDialog([](QWidget* dialog) { static_cast<QDialog*>(dialog)->reject(); });
   QTest::qWait(100);
   EXPECT_FALSE(anyDialog.Answered());
+}
+
+TEST_F(PrintCommandsTest, WithoutPrinterPageSetupSaysHowThePageIsPrinted) {
+  if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "printers are installed";
+  EXPECT_EQ(MessageOfCommand(*form_, "Configurerlimpression1"),
+            "Aucune imprimante à configurer : la page est imprimée en A4 portrait, aux marges de 10 mm.");
 }
 
 }  // namespace

@@ -113,9 +113,17 @@ if command -v cupsd >/dev/null || [ -x /usr/sbin/cupsd ]; then
     sleep 0.05
   done
 fi
-if lpstat -r >/dev/null 2>&1 &&
-  PATH="$PATH:/usr/sbin" lpadmin -p kolbrix -v "kolbrix-file:$workdir/jobs" -P "$workdir/kolbrix.ppd" -E 2>"$workdir/log/lpadmin.out" &&
-  PATH="$PATH:/usr/sbin" lpadmin -d kolbrix; then
+# A server still starting may drop the first requests: the queue is added again a few times.
+add_queue() {
+  PATH="$PATH:/usr/sbin" lpadmin -p kolbrix -v "kolbrix-file:$workdir/jobs" -P "$workdir/kolbrix.ppd" -E &&
+    PATH="$PATH:/usr/sbin" lpadmin -d kolbrix
+}
+queued=false
+for _ in 1 2 3 4 5; do
+  lpstat -r >/dev/null 2>&1 && add_queue 2>>"$workdir/log/lpadmin.out" && { queued=true; break; }
+  sleep 1
+done
+if $queued; then
   export KOLBRIX_TEST_PRINT_JOBS="$workdir/jobs"
 else
   echo "run-with-cupsd.sh: no private CUPS server; printing tests run without printers" >&2
