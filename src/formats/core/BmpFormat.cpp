@@ -13,10 +13,10 @@ constexpr TFormatExtension kExtensions[] = {
     {"rle", "Windows bitmap", "image/rle"},
 };
 
-void WriteBmp(const TGraphic& image, const std::string& fileName, const TWriteOptions&, const TWriteContext&) {
+void WriteBmp(const TGraphic& image, const std::string& fileName, const TWriteOptions&, const TWriteContext& context) {
   TBitmap bitmap;
   bitmap.Assign(image);
-  bitmap.SaveToFile(fileName);
+  bitmap.SaveToFile(fileName, context);
 }
 
 }  // namespace

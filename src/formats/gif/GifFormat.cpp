@@ -21,12 +21,13 @@ constexpr TWriterSetting kSettings[] = {
             "6 Burkes")},
 };
 
-void WriteGif(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {
+void WriteGif(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
+              const TWriteContext& context) {
   TGIFImage gif;
   gif.SetPaletteReduction(static_cast<TPaletteReduction>(options.Value(kSettings[kReduction])));
   gif.SetDitherKind(static_cast<TDitherKind>(options.Value(kSettings[kDither])));
   gif.Assign(image);
-  gif.SaveToFile(fileName);
+  gif.SaveToFile(fileName, context);
 }
 
 }  // namespace

@@ -26,12 +26,13 @@ constexpr TFormatExtension kExtensions[] = {
 constexpr TWriterSetting kSettings[] = {{"quality", 1, 100, 80, TrNoop("JPEG quality")}};
 
 // A colour JPEG of the chosen quality.
-void WriteJpeg(const TGraphic& image, const std::string& fileName, const TWriteOptions& options, const TWriteContext&) {
+void WriteJpeg(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
+               const TWriteContext& context) {
   TJPEGImage jpeg;
   jpeg.Assign(image);
   jpeg.SetCompressionQuality(options.Value(kSettings[0]));
   jpeg.SetGrayscale(false);
-  jpeg.SaveToFile(fileName);
+  jpeg.SaveToFile(fileName, context);
 }
 
 // The same file, its rows compressed as they are read.

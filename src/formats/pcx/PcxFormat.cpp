@@ -13,10 +13,10 @@ constexpr TFormatExtension kExtensions[] = {
     {"scr", "Word 5.x screen capture images"},  // to the desktop, screen savers
 };
 
-void WritePcx(const TGraphic& image, const std::string& fileName, const TWriteOptions&, const TWriteContext&) {
+void WritePcx(const TGraphic& image, const std::string& fileName, const TWriteOptions&, const TWriteContext& context) {
   TPCXImage pcx;
   pcx.Assign(image);
-  pcx.SaveToFile(fileName);
+  pcx.SaveToFile(fileName, context);
 }
 
 }  // namespace
