@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace kolbrix::formats {
@@ -10,10 +11,41 @@ class TBitmap;
 struct TPaletteEntry;
 
 // Colours as the file states them: pixels described by an embedded ICC profile are converted to
-// sRGB, the colours of the screen, with the perceptual intent of LittleCMS. Only RGB profiles
-// are applied, to 24-bit pixels and to palettes; a profile that cannot be read, or of another
-// colour space, leaves the colours as they are. Nothing happens without a profile.
+// sRGB, the colours of the screen, with the perceptual intent of LittleCMS. An RGB profile
+// converts 24-bit pixels and palettes. A grey profile converts grey levels, which every picture
+// stores with equal red, green and blue (24-bit pixels, or a palette of grey levels): each
+// channel goes through the profile's 256 levels, so grey stays grey. A profile that cannot be
+// read, or of another colour space, leaves the colours as they are. Nothing happens without a
+// profile. An indexed bitmap has its palette converted.
 void ConvertToSrgb(TBitmap& bitmap, const std::vector<uint8_t>& profile);
 void ConvertToSrgb(std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& profile);
+
+// How a row of inks is stored: 8- or 16-bit samples, cyan first; extra samples after the four
+// inks are passed over. Inverted inks (255 = no ink) are how Adobe's programs write CMYK JPEG.
+struct TInkLayout {
+  int BytesPerSample = 1;
+  int ExtraSamples = 0;
+  bool Inverted = false;
+  bool BigEndian = false;  // of 16-bit samples
+};
+
+// Inks described by an embedded CMYK profile, turned into sRGB colours as they are decoded.
+// Empty (false) when the profile is absent, unreadable or not a CMYK one: the reader then makes
+// its colours as it does without a profile.
+class TInkConverter {
+ public:
+  TInkConverter() = default;
+  TInkConverter(const std::vector<uint8_t>& profile, const TInkLayout& layout);
+
+  explicit operator bool() const { return transform_ != nullptr; }
+  // count pixels of inks into blue, green, red.
+  void ToBgr(const uint8_t* inks, uint8_t* bgr, size_t count) const;
+
+ private:
+  struct TDeleter {
+    void operator()(void* transform) const;
+  };
+  std::unique_ptr<void, TDeleter> transform_;
+};
 
 }  // namespace kolbrix::formats

@@ -236,7 +236,7 @@ class TDecompressor {
   bool Decode(const TJpegDecodeSettings& settings, TBitmap& bitmap) {
     RefuseUnfilledPicture();
     const TOutput output = Configure(settings);
-    const std::vector<uint8_t> profile = output == otBgr ? Profile() : std::vector<uint8_t>{};
+    const std::vector<uint8_t> profile = ProfileOfOutput(output);
     Run([&] { jpeg_calc_output_dimensions(&info_); });
     // The bitmap refuses a size above its limit before the library allocates for it.
     TBitmap result(static_cast<int>(info_.output_width), static_cast<int>(info_.output_height),
@@ -256,8 +256,11 @@ class TDecompressor {
     }
     if (ScansMissing()) errors_.DataEndedEarly = true;
     Run([&] { jpeg_finish_decompress(&info_); });
-    if (output == otInks) ReduceInkColours(settings, result);
-    ConvertToSrgb(result, profile);
+    if (output == otInks) {
+      ReduceInkColours(settings, result);
+    } else {
+      ConvertToSrgb(result, profile);
+    }
     bitmap.Assign(result);
     return errors_.DataEndedEarly;
   }
@@ -276,6 +279,16 @@ class TDecompressor {
     if (!found) return {};
     const std::unique_ptr<JOCTET, void (*)(void*)> owned(data, std::free);
     return std::vector<uint8_t>(data, data + size);
+  }
+
+  // The profile that describes the colours the library delivers: none for grey levels the library
+  // made from colours. Inks are converted through theirs as they arrive.
+  std::vector<uint8_t> ProfileOfOutput(TOutput output) {
+    if (output == otGrey && info_.jpeg_color_space != JCS_GRAYSCALE) return {};
+    std::vector<uint8_t> profile = Profile();
+    // An Adobe marker means the inks are stored inverted (255 = no ink), as Adobe's programs write them.
+    if (output == otInks) inkConverter_ = TInkConverter(profile, {.Inverted = info_.saw_Adobe_marker != 0});
+    return profile;
   }
 
   // From the first EXIF segment; cameras write one.
@@ -351,13 +364,16 @@ class TDecompressor {
       });
       return;
     }
-    // An Adobe marker means the inks are stored inverted (255 = no ink), as Adobe's programs write them.
     const bool inverted = info_.saw_Adobe_marker;
     JSAMPROW inkRow = inks.data();
     Run([&] {
       while (info_.output_scanline < info_.output_height) {
         const JDIMENSION y = info_.output_scanline;
-        if (jpeg_read_scanlines(&info_, &inkRow, 1) == 1) InksToBgr(inks.data(), rows[y], inverted);
+        if (jpeg_read_scanlines(&info_, &inkRow, 1) != 1) continue;
+        if (inkConverter_)
+          inkConverter_.ToBgr(inks.data(), rows[y], info_.output_width);
+        else
+          InksToBgr(inks.data(), rows[y], inverted);
       }
     });
   }
@@ -417,6 +433,7 @@ class TDecompressor {
   TSegmentLayout layout_;
   size_t size_;
   TPixelBufferLimit pixelBufferLimit_;
+  TInkConverter inkConverter_;
   TErrorManager errors_;
   jpeg_progress_mgr progress_{};
   TDecompressObject object_;

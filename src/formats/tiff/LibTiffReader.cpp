@@ -148,6 +148,22 @@ void ReadRgba(TIFF* tiff, TClientFile& file, int orientation, TBitmap& bitmap) {
     PutPremultipliedRow(raster.data() + static_cast<size_t>(y) * width, width, bitmap.ScanLine(y));
 }
 
+std::vector<uint8_t> ProfileOf(TIFF* tiff) {
+  uint32_t size = 0;
+  void* profile = nullptr;
+  if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &size, &profile) != 1 || !profile) return {};
+  return std::vector<uint8_t>(static_cast<uint8_t*>(profile), static_cast<uint8_t*>(profile) + size);
+}
+
+// The inks of a CMYK page whose profile describes them, as its samples come at 8 bits.
+TInkConverter InkConverterOf(TIFF* tiff, const std::vector<uint8_t>& profile) {
+  const auto samples = TiffField<uint16_t>(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+  if (TiffField<uint16_t>(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) != PHOTOMETRIC_SEPARATED ||
+      TiffField<uint16_t>(tiff, TIFFTAG_INKSET, INKSET_CMYK) != INKSET_CMYK || samples < 4)
+    return {};
+  return TInkConverter(profile, {.ExtraSamples = samples - 4});
+}
+
 }  // namespace
 
 void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap) {
@@ -164,19 +180,21 @@ void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap
       std::clamp<int>(TiffField<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT), 1, 8);
   RequireRoomFor(width, height, size, limit);
   TBitmap pixels(static_cast<int>(width), static_cast<int>(height), pf24bit, limit);
+  const std::vector<uint8_t> profile = ProfileOf(tiff.get());
+  // libtiff's RGBA interface makes colours of inks its own way: inks with a profile are read as
+  // samples and converted through it.
+  const TInkConverter inks = InkConverterOf(tiff.get(), profile);
   char reason[1024] = "";
   std::string samplesRefusal;
-  if (TIFFRGBAImageOK(tiff.get(), reason))
+  const bool readsRgba = TIFFRGBAImageOK(tiff.get(), reason) != 0;
+  const bool readsSamples = ReadsSamples(tiff.get(), samplesRefusal);
+  if (readsSamples && (inks || !readsRgba))
+    ReadSamples(tiff.get(), file.Error, inks, pixels);
+  else if (readsRgba)
     ReadRgba(tiff.get(), file, orientation, pixels);
-  else if (ReadsSamples(tiff.get(), samplesRefusal))
-    ReadSamples(tiff.get(), file.Error, pixels);
   else
     throw Exception("TIFF: " + (samplesRefusal.empty() ? std::string(reason) : samplesRefusal));
-  uint32_t profileSize = 0;
-  void* profile = nullptr;
-  if (TIFFGetField(tiff.get(), TIFFTAG_ICCPROFILE, &profileSize, &profile) == 1 && profile)
-    ConvertToSrgb(pixels,
-                  std::vector<uint8_t>(static_cast<uint8_t*>(profile), static_cast<uint8_t*>(profile) + profileSize));
+  if (!inks) ConvertToSrgb(pixels, profile);
   pixels.SetOrientation(orientation);
   bitmap.Assign(pixels);
 }

@@ -8,6 +8,7 @@
 
 #include "formats/codecs/ColorConversions.h"
 #include "formats/codecs/DecodedRows.h"
+#include "formats/codecs/IccProfiles.h"
 #include "formats/core/Bitmap.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
@@ -233,6 +234,15 @@ void ReadTiles(TIFF* tiff, const TSampleLayout& layout, const std::string& error
   }
 }
 
+// A pixel's colour drawn onto white through its opacity sample, if it has one.
+void PutOntoWhite(const TSampleLayout& layout, const uint8_t* samples, uint8_t* bgr) {
+  if (!layout.Alpha) return;
+  const uint8_t alpha = samples[layout.ColourSamples];
+  for (int c = 0; c < 3; ++c)
+    bgr[c] =
+        layout.Premultiplied ? static_cast<uint8_t>(std::min(bgr[c] + 255 - alpha, 255)) : OntoWhite(bgr[c], alpha);
+}
+
 // One pixel of 8-bit samples into blue, green, red, drawn onto white through its opacity.
 void PutPixel(const TSampleLayout& layout, const uint8_t* samples, uint8_t* bgr) {
   TRgb rgb;
@@ -244,13 +254,8 @@ void PutPixel(const TSampleLayout& layout, const uint8_t* samples, uint8_t* bgr)
   } else {
     rgb = CmykToRgb8(samples[0], samples[1], samples[2], samples[3]);
   }
-  uint8_t colour[3] = {rgb.Blue, rgb.Green, rgb.Red};
-  if (layout.Alpha) {
-    const uint8_t alpha = samples[layout.ColourSamples];
-    for (uint8_t& c : colour)
-      c = layout.Premultiplied ? static_cast<uint8_t>(std::min(c + 255 - alpha, 255)) : OntoWhite(c, alpha);
-  }
-  std::copy_n(colour, 3, bgr);
+  bgr[0] = rgb.Blue, bgr[1] = rgb.Green, bgr[2] = rgb.Red;
+  PutOntoWhite(layout, samples, bgr);
 }
 
 }  // namespace
@@ -259,7 +264,7 @@ bool ReadsSamples(TIFF* tiff, std::string& reason) {
   return LayoutOf(tiff, reason).ColourSamples != 0 && reason.empty();
 }
 
-void ReadSamples(TIFF* tiff, const std::string& libtiffError, TBitmap& bitmap) {
+void ReadSamples(TIFF* tiff, const std::string& libtiffError, const TInkConverter& inks, TBitmap& bitmap) {
   std::string reason;
   const TSampleLayout layout = LayoutOf(tiff, reason);
   if (layout.ColourSamples == 0 || !reason.empty()) throw Exception("TIFF: " + reason);
@@ -274,9 +279,15 @@ void ReadSamples(TIFF* tiff, const std::string& libtiffError, TBitmap& bitmap) {
     ReadTiles(tiff, layout, libtiffError, plane, width, height);
   else
     ReadStrips(tiff, layout, libtiffError, plane, height);
+  const bool profiledInks = inks && layout.ColourSamples == 4;
   for (int y = 0; y < height; ++y) {
     uint8_t* row = bitmap.ScanLine(y);
-    for (int x = 0; x < width; ++x) PutPixel(layout, plane.Pixel(x, y), row + 3 * x);
+    if (!profiledInks) {
+      for (int x = 0; x < width; ++x) PutPixel(layout, plane.Pixel(x, y), row + 3 * x);
+      continue;
+    }
+    inks.ToBgr(plane.Pixel(0, y), row, static_cast<size_t>(width));
+    for (int x = 0; layout.Alpha && x < width; ++x) PutOntoWhite(layout, plane.Pixel(x, y), row + 3 * x);
   }
 }
 

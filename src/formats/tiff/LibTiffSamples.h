@@ -7,6 +7,7 @@
 namespace kolbrix::formats {
 
 class TBitmap;
+class TInkConverter;
 
 // A field of the page, or its default, or fallback when it has neither.
 template <typename T>
@@ -27,7 +28,8 @@ T TiffField(TIFF* tiff, ttag_t tag, T fallback) {
 bool ReadsSamples(TIFF* tiff, std::string& reason);
 
 // Decodes the page into bitmap, a 24-bit bitmap of the page's size, transparent pixels drawn onto
-// white. libtiffError holds the error libtiff reported, named in what is raised when decoding fails.
-void ReadSamples(TIFF* tiff, const std::string& libtiffError, TBitmap& bitmap);
+// white; CMYK inks through inks where it converts them. libtiffError holds the error libtiff
+// reported, named in what is raised when decoding fails.
+void ReadSamples(TIFF* tiff, const std::string& libtiffError, const TInkConverter& inks, TBitmap& bitmap);
 
 }  // namespace kolbrix::formats

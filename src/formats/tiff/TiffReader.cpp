@@ -404,11 +404,13 @@ void UndoDifferencing(uint8_t* row, const TLayout& layout, bool bigEndian) {
   }
 }
 
-// Converts file rows into bitmap rows. Samples of 16 bits give their high byte.
+// Converts file rows into bitmap rows. Samples of 16 bits give their high byte; inks go through
+// the file's CMYK profile where it has one.
 class TRowConverter {
  public:
-  TRowConverter(const TLayout& layout, bool bigEndian)
+  TRowConverter(const TLayout& layout, bool bigEndian, const TInkConverter& inks)
       : layout_(layout),
+        inks_(inks),
         bigEndian_(bigEndian),
         highByte_(layout.BitsPerSample == 16 && !bigEndian ? 1 : 0),
         pixelBytes_(static_cast<size_t>(layout.Samples) * (layout.BitsPerSample == 16 ? 2 : 1)) {}
@@ -454,7 +456,9 @@ class TRowConverter {
         });
         break;
       case rkCmyk:
-        if (kSampleBytes == 1)
+        if (inks_)
+          inks_.ToBgr(source, target, layout_.Width);
+        else if (kSampleBytes == 1)
           ForEachPixel(source, target, 3,
                        [](const uint8_t* in, uint8_t* out) { StoreBgr(out, CmykToRgb8(in[0], in[1], in[2], in[3])); });
         else
@@ -474,6 +478,7 @@ class TRowConverter {
   }
 
   const TLayout& layout_;
+  const TInkConverter& inks_;
   const bool bigEndian_;
   const int highByte_;
   const size_t pixelBytes_;
@@ -551,8 +556,13 @@ void TTIFFGraphic::LoadBaseline(TStream& stream, const TReadContext& context) {
   SetSize(static_cast<int>(layout.Width), static_cast<int>(layout.Height));
   if (!palette.empty()) SetPalette(palette);
 
+  const std::vector<uint8_t> profile = file.Bytes(kIccProfile);
+  const TInkConverter inks = layout.Kind == rkCmyk ? TInkConverter(profile, {.BytesPerSample = layout.BitsPerSample / 8,
+                                                                             .ExtraSamples = layout.Samples - 4,
+                                                                             .BigEndian = file.BigEndian()})
+                                                   : TInkConverter();
   const std::unique_ptr<TDecoder> decoder = MakeDecoder(layout.Compression);
-  const TRowConverter converter(layout, file.BigEndian());
+  const TRowConverter converter(layout, file.BigEndian(), inks);
   uint32_t largestRows = 0;
   uint64_t largestPacked = 0;
   for (const TStrip& strip : strips) {
@@ -580,7 +590,7 @@ void TTIFFGraphic::LoadBaseline(TStream& stream, const TReadContext& context) {
       converter.Convert(row, ScanLine(y));
     }
   }
-  if (layout.Kind == rkBgr) ConvertToSrgb(*this, file.Bytes(kIccProfile));
+  if (layout.Kind == rkBgr || layout.Kind == rkIndices || layout.Kind == rkGrey) ConvertToSrgb(*this, profile);
   Changed();
 }
 

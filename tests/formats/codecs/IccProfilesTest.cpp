@@ -10,6 +10,7 @@
 #include "formats/core/Bitmap.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/Picture.h"
+#include "formats/jpeg/JpegImage.h"
 #include "support/TestSupport.h"
 
 namespace kolbrix::test {
@@ -19,18 +20,31 @@ using namespace formats;
 
 const std::string kSrgbProfile = "/usr/share/color/icc/ghostscript/srgb.icc";
 const std::string kAdobeRgbProfile = "/usr/share/color/icc/ghostscript/a98.icc";
+const std::string kCmykProfile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+
+std::string SavedProfile(cmsHPROFILE profile, const std::string& name) {
+  const std::string path = TempPath(name);
+  cmsSaveProfileToFile(profile, path.c_str());
+  cmsCloseProfile(profile);
+  return path;
+}
+
+// A grey profile of a pure power curve, white D50.
+std::string GreyGammaProfile(double gamma, const std::string& name) {
+  cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+  const std::string path = SavedProfile(cmsCreateGrayProfile(cmsD50_xyY(), curve), name);
+  cmsFreeToneCurve(curve);
+  return path;
+}
 
 // Display P3: the primaries of DCI-P3, the white point D65 and the tone curve of sRGB.
 std::string DisplayP3Profile() {
-  const std::string path = TempPath("display-p3.icc");
   const cmsCIExyY white = {0.3127, 0.3290, 1.0};
   const cmsCIExyYTRIPLE primaries = {{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
   const cmsFloat64Number srgbCurve[] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
   cmsToneCurve* curve = cmsBuildParametricToneCurve(nullptr, 4, srgbCurve);
   cmsToneCurve* curves[3] = {curve, curve, curve};
-  cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsSaveProfileToFile(profile, path.c_str());
-  cmsCloseProfile(profile);
+  const std::string path = SavedProfile(cmsCreateRGBProfile(&white, &primaries, curves), "display-p3.icc");
   cmsFreeToneCurve(curve);
   return path;
 }
@@ -96,6 +110,72 @@ TEST_F(IccProfilesTest, EmbeddedProfilesBecomeSrgb) {
   }
 }
 
+bool AllGrey(const TRgbImage& image) {
+  for (size_t i = 0; i < image.Rgb.size(); i += 3)
+    if (image.Rgb[i] != image.Rgb[i + 1] || image.Rgb[i + 1] != image.Rgb[i + 2]) return false;
+  return true;
+}
+
+// Grey pictures with a grey profile come out in sRGB's greys, as ImageMagick converts them, and
+// stay grey: a JPEG, PNG files of every grey plane (a ramp of 16 or 256 levels, 16-bit samples),
+// TIFF files our reader takes (8 and 16 bits) and one libtiff reads (Deflate).
+TEST_F(IccProfilesTest, GreyProfilesGiveSrgbGreys) {
+  for (const std::string& profile :
+       {GreyGammaProfile(1.8, "grey-gamma-1.8.icc"), GreyGammaProfile(1.0, "linear-grey.icc")}) {
+    SCOPED_TRACE(profile);
+    const std::string embed = "/usr/bin/convert rose: -colorspace gray -type Grayscale -profile '" + profile + "'";
+    const std::string jpeg = FileMadeBy(embed + " -quality 95", "grey.jpg");
+    // 16-bit samples come to 8 bits (their high byte) before the profile's levels, which may
+    // stretch a step of the dark greys to two.
+    const struct {
+      std::string File;
+      int Tolerance;
+    } cases[] = {
+        {jpeg, 1},
+        {FileMadeBy(embed + " -define png:color-type=0 -define png:bit-depth=8", "grey.png"), 1},
+        {FileMadeBy(embed + " -define png:color-type=0 -define png:bit-depth=4", "grey-4-bit.png"), 1},
+        {FileMadeBy(embed + " -depth 16", "grey-16-bit.png"), 2},
+        {FileMadeBy(embed + " -compress none", "grey.tif"), 1},
+        {FileMadeBy(embed + " -depth 16 -compress none", "grey-16-bit.tif"), 2},
+        {FileMadeBy(embed + " -compress zip", "grey-deflate.tif"), 1},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.File);
+      // The JPEG file's levels as the reader decodes them (the floating-point transform).
+      const TRgbImage expected =
+          c.File == jpeg ? ReadPnm(FileMadeBy("/usr/bin/convert -define jpeg:dct-method=float '" + jpeg +
+                                                  "' -intent Perceptual -profile " + kSrgbProfile + " -depth 8",
+                                              "grey-jpeg-in-srgb.ppm"))
+                         : ConvertedByMagick(c.File);
+      const TRgbImage actual = Opened(c.File);
+      EXPECT_LE(MaxChannelDifference(expected, actual), c.Tolerance) << FirstDifference(expected, actual);
+      EXPECT_TRUE(AllGrey(actual));
+      ASSERT_GT(MaxChannelDifference(DecodeWithImageMagick(c.File), actual), 10);
+    }
+    // The JPEG picture keeps its 256 levels, their palette converted.
+    TJPEGImage grey;
+    grey.LoadFromFile(jpeg);
+    EXPECT_EQ(grey.Bitmap().PixelFormat(), pf8bit);
+  }
+}
+
+// A CMYK file's inks become colours through its profile, as tificc converts them: TIFF files our
+// reader takes (8 bits, 16 bits of either byte order) and one libtiff reads (Deflate).
+// LittleCMS's own sRGB, which the program converts to, is a version 4 profile: its perceptual
+// intent maps the inks' black to black, as black-point compensation does.
+TEST_F(IccProfilesTest, CmykProfilesGiveTheInksColours) {
+  const std::string embed = "/usr/bin/convert rose: -profile " + kSrgbProfile + " -profile " + kCmykProfile;
+  for (const char* options :
+       {"-compress none", "-depth 16 -compress none", "-endian MSB -depth 16 -compress none", "-compress zip"}) {
+    SCOPED_TRACE(options);
+    const std::string tiff = FileMadeBy(embed + " " + options, "cmyk.tif");
+    const TRgbImage expected = DecodeWithImageMagick(
+        FileMadeBy("tificc -b -o " + kSrgbProfile + " '" + tiff + "' >/dev/null 2>&1", "cmyk-in-srgb.tif"));
+    const TRgbImage actual = Opened(tiff);
+    EXPECT_LE(MaxChannelDifference(expected, actual), 1) << FirstDifference(expected, actual);
+  }
+}
+
 // A profile that cannot be read, or one of another colour space, leaves the colours as stored
 // rather than failing the file.
 TEST_F(IccProfilesTest, UnusableProfilesLeaveTheColours) {
@@ -103,11 +183,18 @@ TEST_F(IccProfilesTest, UnusableProfilesLeaveTheColours) {
   DrawOntoWhite(TBitmap(5, 3, pf24bit), pixels);
   pixels.SetPixelColor(1, 1, RGB(10, 200, 30));
   const TRgbImage before = ToRgb(pixels);
-  std::vector<uint8_t> grey = ReadFile("/usr/share/color/icc/ghostscript/sgray.icc");
-  for (const std::vector<uint8_t>& profile : {std::vector<uint8_t>(200, 7), grey}) {
+  TPalette palette = {{10, 200, 30, 0}, {90, 90, 90, 0}};
+  const TPalette paletteBefore = palette;
+  const std::vector<uint8_t> cmyk = ReadFile(kCmykProfile);
+  for (const std::vector<uint8_t>& profile : {std::vector<uint8_t>(200, 7), cmyk}) {
     ConvertToSrgb(pixels, profile);
+    ConvertToSrgb(palette, profile);
     EXPECT_EQ(FirstDifference(before, ToRgb(pixels)), "");
+    EXPECT_EQ(palette, paletteBefore);
   }
+  // Inks have no converter without a CMYK profile: the readers make their colours as before.
+  EXPECT_FALSE(TInkConverter(ReadFile(kAdobeRgbProfile), {}));
+  EXPECT_FALSE(TInkConverter({}, {}));
 }
 
 }  // namespace

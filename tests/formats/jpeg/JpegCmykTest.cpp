@@ -18,11 +18,13 @@ std::string Made(const std::string& name, const std::string& command) {
   return file;
 }
 
-// PIL writes CMYK files with an Adobe marker and inverted inks.
-std::string PilCmyk(const std::string& name) {
+// PIL writes CMYK files with an Adobe marker and inverted inks, with the colour profile given.
+std::string PilCmyk(const std::string& name, const std::string& profile = "") {
+  const std::string saveProfile = profile.empty() ? "" : ", icc_profile=open('" + profile + "', 'rb').read()";
   return Made(name,
               "/usr/bin/convert rose: ppm:- | /usr/bin/python3 -c \"import sys, io; from PIL import Image; "
-              "Image.open(io.BytesIO(sys.stdin.buffer.read())).convert('CMYK').save(sys.argv[1], quality=90)\"");
+              "Image.open(io.BytesIO(sys.stdin.buffer.read())).convert('CMYK').save(sys.argv[1], quality=90" +
+                  saveProfile + ")\"");
 }
 
 // The same file without its Adobe marker: its inks are now read as stored.
@@ -97,6 +99,41 @@ TEST(JpegCmyk, InksBecomeTheColoursTheyMake) {
     EXPECT_LE(MaxChannelDifference(Luma(c.Expected), ToRgb(grey.Bitmap())), c.Tolerance + 1);
     EXPECT_EQ(eightBit.Bitmap().PixelFormat(), pf8bit);
     EXPECT_LE(MaxChannelDifference(c.Expected, ToRgb(eightBit.Bitmap())), 40);
+  }
+}
+
+// Inks with a CMYK profile become the colours the profile gives them, as ImageMagick decodes the
+// inks (reading every CMYK file as Adobe's, inverted; negated back for a file without the marker)
+// and tificc converts them. LittleCMS's own sRGB, which the program converts to, is a version 4
+// profile whose perceptual intent maps the inks' black to black, as black-point compensation does.
+TEST(JpegCmyk, ProfilesGiveTheInksTheirColours) {
+  const std::string profile = "/usr/share/color/icc/ghostscript/default_cmyk.icc";
+  const std::string srgb = "/usr/share/color/icc/ghostscript/srgb.icc";
+  const std::string pil = PilCmyk("profiled-cmyk.jpg", profile);
+  const struct {
+    const char* Name;
+    std::string File;
+    const char* Negate;
+  } cases[] = {
+      {"YCCK, Adobe", Made("profiled-ycck.jpg", "/usr/bin/convert rose: -profile " + srgb + " -profile " + profile),
+       ""},
+      {"CMYK, Adobe", pil, ""},
+      {"CMYK, no Adobe marker", WithoutAdobeMarker(pil, "profiled-plain-cmyk.jpg"), "-negate"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string inks = c.File + ".tif", converted = c.File + "-srgb.tif";
+    ASSERT_EQ(
+        test::Run("/usr/bin/convert -define jpeg:dct-method=float '" + c.File + "' " + c.Negate + " -compress none '" +
+                  inks + "' && tificc -b -o " + srgb + " '" + inks + "' '" + converted + "' >/dev/null 2>&1"),
+        0);
+    const TRgbImage expected = DecodeWithImageMagick(converted);
+    TJPEGImage jpeg;
+    jpeg.LoadFromFile(c.File);
+    EXPECT_LE(MaxChannelDifference(expected, ToRgb(jpeg.Bitmap())), 1)
+        << FirstDifference(expected, ToRgb(jpeg.Bitmap()));
+    // Unprofiled, the same inks make other colours.
+    EXPECT_GT(MaxChannelDifference(DecodeWithDjpeg(c.File), ToRgb(jpeg.Bitmap())), 10);
   }
 }
 
