@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,6 +28,23 @@ constexpr int kMostLinks = 40;
 
 std::atomic<bool> gNamedTemporaries{false};
 std::atomic<unsigned> gTemporaryCount{0};
+
+// Gives the new file the replaced one's extended attributes: its tags, its access lists. One the
+// file system or the user's rights refuse on the new file is left behind, as cp -a does.
+void CopyExtendedAttributes(const char* from, int to) {
+  ssize_t size = listxattr(from, nullptr, 0);
+  if (size <= 0) return;
+  std::vector<char> names(static_cast<size_t>(size));
+  size = listxattr(from, names.data(), names.size());
+  std::vector<char> value;
+  for (const char* name = names.data(); size > 0 && name < names.data() + size; name += std::strlen(name) + 1) {
+    const ssize_t length = getxattr(from, name, nullptr, 0);
+    if (length < 0) continue;
+    value.resize(static_cast<size_t>(length));
+    const ssize_t got = getxattr(from, name, value.data(), value.size());
+    if (got >= 0) fsetxattr(to, name, value.data(), static_cast<size_t>(got), 0);
+  }
+}
 
 // The file a path names once its symbolic links are followed; a link to nothing yet names the
 // file it would create. Relative links are read from their own folder.
@@ -160,6 +178,11 @@ void TSafeFileWriter::CreateBesideTarget(const struct stat* replaced) {
   const std::filesystem::path folder = std::filesystem::path(targetName_).parent_path();
   folder_ = open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (folder_ < 0) Fail(errno);
+  // A file known under several names is rewritten where it is, so that every name sees the new data.
+  if (replaced && replaced->st_nlink > 1) {
+    SpoolElsewhere();
+    return;
+  }
   const int handle = gNamedTemporaries ? CreateNamed() : CreateUnnamed();
   if (handle < 0) {
     // A folder that takes no new file may still hold a file the user may write.
@@ -178,7 +201,7 @@ void TSafeFileWriter::CreateBesideTarget(const struct stat* replaced) {
   stream_ = std::make_unique<TFileStream>(handle, fileName_);
 }
 
-// Gives the new file the replaced one's owner, group and permission bits. Owner and group first:
+// Gives the new file the replaced one's owner, group, permission bits and extended attributes. Owner and group first:
 // changing them may clear the set-id bits that the mode then restores. Only the superuser may give
 // the file another owner; false when the replaced file belongs to another user, whose file the
 // rename would then hand to this one.
@@ -188,6 +211,7 @@ bool TSafeFileWriter::TakeOwnerAndMode(int handle, const struct stat& replaced) 
     [[maybe_unused]] const int groupKept = fchown(handle, static_cast<uid_t>(-1), replaced.st_gid);
   }
   fchmod(handle, replaced.st_mode & 07777);
+  CopyExtendedAttributes(targetName_.c_str(), handle);
   return true;
 }
 

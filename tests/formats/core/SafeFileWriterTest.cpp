@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <set>
@@ -128,6 +130,28 @@ TEST(SafeFileWriter, TheReplacedFileKeepsItsPermissionsAndOwner) {
   Save(TempPath("fresh.bmp"), "new");
   umask(saved);
   EXPECT_EQ(StatusOf(TempPath("fresh.bmp")).st_mode & 07777, 0640u);
+}
+
+// Other names of the file see the new data, and its extended attributes stay with it.
+TEST(SafeFileWriter, TheReplacedFileKeepsItsOtherNamesAndExtendedAttributes) {
+  const std::string file = TempPath("tagged.bmp");
+  const std::string other = TempPath("tagged-link.bmp");
+  WriteFile(file, {'o', 'l', 'd'});
+  const std::string tag = "vacances";
+  if (setxattr(file.c_str(), "user.xdg.tags", tag.data(), tag.size(), 0) != 0)
+    GTEST_SKIP() << "no extended attributes here: " << std::strerror(errno);
+  Save(file, "new");
+  char kept[32] = {};
+  EXPECT_EQ(getxattr(file.c_str(), "user.xdg.tags", kept, sizeof kept), static_cast<ssize_t>(tag.size()));
+  EXPECT_EQ(std::string(kept), tag);
+
+  fs::remove(other);
+  ASSERT_EQ(link(file.c_str(), other.c_str()), 0);
+  Save(file, "newer, and longer");
+  EXPECT_EQ(Text(other), "newer, and longer");
+  EXPECT_EQ(StatusOf(file).st_ino, StatusOf(other).st_ino);
+  Save(file, "short");
+  EXPECT_EQ(Text(other), "short");
 }
 
 // Writes through a named temporary file, as on a file system without unnamed ones, while alive.
