@@ -1,6 +1,6 @@
-// libavif, libheif and libjxl are loaded by the converter only when a file of theirs is read or
-// written, as the dynamic loader's own account (LD_DEBUG=files) shows; a library that cannot be
-// loaded fails the files that need it, with its name, and no others.
+// libavif, libheif, libjxl and libtiff are loaded by the converter only when a file needs them, as the dynamic loader's
+// own account (LD_DEBUG=files) shows; a library that cannot be loaded fails the files that need it, with its name, and
+// no others.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,10 +12,12 @@
 namespace kolbrix::test {
 namespace {
 
-const char* const kLibraries[] = {KOLBRIX_LIBAVIF, KOLBRIX_LIBHEIF, KOLBRIX_LIBJXL, KOLBRIX_LIBJXL_THREADS};
+const char* const kLibraries[] = {KOLBRIX_LIBAVIF, KOLBRIX_LIBHEIF, KOLBRIX_LIBJXL, KOLBRIX_LIBJXL_THREADS,
+                                  KOLBRIX_LIBTIFF};
 
 struct TPhotos {
   std::string Png, Avif, Heic, Jxl;
+  std::string Tiff, DeflateTiff;  // one the program's own reader reads, one only libtiff
 };
 
 const TPhotos& Photos() {
@@ -25,6 +27,8 @@ const TPhotos& Photos() {
     made.Avif = FileMadeBy(">/dev/null avifenc -j 1 -s 10 '" + made.Png + "'", "rose.avif");
     made.Heic = FileMadeBy(">/dev/null heif-enc -q 50 '" + made.Png + "' -o", "rose.heic");
     made.Jxl = FileMadeBy(">/dev/null 2>&1 cjxl '" + made.Png + "'", "rose.jxl");
+    made.Tiff = FileMadeBy("/usr/bin/convert rose: -compress LZW", "rose.tif");
+    made.DeflateTiff = FileMadeBy("/usr/bin/convert rose: -compress Zip", "deflate.tif");
     return made;
   }();
   return photos;
@@ -54,6 +58,8 @@ TEST(LibraryLoadingTest, LoadsEachFormatsLibraryOnlyForItsFiles) {
       {photos.Png + " " + TempPath("written.avif"), {KOLBRIX_LIBAVIF}},
       {photos.Heic + " " + TempPath("heic.bmp"), {KOLBRIX_LIBHEIF}},
       {photos.Jxl + " " + TempPath("jxl.bmp"), {KOLBRIX_LIBJXL, KOLBRIX_LIBJXL_THREADS}},
+      {photos.Tiff + " " + TempPath("tif.bmp"), {}},
+      {photos.DeflateTiff + " " + TempPath("deflate.bmp"), {KOLBRIX_LIBTIFF}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Arguments);
@@ -61,8 +67,16 @@ TEST(LibraryLoadingTest, LoadsEachFormatsLibraryOnlyForItsFiles) {
   }
 }
 
-// A file the loader finds first under the library's name but cannot load, as a broken or
-// foreign copy of the library would be.
+// A folder for LD_LIBRARY_PATH whose file of the library's name the loader finds first but cannot
+// load, as a broken or foreign copy of the library would be.
+std::string BrokenLibraryFolder(const char* library) {
+  const std::string folder = TempPath("broken-libraries");
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  WriteFile(folder + "/" + library, {});
+  return folder;
+}
+
 TEST(LibraryLoadingTest, AFileWhoseLibraryCannotBeLoadedFailsWithTheLibrarysName) {
   const TPhotos& photos = Photos();
   const struct {
@@ -76,13 +90,11 @@ TEST(LibraryLoadingTest, AFileWhoseLibraryCannotBeLoadedFailsWithTheLibrarysName
       {KOLBRIX_LIBHEIF, photos.Heic, "read.bmp", "HEIF: " KOLBRIX_LIBHEIF " could not be loaded: "},
       {KOLBRIX_LIBJXL, photos.Jxl, "read.bmp", "JPEG XL: " KOLBRIX_LIBJXL " could not be loaded: "},
       {KOLBRIX_LIBJXL_THREADS, photos.Jxl, "read.bmp", "JPEG XL: " KOLBRIX_LIBJXL_THREADS " could not be loaded: "},
+      {KOLBRIX_LIBTIFF, photos.DeflateTiff, "read.bmp", "TIFF: " KOLBRIX_LIBTIFF " could not be loaded: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Library);
-    const std::string folder = TempPath("broken-libraries");
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    WriteFile(folder + "/" + c.Library, {});
+    const std::string folder = BrokenLibraryFolder(c.Library);
     const std::string output = TempPath(c.Output);
     std::filesystem::remove(output);
     const std::string messages = TempPath("messages.txt");
@@ -98,8 +110,8 @@ TEST(LibraryLoadingTest, AFileWhoseLibraryCannotBeLoadedFailsWithTheLibrarysName
   const std::string out = TempPath("batch");
   std::filesystem::create_directories(out);
   std::filesystem::copy_file(photos.Png, out + "/other.png");
-  EXPECT_EQ(test::Run("LD_LIBRARY_PATH=" + TempPath("broken-libraries") + " " + KOLBRIX_CONVERT + " -j 1 --to bmp " +
-                      photos.Jxl + " " + out + "/other.png 2>/dev/null"),
+  EXPECT_EQ(test::Run("LD_LIBRARY_PATH=" + BrokenLibraryFolder(KOLBRIX_LIBJXL) + " " + KOLBRIX_CONVERT +
+                      " -j 1 --to bmp " + photos.Jxl + " " + out + "/other.png 2>/dev/null"),
             1);
   EXPECT_TRUE(std::filesystem::exists(out + "/other.bmp"));
 }

@@ -1,6 +1,6 @@
 #include "formats/tiff/LibTiffReader.h"
 
-#include <tiffio.h>
+#include "formats/tiff/TiffLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,12 +75,12 @@ int KeepError(TIFF*, void* user, const char*, const char* format, va_list argume
 int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 struct TTiffDeleter {
-  void operator()(TIFF* tiff) const { TIFFClose(tiff); }
+  void operator()(TIFF* tiff) const { Tiff().TIFFClose(tiff); }
 };
 using TTiffHandle = std::unique_ptr<TIFF, TTiffDeleter>;
 
 struct TOptionsDeleter {
-  void operator()(TIFFOpenOptions* options) const { TIFFOpenOptionsFree(options); }
+  void operator()(TIFFOpenOptions* options) const { Tiff().TIFFOpenOptionsFree(options); }
 };
 
 [[noreturn]] void Refuse(const TClientFile& file, const std::string& fallback) {
@@ -88,15 +88,15 @@ struct TOptionsDeleter {
 }
 
 TTiffHandle Open(TClientFile& file, uint64_t pixelBufferLimit) {
-  std::unique_ptr<TIFFOpenOptions, TOptionsDeleter> options(TIFFOpenOptionsAlloc());
+  std::unique_ptr<TIFFOpenOptions, TOptionsDeleter> options(Tiff().TIFFOpenOptionsAlloc());
   if (!options) throw Exception("TIFF: not enough memory for libtiff");
-  TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &file);
-  TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, &file);
+  Tiff().TIFFOpenOptionsSetErrorHandlerExtR(options.get(), KeepError, &file);
+  Tiff().TIFFOpenOptionsSetWarningHandlerExtR(options.get(), IgnoreWarning, &file);
   // No single buffer of libtiff's may outgrow the pixel buffers of the program.
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(),
-                                      static_cast<tmsize_t>(std::min<uint64_t>(pixelBufferLimit, INT64_MAX)));
-  TTiffHandle tiff(TIFFClientOpenExt("TIFF", "r", &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
-                                     UnmapProc, options.get()));
+  Tiff().TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(),
+                                             static_cast<tmsize_t>(std::min<uint64_t>(pixelBufferLimit, INT64_MAX)));
+  TTiffHandle tiff(Tiff().TIFFClientOpenExt("TIFF", "r", &file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+                                            MapProc, UnmapProc, options.get()));
   if (!tiff) Refuse(file, "invalid file");
   return tiff;
 }
@@ -104,8 +104,8 @@ TTiffHandle Open(TClientFile& file, uint64_t pixelBufferLimit) {
 // A compression libtiff was built without, named.
 void RequireCodec(TIFF* tiff) {
   const auto compression = TiffField<uint16_t>(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-  if (TIFFIsCODECConfigured(compression)) return;
-  const TIFFCodec* codec = TIFFFindCODEC(compression);
+  if (Tiff().TIFFIsCODECConfigured(compression)) return;
+  const TIFFCodec* codec = Tiff().TIFFFindCODEC(compression);
   throw Exception(codec ? FormatText("TIFF: compression %u (%s) is not supported", compression, codec->name)
                         : FormatText("TIFF: compression %u is not supported", compression));
 }
@@ -141,8 +141,8 @@ void ReadRgba(TIFF* tiff, TClientFile& file, int orientation, TBitmap& bitmap) {
   const int width = bitmap.Width(), height = bitmap.Height();
   std::vector<uint32_t> raster(CheckedMul(width, height));
   // Asked for the page's own orientation, libtiff keeps the rows and columns as stored.
-  if (!TIFFReadRGBAImageOriented(tiff, static_cast<uint32_t>(width), static_cast<uint32_t>(height), raster.data(),
-                                 orientation, 0))
+  if (!Tiff().TIFFReadRGBAImageOriented(tiff, static_cast<uint32_t>(width), static_cast<uint32_t>(height),
+                                        raster.data(), orientation, 0))
     Refuse(file, "the picture cannot be decoded");
   for (int y = 0; y < height; ++y)
     PutPremultipliedRow(raster.data() + static_cast<size_t>(y) * width, width, bitmap.ScanLine(y));
@@ -151,7 +151,7 @@ void ReadRgba(TIFF* tiff, TClientFile& file, int orientation, TBitmap& bitmap) {
 std::vector<uint8_t> ProfileOf(TIFF* tiff) {
   uint32_t size = 0;
   void* profile = nullptr;
-  if (TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &size, &profile) != 1 || !profile) return {};
+  if (Tiff().TIFFGetField(tiff, TIFFTAG_ICCPROFILE, &size, &profile) != 1 || !profile) return {};
   return std::vector<uint8_t>(static_cast<uint8_t*>(profile), static_cast<uint8_t*>(profile) + size);
 }
 
@@ -170,7 +170,7 @@ void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap
   TClientFile file{data, size, 0, {}};
   const uint64_t limit = bitmap.PixelBufferLimit();
   const TTiffHandle tiff = Open(file, limit);
-  if (page > 0 && !TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)))
+  if (page > 0 && !Tiff().TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)))
     throw Exception(FormatText("TIFF: the file has no page %d", page + 1));
   RequireCodec(tiff.get());
   const auto width = TiffField<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0);
@@ -186,7 +186,7 @@ void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap
   const TInkConverter inks = InkConverterOf(tiff.get(), profile);
   char reason[1024] = "";
   std::string samplesRefusal;
-  const bool readsRgba = TIFFRGBAImageOK(tiff.get(), reason) != 0;
+  const bool readsRgba = Tiff().TIFFRGBAImageOK(tiff.get(), reason) != 0;
   const bool readsSamples = ReadsSamples(tiff.get(), samplesRefusal);
   if (readsSamples && (inks || !readsRgba))
     ReadSamples(tiff.get(), file.Error, inks, pixels);

@@ -68,7 +68,7 @@ TSampleLayout LayoutOf(TIFF* tiff, std::string& reason) {
   uint16_t extraCount = 0;
   uint16_t* extra = nullptr;
   if (layout.SamplesPerPixel > layout.ColourSamples &&
-      TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) == 1 && extraCount > 0 && extra) {
+      Tiff().TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) == 1 && extraCount > 0 && extra) {
     layout.Alpha = extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA;
     layout.Premultiplied = extra[0] == EXTRASAMPLE_ASSOCALPHA;
   }
@@ -204,12 +204,13 @@ void ReadStrips(TIFF* tiff, const TSampleLayout& layout, const std::string& erro
   const auto rowsPerStrip =
       static_cast<int>(std::clamp<uint32_t>(TiffField<uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, UINT32_MAX), 1, height));
   const int width = TiffField<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0);
-  std::vector<uint8_t> buffer(static_cast<size_t>(std::max<tmsize_t>(TIFFStripSize(tiff), 0)));
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::max<tmsize_t>(Tiff().TIFFStripSize(tiff), 0)));
   if (buffer.empty()) RefuseDecode(error);
   for (int p = 0; p < (layout.SeparatePlanes ? layout.SamplesPerPixel : 1); ++p) {
     for (int top = 0; top < height; top += rowsPerStrip) {
-      const tmsize_t size = TIFFReadEncodedStrip(tiff, TIFFComputeStrip(tiff, static_cast<uint32_t>(top), p),
-                                                 buffer.data(), static_cast<tmsize_t>(buffer.size()));
+      const tmsize_t size =
+          Tiff().TIFFReadEncodedStrip(tiff, Tiff().TIFFComputeStrip(tiff, static_cast<uint32_t>(top), p), buffer.data(),
+                                      static_cast<tmsize_t>(buffer.size()));
       if (size < 0) RefuseDecode(error);
       plane.Put(buffer.data(), static_cast<size_t>(size), 0, top, width, p);
     }
@@ -220,13 +221,13 @@ void ReadTiles(TIFF* tiff, const TSampleLayout& layout, const std::string& error
                int height) {
   const auto tileWidth = static_cast<int>(TiffField<uint32_t>(tiff, TIFFTAG_TILEWIDTH, 0));
   const auto tileHeight = static_cast<int>(TiffField<uint32_t>(tiff, TIFFTAG_TILELENGTH, 0));
-  std::vector<uint8_t> buffer(static_cast<size_t>(std::max<tmsize_t>(TIFFTileSize(tiff), 0)));
+  std::vector<uint8_t> buffer(static_cast<size_t>(std::max<tmsize_t>(Tiff().TIFFTileSize(tiff), 0)));
   if (tileWidth <= 0 || tileHeight <= 0 || buffer.empty()) RefuseDecode(error);
   for (int p = 0; p < (layout.SeparatePlanes ? layout.SamplesPerPixel : 1); ++p) {
     for (int top = 0; top < height; top += tileHeight) {
       for (int left = 0; left < width; left += tileWidth) {
-        const tmsize_t size = TIFFReadTile(tiff, buffer.data(), static_cast<uint32_t>(left), static_cast<uint32_t>(top),
-                                           0, static_cast<uint16_t>(p));
+        const tmsize_t size = Tiff().TIFFReadTile(tiff, buffer.data(), static_cast<uint32_t>(left),
+                                                  static_cast<uint32_t>(top), 0, static_cast<uint16_t>(p));
         if (size < 0) RefuseDecode(error);
         plane.Put(buffer.data(), static_cast<size_t>(size), left, top, tileWidth, p);
       }
@@ -275,7 +276,7 @@ void ReadSamples(TIFF* tiff, const std::string& libtiffError, const TInkConverte
                                width, height, static_cast<unsigned long long>(bytes),
                                static_cast<unsigned long long>(bitmap.PixelBufferLimit())));
   TSamplePlane plane(layout, width, height);
-  if (TIFFIsTiled(tiff))
+  if (Tiff().TIFFIsTiled(tiff))
     ReadTiles(tiff, layout, libtiffError, plane, width, height);
   else
     ReadStrips(tiff, layout, libtiffError, plane, height);

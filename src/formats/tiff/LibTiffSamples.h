@@ -1,6 +1,6 @@
 #pragma once
 
-#include <tiffio.h>
+#include "formats/tiff/TiffLibrary.h"
 
 #include <string>
 
@@ -13,7 +13,7 @@ class TInkConverter;
 template <typename T>
 T TiffField(TIFF* tiff, ttag_t tag, T fallback) {
   T value = fallback;
-  return TIFFGetFieldDefaulted(tiff, tag, &value) == 1 ? value : fallback;
+  return Tiff().TIFFGetFieldDefaulted(tiff, tag, &value) == 1 ? value : fallback;
 }
 
 // Pages whose samples libtiff decodes but will not turn into RGBA itself: samples of any size from
