@@ -2,7 +2,8 @@
 // screen grabbed in process through a fresh shared segment (what a one-shot capture would pay), a
 // reused one and GetImage in strips, beside one plain xcb_get_image of the root window; and
 // kolbrix-capture writing a PNG and a BMP file as a whole process, beside ImageMagick's import and
-// scrot, each file flushed to the disk as kolbrix-capture does with its own.
+// scrot, each file flushed to the disk as kolbrix-capture does with its own, and the BMP capture
+// beside getimage-bmp-floor, the least program that writes the same file through GetImage.
 // Run by run-capture-bench.sh, which starts the X server and puts a desktop on it.
 
 #include <benchmark/benchmark.h>
@@ -128,6 +129,9 @@ void BM_ProcessKolbrixCapture(benchmark::State& state) {
 void BM_ProcessKolbrixCaptureBmp(benchmark::State& state) {
   CaptureProcess(state, {KOLBRIX_CAPTURE, "screen", kBmpOutput}, true);
 }
+void BM_ProcessGetImageFloorBmp(benchmark::State& state) {
+  CaptureProcess(state, {KOLBRIX_GETIMAGE_FLOOR, kBmpOutput}, true);
+}
 void BM_ProcessImport(benchmark::State& state) { CaptureProcess(state, {"import", "-window", "root", kOutput}, false); }
 void BM_ProcessScrot(benchmark::State& state) { CaptureProcess(state, {"scrot", "--overwrite", kOutput}, false); }
 
@@ -140,5 +144,6 @@ BENCHMARK(BM_KolbrixGrabGetImageStrips)->Unit(benchmark::kMillisecond)->UseRealT
 BENCHMARK(BM_XcbGetImageOfTheRoot)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ProcessKolbrixCapture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ProcessKolbrixCaptureBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_ProcessGetImageFloorBmp)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ProcessImport)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 BENCHMARK(BM_ProcessScrot)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);

@@ -5,17 +5,11 @@
 
 namespace kolbrix::screen::x11 {
 
-namespace {
-
-constexpr size_t kStripBytes = 4 << 20;
-
-}  // namespace
-
 void ReadDrawable(TXcbConnection& connection, const TServerPixelFormat& format, xcb_drawable_t drawable,
                   const formats::TRect& rect, formats::TBitmap& bitmap) {
   xcb_connection_t* c = connection.Get();
   const int stride = format.BytesPerLine(rect.Width());
-  const int stripRows = static_cast<int>(std::max<size_t>(1, kStripBytes / stride));
+  const int stripRows = static_cast<int>(std::max<size_t>(1, kGetImageStripBytes / stride));
   auto request = [&](int top) {
     return xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, static_cast<int16_t>(rect.Left),
                          static_cast<int16_t>(rect.Top + top), static_cast<uint16_t>(rect.Width()),
