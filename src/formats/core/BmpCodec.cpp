@@ -6,6 +6,8 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <span>
+#include <vector>
 
 #include "formats/core/Bitmap.h"
 #include "formats/core/ByteOrder.h"
@@ -497,7 +499,12 @@ void WriteDibTo(const TBitmap& bitmap, const TDibLayout& layout, TStream& stream
   std::vector<uint8_t> table;
   for (const TPaletteEntry& e : layout.Palette) table.insert(table.end(), {e.peBlue, e.peGreen, e.peRed, 0});
   stream.WriteBuffer(table.data(), static_cast<int64_t>(table.size()));
-  for (int y = bitmap.Height() - 1; y >= 0; --y) stream.WriteBuffer(bitmap.ScanLine(y), bitmap.BytesPerScanLine());
+  // Bottom row first.
+  std::vector<std::span<const uint8_t>> rows;
+  rows.reserve(static_cast<size_t>(bitmap.Height()));
+  for (int y = bitmap.Height() - 1; y >= 0; --y)
+    rows.emplace_back(bitmap.ScanLine(y), static_cast<size_t>(bitmap.BytesPerScanLine()));
+  stream.WriteBlocks(rows);
 }
 
 }  // namespace

@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +29,10 @@ void TStream::ReadBuffer(void* buffer, int64_t count) {
 
 void TStream::WriteBuffer(const void* buffer, int64_t count) {
   if (count != 0 && Write(buffer, count) != count) throw EWriteError();
+}
+
+void TStream::WriteBlocks(std::span<const std::span<const uint8_t>> blocks) {
+  for (const std::span<const uint8_t> block : blocks) WriteBuffer(block.data(), static_cast<int64_t>(block.size()));
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count) {
@@ -199,6 +205,36 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
   const auto written = static_cast<int64_t>(std::fwrite(buffer, 1, static_cast<size_t>(count), file_));
   if (written != count) RaiseWriteError(fileName_, errno);
   return written;
+}
+
+// What the stream holds goes first; the blocks then go to the file at once, IOV_MAX of them per
+// call, and the stream carries on after them.
+void TFileStream::WriteBlocks(std::span<const std::span<const uint8_t>> blocks) {
+  if (std::fflush(file_) != 0) RaiseWriteError(fileName_, errno);
+  const int handle = fileno(file_);
+  std::vector<iovec> pending;
+  for (size_t next = 0; next < blocks.size() || !pending.empty();) {
+    while (pending.size() < IOV_MAX && next < blocks.size()) {
+      const std::span<const uint8_t> block = blocks[next++];
+      if (!block.empty()) pending.push_back({const_cast<uint8_t*>(block.data()), block.size()});
+    }
+    if (pending.empty()) break;
+    const ssize_t written = writev(handle, pending.data(), static_cast<int>(pending.size()));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) RaiseWriteError(fileName_, written < 0 ? errno : EIO);
+    // Drops what went, keeping the rest of a block written in part.
+    auto left = static_cast<size_t>(written);
+    auto whole = pending.begin();
+    for (; whole != pending.end() && left >= whole->iov_len; ++whole) left -= whole->iov_len;
+    pending.erase(pending.begin(), whole);
+    if (left > 0) {
+      pending.front().iov_base = static_cast<uint8_t*>(pending.front().iov_base) + left;
+      pending.front().iov_len -= left;
+    }
+  }
+  // The stream knows nothing of what went past it; a pipe has no position to tell.
+  const off_t end = lseek(handle, 0, SEEK_CUR);
+  if (end >= 0 ? fseeko(file_, end, SEEK_SET) != 0 : errno != ESPIPE) RaiseWriteError(fileName_, errno);
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {

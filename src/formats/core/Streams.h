@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ class TStream {
 
   void ReadBuffer(void* buffer, int64_t count);
   void WriteBuffer(const void* buffer, int64_t count);
+  // Writes blocks one after the other, each as WriteBuffer would; a file takes them in a few
+  // system calls straight from where they lie, the rows of a large picture among them.
+  virtual void WriteBlocks(std::span<const std::span<const uint8_t>> blocks);
   // Copies count bytes from source (all from its position to its end when count is 0).
   int64_t CopyFrom(TStream& source, int64_t count);
 
@@ -89,6 +93,7 @@ class TFileStream : public TStream {
   int64_t Read(void* buffer, int64_t count) override;
   int64_t Write(const void* buffer, int64_t count) override;
   int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+  void WriteBlocks(std::span<const std::span<const uint8_t>> blocks) override;
   // Flushes and closes, raising when the bytes could not all be written.
   void Close();
 
