@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdlib>
+#include <cstring>
 
 #include "formats/core/Exceptions.h"
 #include "formats/core/Translation.h"
@@ -122,12 +123,10 @@ void TServerPixelFormat::WritePixel(uint32_t pixel, uint8_t* at) const {
 
 void TServerPixelFormat::ToBgr(const uint8_t* pixels, int width, uint8_t* bgr) const {
   if (plainBgrx_) {
-    // The usual layout of 24-bit screens: blue, green, red and a pad byte.
-    for (int x = 0; x < width; ++x, pixels += 4, bgr += 3) {
-      bgr[0] = pixels[0];
-      bgr[1] = pixels[1];
-      bgr[2] = pixels[2];
-    }
+    // The usual layout of 24-bit screens: blue, green, red and a pad byte. Four bytes go at a
+    // time, the pad overwritten by the next pixel's blue; the last pixel takes its three.
+    for (int x = 0; x + 1 < width; ++x) std::memcpy(bgr + 3 * x, pixels + 4 * x, 4);
+    if (width > 0) std::memcpy(bgr + 3 * (width - 1), pixels + 4 * (width - 1), 3);
     return;
   }
   const int step = bitsPerPixel_ / 8;
