@@ -1,9 +1,9 @@
 // The least a program can do to save the screen of an X11 display as a 24-bit BMP file: the
-// root window through GetImage in the strips kolbrix-capture asks for, every request sent before
-// the first reply is read, each reply's blue, green, red bytes put straight into the file's rows
-// (bottom row first, as the format stores them), the file written in one call and flushed to the
-// disk with fsync. It links nothing of the program but the strip size, checks only what it must,
-// and writes the bytes kolbrix-capture writes: the capture benchmark times the tool beside it.
+// root window through GetImage in the strips kolbrix-capture asks for, as many on their way at a
+// time, each reply's blue, green, red bytes put straight into the file's rows (bottom row first,
+// as the format stores them), the file written in one call and flushed to the disk with fsync. It
+// links nothing of the program but the strips' sizes, checks only what it must, and writes the
+// bytes kolbrix-capture writes: the capture benchmark times the tool beside it.
 // Usage: getimage-bmp-floor OUTPUT.bmp   (a screen of 32-bit pixels, blue in the low byte)
 
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <vector>
 
 #include "screen/x11/DrawableImage.h"
@@ -76,18 +77,22 @@ int main(int argc, char** argv) {
   const int rowBytes = (width * 3 + 3) / 4 * 4;
   const int stripRows = static_cast<int>(std::max<size_t>(1, kolbrix::screen::x11::kGetImageStripBytes / stride));
 
-  std::vector<xcb_get_image_cookie_t> cookies;
-  for (int top = 0; top < height; top += stripRows)
-    cookies.push_back(xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screens.data->root, 0, static_cast<int16_t>(top),
-                                    static_cast<uint16_t>(width),
-                                    static_cast<uint16_t>(std::min(stripRows, height - top)), ~0u));
   const size_t pixelBytes = static_cast<size_t>(rowBytes) * height;
   // Zeroed, as the rows' padding must be.
   std::vector<uint8_t> file(kHeaderBytes + pixelBytes);
   WriteHeaders(file.data(), width, height, pixelBytes);
-  for (size_t strip = 0; strip < cookies.size(); ++strip) {
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(c, cookies[strip], nullptr);
-    const int top = static_cast<int>(strip) * stripRows, rows = std::min(stripRows, height - top);
+  auto request = [&](int top) {
+    return xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screens.data->root, 0, static_cast<int16_t>(top),
+                         static_cast<uint16_t>(width), static_cast<uint16_t>(std::min(stripRows, height - top)), ~0u);
+  };
+  std::deque<xcb_get_image_cookie_t> cookies;
+  int requested = 0;
+  for (int top = 0; top < height; top += stripRows) {
+    for (; requested < height && cookies.size() < kolbrix::screen::x11::kGetImageStripsInFlight; requested += stripRows)
+      cookies.push_back(request(requested));
+    xcb_get_image_reply_t* reply = xcb_get_image_reply(c, cookies.front(), nullptr);
+    cookies.pop_front();
+    const int rows = std::min(stripRows, height - top);
     if (!reply || reply->depth != 24 || xcb_get_image_data_length(reply) < stride * rows)
       return Fail("GetImage failed or gave no 32-bit pixels");
     const uint8_t* source = xcb_get_image_data(reply);

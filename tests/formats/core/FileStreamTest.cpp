@@ -1,7 +1,7 @@
 // A file stream takes blocks of bytes, such as a picture's rows, in a few system calls: what was
 // written before them comes first, what is written after them follows, whatever file it is.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <climits>
@@ -65,7 +65,8 @@ TEST(FileStreamTest, WritesBlocksIntoAPipe) {
   std::vector<uint8_t> received;
   std::thread reader([&] {
     uint8_t buffer[4096];
-    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) received.insert(received.end(), buffer, buffer + got);
+    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;)
+      received.insert(received.end(), buffer, buffer + got);
     close(ends[0]);
   });
   {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "formats/core/Bitmap.h"
+#include "screen/x11/DrawableImage.h"
 #include "screen/x11/X11ScreenCapture.h"
 #include "support/TestSupport.h"
 #include "support/XServer.h"
@@ -100,6 +101,24 @@ TEST(X11ScreenCaptureTest, RefusesRectanglesBeyondTheScreenAndGivesEmptyOnesEmpt
   EXPECT_EQ(bitmap.Width(), 5) << "left as it was";
   capture.Grab(TRect{}, bitmap);
   EXPECT_TRUE(bitmap.Empty());
+}
+
+// A strip that fails, among others on their way, stops the read with the server's error and
+// leaves the connection as good as before.
+TEST(X11ScreenCaptureTest, AStripTheServerRefusesStopsTheReadAndTheConnectionCarriesOn) {
+  TXServer server("-screen 0 320x200x24", false);
+  TXcbConnection connection(server.Display().c_str());
+  const xcb_pixmap_t pixmap = xcb_generate_id(connection.Get());
+  xcb_create_pixmap(connection.Get(), 24, pixmap, connection.Root(), 320, 2000);
+  const screen::x11::TServerPixelFormat format = screen::x11::RootPixelFormat(connection);
+  TBitmap bitmap(320, 3000);
+  // The strips below the pixmap's 2000 rows are refused.
+  EXPECT_EQ(ErrorOf([&] { screen::x11::ReadDrawable(connection, format, pixmap, Bounds(0, 0, 320, 3000), bitmap); }),
+            "The X server refused the request GetImage (error 8)");
+  xcb_free_pixmap(connection.Get(), pixmap);
+  TX11ScreenCapture capture(connection, screen::x11::smNever);
+  capture.Grab(Bounds(0, 0, 320, 200), bitmap);
+  EXPECT_EQ(FirstDifference(XwdOfRoot(server), ToRgb(bitmap)), "");
 }
 
 TEST(X11ScreenCaptureTest, SaysClearlyWhenThereIsNoDisplay) {
