@@ -77,12 +77,23 @@ void TServerPixelFormat::SetLevels(TChannel c, const std::vector<uint8_t>& level
   TChannelLayout& channel = channels_[c];
   if (levels.size() != (size_t{1} << channel.Bits)) throw EX11Error(formats::Tr("Invalid X11 table of levels"));
   channel.Levels = levels;
-  // The value whose level lies nearest each 8-bit level, for pixels written to the server.
+  // The value whose level lies nearest each 8-bit level, for pixels written to the server; of
+  // values equally near, the lowest. Found from the levels the values show, in one pass each way,
+  // so that a screen of 8-bit channels costs no search of all values at every start.
+  std::array<int, 256> lowestValue;
+  lowestValue.fill(-1);
+  for (size_t value = levels.size(); value-- > 0;) lowestValue[levels[value]] = static_cast<int>(value);
+  std::array<int, 256> shownBelow, shownAbove;  // the nearest level shown at or below, at or above
+  for (int level = 0, last = -1; level < 256; ++level)
+    shownBelow[level] = last = lowestValue[level] >= 0 ? level : last;
+  for (int level = 255, last = -1; level >= 0; --level)
+    shownAbove[level] = last = lowestValue[level] >= 0 ? level : last;
   for (int level = 0; level < 256; ++level) {
-    uint32_t best = 0;
-    for (uint32_t value = 1; value < levels.size(); ++value)
-      if (std::abs(levels[value] - level) < std::abs(levels[best] - level)) best = value;
-    channel.Values[level] = best << channel.Shift;
+    const int below = shownBelow[level], above = shownAbove[level];
+    const bool takeBelow =
+        above < 0 || (below >= 0 && (level - below < above - level ||
+                                     (level - below == above - level && lowestValue[below] < lowestValue[above])));
+    channel.Values[level] = static_cast<uint32_t>(lowestValue[takeBelow ? below : above]) << channel.Shift;
   }
   plainBgrx_ = IsPlainBgrx();
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "screen/x11/ServerPixelFormat.h"
@@ -103,6 +104,30 @@ TEST(ServerPixelFormatTest, UsesTheServersLevelsAndWritesTheNearestValue) {
   uint8_t written[2];
   format.FromBgr(nearly, 1, written);
   EXPECT_EQ(written[0] & 0x1F, 31);  // 248 is the nearest level
+}
+
+// Whatever order the server's levels come in, each 8-bit level is written as the value whose
+// level lies nearest, the lowest of values equally near.
+TEST(ServerPixelFormatTest, WritesTheLowestOfTheNearestValuesForAnyTableOfLevels) {
+  const std::vector<uint8_t> kTables[] = {
+      {0, 36, 73, 109, 146, 182, 219, 255},  // even, 3 bits
+      {255, 219, 182, 146, 109, 73, 36, 0},  // reversed
+      {10, 10, 200, 200, 105, 105, 12, 8},   // repeats, ties between levels below and above
+      {128, 128, 128, 128, 128, 128, 128, 128},
+  };
+  for (const std::vector<uint8_t>& levels : kTables) {
+    TServerPixelFormat format(16, 32, false, 0xE000, 0x1C00, 0x7);
+    format.SetLevels(TServerPixelFormat::chBlue, levels);
+    for (int level = 0; level < 256; ++level) {
+      uint8_t nearest = 0;
+      for (uint8_t value = 1; value < levels.size(); ++value)
+        if (std::abs(levels[value] - level) < std::abs(levels[nearest] - level)) nearest = value;
+      const uint8_t bgr[] = {static_cast<uint8_t>(level), 0, 0};
+      uint8_t written[2];
+      format.FromBgr(bgr, 1, written);
+      ASSERT_EQ(written[0] & 0x7, nearest) << "level " << level << " of table starting " << int(levels[0]);
+    }
+  }
 }
 
 TEST(ServerPixelFormatTest, PadsRowsAsTheServerSays) {
