@@ -7,6 +7,7 @@
 // Usage: getimage-bmp-floor OUTPUT.bmp   (a screen of 32-bit pixels, blue in the low byte)
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -16,7 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <vector>
+#include <span>
 
 #include "screen/x11/DrawableImage.h"
 
@@ -78,8 +79,13 @@ int main(int argc, char** argv) {
   const int stripRows = static_cast<int>(std::max<size_t>(1, kolbrix::screen::x11::kGetImageStripBytes / stride));
 
   const size_t pixelBytes = static_cast<size_t>(rowBytes) * height;
-  // Zeroed, as the rows' padding must be.
-  std::vector<uint8_t> file(kHeaderBytes + pixelBytes);
+  // Fresh pages come zeroed, as the rows' padding must be, and in huge pages as the program's
+  // bitmaps do, so that the floor pays no more page faults than the tool.
+  const size_t fileBytes = kHeaderBytes + pixelBytes;
+  void* mapped = mmap(nullptr, fileBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (mapped == MAP_FAILED) return Fail("no memory");
+  madvise(mapped, fileBytes, MADV_HUGEPAGE);
+  const std::span<uint8_t> file(static_cast<uint8_t*>(mapped), fileBytes);
   WriteHeaders(file.data(), width, height, pixelBytes);
   auto request = [&](int top) {
     return xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screens.data->root, 0, static_cast<int16_t>(top),
