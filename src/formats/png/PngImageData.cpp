@@ -13,6 +13,7 @@
 #include "formats/png/PngErrors.h"
 #include "formats/png/PngFilters.h"
 #include "formats/png/PngInflater.h"
+#include "formats/png/PngReadAhead.h"
 
 namespace kolbrix::formats {
 
@@ -202,6 +203,10 @@ uint64_t ImageDataSize(const TChunkIHDR& header, int bitsPerPixel, bool interlac
 // narrow images, and only the block and the row above it are held.
 constexpr size_t kRowBlock = 128 * 1024;
 
+// Image data of this size or more are inflated on a thread of their own, where the process may
+// use a second processor; below it, starting the thread would cost more than it gains.
+constexpr uint64_t kReadAheadBytes = 1 << 20;
+
 // One pass of the image: its size in pixels and the bytes of one file row.
 struct TPassRows {
   const TPass& Pass;
@@ -217,7 +222,7 @@ TPassRows PassRows(const TPass& pass, const TChunkIHDR& header, int bitsPerPixel
 // Inflates the rows of every pass, un-filters them and converts them into the planes as they
 // come, within one block of rows and the row above it. Rows inflated before an error stay in
 // the image.
-void DecodeRows(TImageDataInflater& data, TChunkIHDR& header, const TGammaTable& gamma) {
+void DecodeRows(TReadAheadInflater& data, TChunkIHDR& header, const TGammaTable& gamma) {
   const TRowDecoder decode = FindDecoder(header.ColorType, header.BitDepth);
   const int bitsPerPixel = PngBitsPerPixel(header.ColorType, header.BitDepth);
   const size_t step = FilterStep(bitsPerPixel);
@@ -347,7 +352,8 @@ class TIdatWriter {
 void ReadImageData(TStream& stream, uint32_t firstLength, TChunkIHDR& header, const TGammaTable& gamma) {
   const uint64_t size =
       ImageDataSize(header, PngBitsPerPixel(header.ColorType, header.BitDepth), header.InterlaceMethod == 1);
-  TImageDataInflater data(stream, firstLength);
+  TImageDataInflater inflater(stream, firstLength);
+  TReadAheadInflater data(inflater, size, size >= kReadAheadBytes && DeflateThreads(0, 2) > 1);
   DecodeRows(data, header, gamma);
   data.Finish(size);
 }

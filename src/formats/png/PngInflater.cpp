@@ -18,7 +18,10 @@ constexpr TChunkName kIdat = MakeChunkName("IDAT");
 }  // namespace
 
 TImageDataInflater::TImageDataInflater(TStream& stream, uint32_t firstLength) : stream_(stream), block_(kInputBlock) {
-  if (const int code = inflateInit(&z_); code != Z_OK) throw EPNGZLIBError(code);
+  // Raw deflate: the two bytes of the zlib header are checked here, and the Adler-32 after the
+  // data is not computed. zlib could only compare it once every row is decoded, when damage no
+  // longer costs a pixel, and the CRC of every chunk already proves every byte of the data.
+  if (const int code = inflateInit2(&z_, -15); code != Z_OK) throw EPNGZLIBError(code);
   try {
     StartChunk(firstLength);
   } catch (...) {
@@ -61,6 +64,19 @@ bool TImageDataInflater::Refill() {
   return true;
 }
 
+// The header says deflate with a window of at most 32 KB and no preset dictionary, as zlib
+// requires of a stream it inflates; its errors are zlib's.
+void TImageDataInflater::TakeHeaderByte() {
+  header_[headerTaken_++] = *z_.next_in++;
+  --z_.avail_in;
+  if (headerTaken_ < 2) return;
+  const unsigned method = header_[0], flags = header_[1];
+  if ((method * 256 + flags) % 31 != 0 || (method & 15) != Z_DEFLATED || (method >> 4) > 7)
+    error_ = Z_DATA_ERROR;
+  else if (flags & 0x20)
+    error_ = Z_NEED_DICT;
+}
+
 size_t TImageDataInflater::Read(uint8_t* out, size_t count) {
   size_t done = 0;
   while (done < count && !streamEnded_ && error_ == Z_OK && !failure_) {
@@ -71,6 +87,11 @@ size_t TImageDataInflater::Read(uint8_t* out, size_t count) {
       // the bytes given so far are still rows of the image
       failure_ = std::current_exception();
       break;
+    }
+    if (headerTaken_ < 2) {
+      if (!haveInput) break;
+      TakeHeaderByte();
+      continue;
     }
     // zlib may hold output of the input it was given: it is asked even when no input is left
     z_.next_out = out + done;

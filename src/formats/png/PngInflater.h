@@ -41,6 +41,7 @@ class TImageDataInflater {
   // when that is an IDAT chunk.
   void NextChunk();
   void StartChunk(uint32_t length);
+  void TakeHeaderByte();
 
   TStream& stream_;
   z_stream z_{};
@@ -51,6 +52,8 @@ class TImageDataInflater {
   bool endOfFile_ = false;
   bool streamEnded_ = false;
   int error_ = Z_OK;
+  uint8_t header_[2] = {};
+  int headerTaken_ = 0;
   // what reading the chunks raised while rows were inflated
   std::exception_ptr failure_;
 };

@@ -8,6 +8,7 @@
 
 #include "formats/core/Bitmap.h"
 #include "formats/core/Palettes.h"
+#include "formats/core/Streams.h"
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngCodec.h"
 #include "formats/png/PngTestSupport.h"
@@ -286,6 +287,102 @@ TEST(PngErrors, EveryPrefixOfAFileIsRefused) {
       const std::vector<uint8_t> prefix(file.begin(), file.begin() + static_cast<ptrdiff_t>(length));
       EXPECT_THROW(test::LoadPng(prefix), Exception) << "prefix of " << length << " bytes";
     }
+  }
+}
+
+// Image data large enough to be inflated ahead of the rows on a thread of their own: whatever
+// goes wrong midway is told as for a small image, the rows before it stay, and nothing waits.
+class PngLargeImageData : public testing::Test {
+ protected:
+  static constexpr uint32_t kWide = 800, kTall = 500;
+
+  static std::vector<uint8_t> LargeRows() {
+    std::vector<uint8_t> rows;
+    for (uint32_t y = 0; y < kTall; ++y) {
+      rows.push_back(0);
+      for (uint32_t x = 0; x < kWide; ++x)
+        rows.insert(rows.end(), {uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x ^ y)});
+    }
+    return rows;
+  }
+
+  // The file with the compressed data in IDAT chunks of 65535 bytes, changed first by change.
+  static std::vector<uint8_t> File(const std::function<void(std::vector<uint8_t>&)>& change = {}) {
+    std::vector<uint8_t> compressed = test::Deflate(LargeRows(), 6);
+    if (change) change(compressed);
+    TChunks chunks = {{"IHDR", test::IhdrData(kWide, kTall, 8, 2)}};
+    for (size_t at = 0; at < compressed.size(); at += 65535)
+      chunks.push_back({"IDAT",
+                        {compressed.begin() + static_cast<ptrdiff_t>(at),
+                         compressed.begin() + static_cast<ptrdiff_t>(std::min(compressed.size(), at + 65535))}});
+    chunks.push_back({"IEND", {}});
+    return test::BuildPng(chunks);
+  }
+
+  static TColor Expected(uint32_t x, uint32_t y) { return RGB(uint8_t(x * 7 + y), uint8_t(y * 3), uint8_t(x ^ y)); }
+};
+
+TEST_F(PngLargeImageData, DecodeWhole) {
+  const auto png = test::LoadPng(File());
+  for (const auto& [x, y] : {std::pair{0u, 0u}, {799u, 0u}, {413u, 250u}, {799u, 499u}})
+    EXPECT_EQ(png->GetPixel(int(x), int(y)), Expected(x, y)) << x << "," << y;
+}
+
+TEST_F(PngLargeImageData, FailuresMidwayKeepTheRowsBeforeThem) {
+  // the first half of the rows, then a block of a type that does not exist
+  const auto damage = [](std::vector<uint8_t>& data) {
+    const std::vector<uint8_t> rows = LargeRows();
+    z_stream z{};
+    deflateInit(&z, 6);
+    data.assign(rows.size(), 0);
+    z.next_in = const_cast<uint8_t*>(rows.data());
+    z.avail_in = static_cast<uInt>(rows.size() / 2);
+    z.next_out = data.data();
+    z.avail_out = static_cast<uInt>(data.size());
+    deflate(&z, Z_FULL_FLUSH);
+    data.resize(data.size() - z.avail_out);
+    deflateEnd(&z);
+    data.insert(data.end(), 64, 0xFF);
+  };
+  const std::vector<uint8_t> damaged = File(damage);
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> File;
+    TExpected Expected;
+  } kCases[] = {
+      {"data cut in half", File([](auto& data) { data.resize(data.size() / 2); }), Expect<EPNGMissingMultipleIDAT>()},
+      {"damaged data", damaged, Expect<EPNGZLIBError>(Z_DATA_ERROR)},
+      {"bad CRC in a middle IDAT",
+       [&] {
+         std::vector<uint8_t> file = File();
+         size_t at = 8;
+         for (size_t i = 0; i < test::ParseChunks(file).size() / 2; ++i) at += 12 + test::BigEndian32(&file[at]);
+         file[at - 1] ^= 0x55;
+         return file;
+       }(),
+       Expect<EPngInvalidCRC>()},
+      {"file cut in a middle IDAT",
+       [&] {
+         std::vector<uint8_t> file = File();
+         file.resize(file.size() / 2);
+         return file;
+       }(),
+       Expect<EPngUnexpectedEnd>()},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    TPNGObject png;
+    TMemoryStream stream(c.File);
+    try {
+      png.LoadFromStream(stream);
+      ADD_FAILURE() << "no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(typeid(e), *c.Expected.Type) << typeid(e).name();
+      EXPECT_EQ(e.Message(), c.Expected.Message);
+    }
+    ASSERT_EQ(png.Width(), int(kWide));
+    EXPECT_EQ(png.GetPixel(5, 3), Expected(5, 3));
+    EXPECT_EQ(png.GetPixel(799, 499), RGB(0, 0, 0));
   }
 }
 
