@@ -15,24 +15,41 @@
 #include "formats/core/Bitmap.h"
 #include "formats/core/CheckedMath.h"
 #include "formats/core/Exceptions.h"
+#include "formats/core/Streams.h"
 #include "formats/tiff/LibTiffSamples.h"
 
 namespace kolbrix::formats {
 
 namespace {
 
-// The file as libtiff's client procedures see it, and the first error libtiff reported.
+// The file as libtiff's client procedures see it, and the first error libtiff reported: bytes in
+// memory, or a stream read where the file starts in it.
 struct TClientFile {
   const uint8_t* Data = nullptr;
   uint64_t Size = 0;
   uint64_t Position = 0;
   std::string Error;
+  TStream* Stream = nullptr;
+  int64_t Start = 0;
 };
 
 TClientFile& ClientOf(thandle_t handle) { return *static_cast<TClientFile*>(handle); }
 
+// Exceptions stay out of libtiff: a stream that fails reads nothing.
+tmsize_t ReadStreamBytes(TClientFile& file, void* buffer, tmsize_t count) {
+  try {
+    file.Stream->SetPosition(file.Start + static_cast<int64_t>(file.Position));
+    const int64_t read = file.Stream->Read(buffer, count);
+    file.Position += static_cast<uint64_t>(read);
+    return static_cast<tmsize_t>(read);
+  } catch (const Exception&) {
+    return 0;
+  }
+}
+
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t count) {
   TClientFile& file = ClientOf(handle);
+  if (file.Stream) return ReadStreamBytes(file, buffer, count);
   const uint64_t available = file.Position < file.Size ? file.Size - file.Position : 0;
   const auto bytes = static_cast<uint64_t>(std::max<tmsize_t>(count, 0));
   const uint64_t copied = std::min(bytes, available);
@@ -53,8 +70,9 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
 int CloseProc(thandle_t) { return 0; }
 toff_t SizeProc(thandle_t handle) { return ClientOf(handle).Size; }
 
-// The file is in memory already: libtiff reads it there, as from a mapped file.
+// A file in memory already is read there, as from a mapped file.
 int MapProc(thandle_t handle, void** base, toff_t* size) {
+  if (ClientOf(handle).Stream) return 0;
   *base = const_cast<uint8_t*>(ClientOf(handle).Data);
   *size = ClientOf(handle).Size;
   return 1;
@@ -164,6 +182,42 @@ TInkConverter InkConverterOf(TIFF* tiff, const std::vector<uint8_t>& profile) {
   return TInkConverter(profile, {.ExtraSamples = samples - 4});
 }
 
+struct TPageSize {
+  uint32_t Width = 0;
+  uint32_t Height = 0;
+};
+
+// The current page's size, refused as a decode refuses it before anything is allocated.
+TPageSize RequireDecodableSize(TIFF* tiff, uint64_t fileSize, uint64_t limit) {
+  RequireCodec(tiff);
+  const TPageSize size{TiffField<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0),
+                       TiffField<uint32_t>(tiff, TIFFTAG_IMAGELENGTH, 0)};
+  if (size.Width == 0 || size.Height == 0 || size.Width > INT32_MAX || size.Height > INT32_MAX)
+    throw Exception("Invalid TIFF file.");
+  RequireRoomFor(size.Width, size.Height, fileSize, limit);
+  return size;
+}
+
+// Which of libtiff's ways reads the page: its RGBA interface, its samples; a page neither reads
+// is refused with the cause.
+struct TPageReaders {
+  bool Rgba = false;
+  bool Samples = false;
+};
+
+TPageReaders RequireReaders(TIFF* tiff) {
+  char reason[1024] = "";
+  std::string samplesRefusal;
+  const TPageReaders readers{Tiff().TIFFRGBAImageOK(tiff, reason) != 0, ReadsSamples(tiff, samplesRefusal)};
+  if (!readers.Rgba && !readers.Samples)
+    throw Exception("TIFF: " + (samplesRefusal.empty() ? std::string(reason) : samplesRefusal));
+  return readers;
+}
+
+int OrientationOf(TIFF* tiff) {
+  return std::clamp<int>(TiffField<uint16_t>(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT), 1, 8);
+}
+
 }  // namespace
 
 void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap) {
@@ -172,31 +226,38 @@ void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap
   const TTiffHandle tiff = Open(file, limit);
   if (page > 0 && !Tiff().TIFFSetDirectory(tiff.get(), static_cast<tdir_t>(page)))
     throw Exception(FormatText("TIFF: the file has no page %d", page + 1));
-  RequireCodec(tiff.get());
-  const auto width = TiffField<uint32_t>(tiff.get(), TIFFTAG_IMAGEWIDTH, 0);
-  const auto height = TiffField<uint32_t>(tiff.get(), TIFFTAG_IMAGELENGTH, 0);
-  if (width == 0 || height == 0 || width > INT32_MAX || height > INT32_MAX) throw Exception("Invalid TIFF file.");
-  const int orientation =
-      std::clamp<int>(TiffField<uint16_t>(tiff.get(), TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT), 1, 8);
-  RequireRoomFor(width, height, size, limit);
-  TBitmap pixels(static_cast<int>(width), static_cast<int>(height), pf24bit, limit);
+  const TPageSize pageSize = RequireDecodableSize(tiff.get(), size, limit);
+  const int orientation = OrientationOf(tiff.get());
+  TBitmap pixels(static_cast<int>(pageSize.Width), static_cast<int>(pageSize.Height), pf24bit, limit);
   const std::vector<uint8_t> profile = ProfileOf(tiff.get());
   // libtiff's RGBA interface makes colours of inks its own way: inks with a profile are read as
   // samples and converted through it.
   const TInkConverter inks = InkConverterOf(tiff.get(), profile);
-  char reason[1024] = "";
-  std::string samplesRefusal;
-  const bool readsRgba = Tiff().TIFFRGBAImageOK(tiff.get(), reason) != 0;
-  const bool readsSamples = ReadsSamples(tiff.get(), samplesRefusal);
-  if (readsSamples && (inks || !readsRgba))
+  const TPageReaders readers = RequireReaders(tiff.get());
+  if (readers.Samples && (inks || !readers.Rgba))
     ReadSamples(tiff.get(), file.Error, inks, pixels);
-  else if (readsRgba)
-    ReadRgba(tiff.get(), file, orientation, pixels);
   else
-    throw Exception("TIFF: " + (samplesRefusal.empty() ? std::string(reason) : samplesRefusal));
+    ReadRgba(tiff.get(), file, orientation, pixels);
   if (!inks) ConvertToSrgb(pixels, profile);
   pixels.SetOrientation(orientation);
   bitmap.Assign(pixels);
+}
+
+TImageFacts ReadFactsWithLibTiff(TStream& stream) {
+  TClientFile file;
+  file.Stream = &stream;
+  file.Start = stream.Position();
+  file.Size = static_cast<uint64_t>(std::max<int64_t>(stream.Size() - file.Start, 0));
+  const TTiffHandle tiff = Open(file, DefaultReadContext().PixelBufferLimit);
+  const TPageSize size = RequireDecodableSize(tiff.get(), file.Size, DefaultReadContext().PixelBufferLimit);
+  RequireReaders(tiff.get());
+  const auto samples = TiffField<uint16_t>(tiff.get(), TIFFTAG_SAMPLESPERPIXEL, 1);
+  return {.Width = static_cast<int>(size.Width),
+          .Height = static_cast<int>(size.Height),
+          .BitsPerPixel = TiffField<uint16_t>(tiff.get(), TIFFTAG_BITSPERSAMPLE, 1) * samples,
+          .Frames = static_cast<int>(Tiff().TIFFNumberOfDirectories(tiff.get())),
+          .Orientation = OrientationOf(tiff.get()),
+          .Profile = !ProfileOf(tiff.get()).empty()};
 }
 
 }  // namespace kolbrix::formats

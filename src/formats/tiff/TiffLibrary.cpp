@@ -12,6 +12,7 @@ TTiffLibrary BindTiff() {
   KOLBRIX_BIND(module, tiff, TIFFClientOpenExt);
   KOLBRIX_BIND(module, tiff, TIFFClose);
   KOLBRIX_BIND(module, tiff, TIFFSetDirectory);
+  KOLBRIX_BIND(module, tiff, TIFFNumberOfDirectories);
   KOLBRIX_BIND(module, tiff, TIFFGetField);
   KOLBRIX_BIND(module, tiff, TIFFGetFieldDefaulted);
   KOLBRIX_BIND(module, tiff, TIFFIsTiled);

@@ -10,6 +10,7 @@ struct TTiffLibrary {
   decltype(&::TIFFClientOpenExt) TIFFClientOpenExt;
   decltype(&::TIFFClose) TIFFClose;
   decltype(&::TIFFSetDirectory) TIFFSetDirectory;
+  decltype(&::TIFFNumberOfDirectories) TIFFNumberOfDirectories;
   decltype(&::TIFFGetField) TIFFGetField;
   decltype(&::TIFFGetFieldDefaulted) TIFFGetFieldDefaulted;
   decltype(&::TIFFIsTiled) TIFFIsTiled;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,8 @@ class TTiffFile {
   std::vector<uint8_t> Bytes(uint16_t tag);
 
   bool Holds(uint64_t offset, uint64_t count) const { return offset <= size_ && count <= size_ - offset; }
+  // The pages: the directories linked from the first, each to the next.
+  int Pages();
   // Reads bytes that must lie inside the file; a short file raises the stream read error.
   void Read(uint64_t offset, void* buffer, uint64_t count);
 
@@ -135,6 +138,7 @@ class TTiffFile {
   int64_t start_ = 0;
   uint64_t size_ = 0;
   bool bigEndian_ = false;
+  uint64_t firstDirectory_ = 0;
   std::vector<TEntry> entries_;
 };
 
@@ -146,11 +150,11 @@ TTiffFile::TTiffFile(TStream& stream) : stream_(stream) {
   bigEndian_ = header[0] == 'M' && header[1] == 'M';
   if (Get16(header + 2) == kBigTiffVersion) throw ETIFFLayoutRefused("Invalid TIFF file.");
   if (Get16(header + 2) != 42) InvalidFile();
-  const uint64_t directory = Get32(header + 4);
+  firstDirectory_ = Get32(header + 4);
   uint8_t countBytes[2];
-  Read(directory, countBytes, 2);
+  Read(firstDirectory_, countBytes, 2);
   std::vector<uint8_t> raw(Get16(countBytes) * size_t{12});
-  Read(directory + 2, raw.data(), raw.size());
+  Read(firstDirectory_ + 2, raw.data(), raw.size());
   entries_.resize(raw.size() / 12);
   for (size_t i = 0; i < entries_.size(); ++i) {
     const uint8_t* bytes = raw.data() + i * 12;
@@ -164,6 +168,26 @@ void TTiffFile::Read(uint64_t offset, void* buffer, uint64_t count) {
   if (!Holds(offset, count)) throw EReadError();
   stream_.SetPosition(start_ + static_cast<int64_t>(offset));
   stream_.ReadBuffer(buffer, static_cast<int64_t>(count));
+}
+
+int TTiffFile::Pages() {
+  // libtiff's own bound on the pages of a file it reads.
+  constexpr size_t kMostPages = 65535;
+  // A link outside the file, to a directory cut short or back to one already counted ends the
+  // chain: the pages before it are the pages a reader opens.
+  std::set<uint64_t> pages;
+  uint64_t directory = firstDirectory_;
+  while (directory != 0 && pages.size() < kMostPages && !pages.contains(directory) && Holds(directory, 2)) {
+    uint8_t bytes[4];
+    Read(directory, bytes, 2);
+    const uint64_t link = directory + 2 + Get16(bytes) * uint64_t{12};
+    if (!Holds(directory + 2, link - directory - 2)) break;
+    pages.insert(directory);
+    if (!Holds(link, 4)) break;
+    Read(link, bytes, 4);
+    directory = Get32(bytes);
+  }
+  return static_cast<int>(pages.size());
 }
 
 const TEntry* TTiffFile::Find(uint16_t tag) const {
@@ -496,6 +520,12 @@ bool IsOldStyleLzw(const std::vector<uint8_t>& packed, uint64_t size) {
   return size >= 2 && packed[0] == 0 && (packed[1] & 1) != 0;
 }
 
+// The field's value, 1 (as stored) where it names no orientation.
+int OrientationOf(const TTiffFile& file) {
+  const uint32_t orientation = file.Single(kOrientation, 1);
+  return orientation >= 1 && orientation <= 8 ? static_cast<int>(orientation) : 1;
+}
+
 }  // namespace
 
 TTIFFGraphic::TTIFFGraphic() { SetPixelFormat(pf24bit); }
@@ -512,15 +542,17 @@ TImageFacts ReadTiffFacts(TStream& stream) {
   try {
     TTiffFile file(stream);
     const TLayout layout = ReadLayout(file);
+    ReadStrips(file, layout);
     return {.Width = static_cast<int>(layout.Width),
             .Height = static_cast<int>(layout.Height),
-            .BitsPerPixel = layout.BitsPerSample * layout.Samples};
+            .BitsPerPixel = layout.BitsPerSample * layout.Samples,
+            .Frames = file.Pages(),
+            .Orientation = OrientationOf(file),
+            .Profile = file.Has(kIccProfile)};
   } catch (const ETIFFLayoutRefused&) {
-    // A layout only libtiff reads: its decode tells, as it opens the file.
+    // A layout only libtiff reads.
     stream.SetPosition(start);
-    TTIFFGraphic tiff;
-    tiff.LoadFromStream(stream);
-    return {.Width = tiff.Width(), .Height = tiff.Height(), .BitsPerPixel = TBitmap::BitsPerPixel(tiff.PixelFormat())};
+    return ReadFactsWithLibTiff(stream);
   }
 }
 
@@ -548,7 +580,7 @@ void TTIFFGraphic::LoadBaseline(TStream& stream, const TReadContext& context) {
   TTiffFile file(stream);
   const TLayout layout = ReadLayout(file);
   // The pixels stay as stored; the field turns the picture when it is shown.
-  SetOrientation(static_cast<int>(std::min<uint32_t>(file.Single(kOrientation, 1), 9)));
+  SetOrientation(OrientationOf(file));
   const std::vector<TStrip> strips = ReadStrips(file, layout);
   const TPalette palette = layout.ColorSamples == 1 ? ReadPalette(file, layout) : TPalette{};
 

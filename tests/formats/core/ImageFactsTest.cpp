@@ -57,6 +57,11 @@ const struct {
     {"alpha.bmp", "-alpha on -define bmp:format=bmp4", "", 32},
     {"rgb.tif", "-compress LZW", "", 24},
     {"grey.tif", "-colorspace Gray -depth 8", "", 8},
+    {"pages.tif", "\\( +clone -flip \\) \\( +clone -flop \\)", "", 24, 3},
+    // layouts that only libtiff reads
+    {"deflate pages.tif", "\\( +clone -flip \\) -compress zip", "", 24, 2},
+    {"jpeg.tif", "-compress jpeg", "", 24},
+    {"fax.tif", "-monochrome -compress group4", "", 1},
     {"still.gif", "", "", 8},
     {"animated.gif", "\\( +clone -flip \\) \\( +clone -flop \\)", "", 8, 3},
     {"raw.ppm", "-depth 8", "", 24},
@@ -141,6 +146,49 @@ TEST(ImageFactsTest, HeadersGiveTheSizeOfAFullDecodeAndTheFilesDepth) {
     EXPECT_EQ(facts.Frames, file.Frames);
     EXPECT_EQ(facts.Orientation.value_or(1), picture.Graphic()->Orientation());
     EXPECT_EQ(facts.Profile.value_or(false), file.Profile);
+  }
+}
+
+// The pages of a TIFF file are the directories its chain links, each counted once: a link back
+// to a page or outside the file ends the chain, in the program's reader as in libtiff.
+TEST(ImageFactsTest, ATiffFilesPagesAreTheDirectoriesItsChainReaches) {
+  formats::RegisterFileFormats();
+  const auto le16 = [](const std::vector<uint8_t>& b, size_t at) { return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8; };
+  const auto le32 = [&](const std::vector<uint8_t>& b, size_t at) { return le16(b, at) | le16(b, at + 2) << 16; };
+  for (const std::string compression : {"none", "zip"}) {
+    SCOPED_TRACE(compression);
+    const std::string made = TempPath("chain-" + compression + ".tif");
+    ASSERT_EQ(test::Run("/usr/bin/convert rose: \\( +clone -flip \\) \\( +clone -flop \\) -compress " + compression +
+                        " " + made),
+              0);
+    const std::vector<uint8_t> bytes = ReadFile(made);
+    ASSERT_EQ(bytes[0], 'I');
+    std::vector<uint32_t> directories{le32(bytes, 4)};
+    std::vector<size_t> links;
+    while (directories.back() != 0) {
+      links.push_back(directories.back() + 2 + 12 * le16(bytes, directories.back()));
+      directories.push_back(le32(bytes, links.back()));
+    }
+    ASSERT_EQ(links.size(), 3u);
+    const struct {
+      const char* Name;
+      size_t Link;
+      uint32_t To;
+      int Pages;
+    } kChains[] = {
+        {"as written", links[2], 0, 3},
+        {"the last page back to the first", links[2], directories[0], 3},
+        {"the second page to itself", links[1], directories[1], 2},
+        {"the first page outside the file", links[0], static_cast<uint32_t>(bytes.size() + 64), 1},
+        {"the second page to the last byte", links[1], static_cast<uint32_t>(bytes.size() - 1), 2},
+    };
+    for (const auto& chain : kChains) {
+      std::vector<uint8_t> linked = bytes;
+      for (int i = 0; i < 4; ++i) linked[chain.Link + i] = static_cast<uint8_t>(chain.To >> (8 * i));
+      const std::string path = TempPath("linked.tif");
+      WriteFile(path, linked);
+      EXPECT_EQ(FactsOf(path, "tif").Frames, chain.Pages) << chain.Name;
+    }
   }
 }
 
