@@ -74,7 +74,8 @@ TEST(InfoJsonTest, TellsEachFilesFactsAsOneJsonObjectPerLine) {
   EXPECT_EQ(run.Status, 1) << "a file failed";
   const auto rose = [](const std::string& file) {
     return "{\"bits\": 24, \"file\": \"" + file +
-           "\", \"format\": \"PNG\", \"frames\": 1, \"height\": 46, \"width\": 70}";
+           "\", \"format\": \"PNG\", \"frames\": 1, \"height\": 46, \"orientation\": 1, \"profile\": false, "
+           "\"width\": 70}";
   };
   const std::vector<std::string> expected = {
       rose("rose.png"),

@@ -277,7 +277,9 @@ TImageFacts ReadIconFacts(TStream& stream) {
   if (entry.Png) {
     try {
       TMemoryStream png(entry.Data, entry.Size);
-      return ReadPngFacts(png);
+      const TImageFacts facts = ReadPngFacts(png);
+      // An icon is shown as stored, whatever its image's own chunks say.
+      return {.Width = facts.Width, .Height = facts.Height, .BitsPerPixel = facts.BitsPerPixel};
     } catch (const Exception&) {
       Invalid();
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -189,6 +190,72 @@ TEST(ImageFactsTest, ATiffFilesPagesAreTheDirectoriesItsChainReaches) {
       WriteFile(path, linked);
       EXPECT_EQ(FactsOf(path, "tif").Frames, chain.Pages) << chain.Name;
     }
+  }
+}
+
+// A PNG file's chunks, each as it stands in the file: length, name, data and CRC.
+std::vector<std::vector<uint8_t>> PngChunks(const std::vector<uint8_t>& file) {
+  std::vector<std::vector<uint8_t>> chunks;
+  for (size_t at = 8; at + 12 <= file.size();) {
+    const size_t length =
+        size_t{file[at]} << 24 | size_t{file[at + 1]} << 16 | size_t{file[at + 2]} << 8 | file[at + 3];
+    chunks.emplace_back(file.begin() + at, file.begin() + at + 12 + length);
+    at += 12 + length;
+  }
+  return chunks;
+}
+
+std::string ChunkName(const std::vector<uint8_t>& chunk) { return std::string(chunk.begin() + 4, chunk.begin() + 8); }
+
+// The orientation of a PNG file is its eXIf chunk's, before the image data or after them, where
+// some writers put it and a decode finds it too; the profile is an iCCP chunk's.
+TEST(ImageFactsTest, APngFilesOrientationAndProfileComeFromItsChunks) {
+  formats::RegisterFileFormats();
+  const std::string turned = TempPath("turned.png");
+  ASSERT_EQ(test::Run("/usr/bin/convert rose: -profile /usr/share/color/icc/ghostscript/srgb.icc " + turned +
+                      " && exiftool -q -q -overwrite_original -n -Orientation=6 " + turned),
+            0);
+  const std::vector<uint8_t> bytes = ReadFile(turned);
+  std::vector<std::vector<uint8_t>> exifLast = PngChunks(bytes), plain;
+  const auto exif =
+      std::find_if(exifLast.begin(), exifLast.end(), [](const auto& c) { return ChunkName(c) == "eXIf"; });
+  ASSERT_NE(exif, exifLast.end());
+  std::rotate(exif, exif + 1, exifLast.end() - 1);  // just before IEND
+  for (const auto& chunk : exifLast)
+    if (ChunkName(chunk) != "eXIf" && ChunkName(chunk) != "iCCP") plain.push_back(chunk);
+  const auto file = [&](const std::vector<std::vector<uint8_t>>& chunks) {
+    std::vector<uint8_t> joined(bytes.begin(), bytes.begin() + 8);
+    for (const auto& chunk : chunks) joined.insert(joined.end(), chunk.begin(), chunk.end());
+    return joined;
+  };
+  const struct {
+    const char* Name;
+    std::vector<uint8_t> Bytes;
+    int Orientation;
+    bool Profile;
+  } kCases[] = {
+      {"as exiftool writes it", bytes, 6, true},
+      {"eXIf after the image data", file(exifLast), 6, true},
+      {"neither", file(plain), 1, false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = TempPath("chunks.png");
+    WriteFile(path, c.Bytes);
+    const TImageFacts facts = FactsOf(path, "png");
+    formats::TPicture picture;
+    picture.LoadFromFile(path);
+    EXPECT_EQ(facts.Orientation, picture.Graphic()->Orientation());
+    EXPECT_EQ(facts.Orientation, c.Orientation);
+    EXPECT_EQ(facts.Profile, c.Profile);
+  }
+  // Cut short in its image data, or before its end, it is refused as a decode refuses it.
+  for (const size_t cut : {size_t{800}, bytes.size() - 12, bytes.size() - 1}) {
+    const std::string path = TempPath("cut.png");
+    WriteFile(path, {bytes.begin(), bytes.begin() + cut});
+    EXPECT_THROW(FactsOf(path, "png"), formats::Exception) << cut;
+    formats::TPicture picture;
+    EXPECT_THROW(picture.LoadFromFile(path), formats::Exception) << cut;
   }
 }
 
