@@ -43,12 +43,26 @@ int OrientationOf(const avifImage& image) {
   return OrientationOfTransforms(quarterTurns, mirror);
 }
 
+// An opaque picture of 8 bits converted by libavif straight into the bitmap's rows, which hold
+// blue, green and red as its BGR layout does.
+void ConvertIntoRows(const avifImage& image, TBitmap& bitmap) {
+  avifRGBImage rgb;
+  Avif().avifRGBImageSetDefaults(&rgb, &image);
+  rgb.format = AVIF_RGB_FORMAT_BGR;
+  rgb.depth = 8;
+  rgb.pixels = bitmap.ScanLine(0);
+  rgb.rowBytes = static_cast<uint32_t>(bitmap.BytesPerScanLine());
+  const avifResult result = Avif().avifImageYUVToRGB(&image, &rgb);
+  if (result != AVIF_RESULT_OK) Raise("cannot convert the picture to RGB", result);
+}
+
 // The decoded picture as red, green, blue (and opacity) samples of its own depth, then into the
 // bitmap's rows.
 void ConvertPixels(const avifImage& image, TBitmap& bitmap) {
+  const bool alpha = image.alphaPlane != nullptr;
+  if (!alpha && image.depth == 8) return ConvertIntoRows(image, bitmap);
   TRgbPixels rgb;
   Avif().avifRGBImageSetDefaults(&rgb.Image, &image);
-  const bool alpha = image.alphaPlane != nullptr;
   rgb.Image.format = alpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
   rgb.Image.depth = image.depth > 8 ? image.depth : 8;
   Avif().avifRGBImageAllocatePixels(&rgb.Image);
