@@ -1,4 +1,5 @@
-// libavif, libheif, libjxl and libtiff are loaded by the converter only when a file needs them, as the dynamic loader's
+// libavif, libheif, libjxl and libtiff are loaded by the converter only when a file needs them, and
+// libsystemd by the capture tool only for the desktop portal, as the dynamic loader's
 // own account (LD_DEBUG=files) shows; a library that cannot be loaded fails the files that need it, with its name, and
 // no others.
 #include <gtest/gtest.h>
@@ -12,8 +13,8 @@
 namespace kolbrix::test {
 namespace {
 
-const char* const kLibraries[] = {KOLBRIX_LIBAVIF, KOLBRIX_LIBHEIF, KOLBRIX_LIBJXL, KOLBRIX_LIBJXL_THREADS,
-                                  KOLBRIX_LIBTIFF};
+const char* const kLibraries[] = {KOLBRIX_LIBAVIF,        KOLBRIX_LIBHEIF, KOLBRIX_LIBJXL,
+                                  KOLBRIX_LIBJXL_THREADS, KOLBRIX_LIBTIFF, KOLBRIX_LIBSYSTEMD};
 
 struct TPhotos {
   std::string Png, Avif, Heic, Jxl;
@@ -34,10 +35,10 @@ const TPhotos& Photos() {
   return photos;
 }
 
-// The libraries among kLibraries that a run of the converter with these arguments loads.
-std::vector<std::string> LibrariesLoadedBy(const std::string& arguments) {
-  const std::string trace =
-      Output("LD_DEBUG=files " + std::string(KOLBRIX_CONVERT) + " " + arguments + " 2>&1 >/dev/null");
+// The libraries among kLibraries that a run of the converter (or of another program) with these
+// arguments loads.
+std::vector<std::string> LibrariesLoadedBy(const std::string& arguments, const char* program = KOLBRIX_CONVERT) {
+  const std::string trace = Output("LD_DEBUG=files " + std::string(program) + " " + arguments + " 2>&1 >/dev/null");
   EXPECT_NE(trace.find("file="), std::string::npos) << "the loader tells what it loads";
   std::vector<std::string> loaded;
   for (const char* library : kLibraries)
@@ -65,6 +66,7 @@ TEST(LibraryLoadingTest, LoadsEachFormatsLibraryOnlyForItsFiles) {
     SCOPED_TRACE(c.Arguments);
     EXPECT_EQ(LibrariesLoadedBy(c.Arguments), c.Loaded);
   }
+  EXPECT_EQ(LibrariesLoadedBy("--version", KOLBRIX_CAPTURE), std::vector<std::string>{});
 }
 
 // A folder for LD_LIBRARY_PATH whose file of the library's name the loader finds first but cannot
@@ -106,6 +108,14 @@ TEST(LibraryLoadingTest, AFileWhoseLibraryCannotBeLoadedFailsWithTheLibrarysName
     EXPECT_NE(lines[0].find(c.Message), std::string::npos) << lines[0];
     EXPECT_FALSE(std::filesystem::exists(output));
   }
+  // The capture tool asks the desktop portal only through libsystemd's D-Bus client.
+  const std::string messages = TempPath("capture-messages.txt");
+  EXPECT_EQ(test::Run("KOLBRIX_CAPTURE=portal LD_LIBRARY_PATH=" + BrokenLibraryFolder(KOLBRIX_LIBSYSTEMD) + " " +
+                      KOLBRIX_CAPTURE + " screen " + TempPath("portal.png") + " 2>" + messages),
+            1);
+  const std::vector<std::string> lines = ReadLines(messages);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("D-Bus: " KOLBRIX_LIBSYSTEMD " could not be loaded: "), std::string::npos) << lines[0];
   // In a batch, the other files convert.
   const std::string out = TempPath("batch");
   std::filesystem::create_directories(out);

@@ -1,6 +1,5 @@
 #include "screen/portal/PortalScreenshot.h"
 
-#include <systemd/sd-bus.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 #include "formats/core/Translation.h"
 #include "formats/png/PngChunks.h"
 #include "formats/png/PngCodec.h"
+#include "screen/portal/SdBusLibrary.h"
 
 namespace kolbrix::screen::portal {
 
@@ -34,9 +34,15 @@ struct TResponse {
 class TBus {
  public:
   TBus() {
-    if (sd_bus_open_user(&bus_) < 0) throw EPortalUnavailable(formats::Tr("no D-Bus session bus answers"));
+    const TSdBusLibrary* library = nullptr;
+    try {
+      library = &SdBus();
+    } catch (const formats::Exception& e) {
+      throw EPortalUnavailable(e.what());
+    }
+    if (library->sd_bus_open_user(&bus_) < 0) throw EPortalUnavailable(formats::Tr("no D-Bus session bus answers"));
   }
-  ~TBus() { sd_bus_flush_close_unref(bus_); }
+  ~TBus() { SdBus().sd_bus_flush_close_unref(bus_); }
   TBus(const TBus&) = delete;
   TBus& operator=(const TBus&) = delete;
   sd_bus* Get() const { return bus_; }
@@ -47,43 +53,43 @@ class TBus {
 
 struct TBusError {
   sd_bus_error Error = SD_BUS_ERROR_NULL;
-  ~TBusError() { sd_bus_error_free(&Error); }
+  ~TBusError() { SdBus().sd_bus_error_free(&Error); }
 };
 
 struct TMessage {
   sd_bus_message* Message = nullptr;
-  ~TMessage() { sd_bus_message_unref(Message); }
+  ~TMessage() { SdBus().sd_bus_message_unref(Message); }
 };
 
 struct TSlot {
   sd_bus_slot* Slot = nullptr;
-  ~TSlot() { sd_bus_slot_unref(Slot); }
+  ~TSlot() { SdBus().sd_bus_slot_unref(Slot); }
 };
 
 // GLib's services answer a property of an interface they lack with InvalidArgs.
 bool MeansNoPortal(const sd_bus_error& error) {
-  return sd_bus_error_has_names(&error, SD_BUS_ERROR_INVALID_ARGS, SD_BUS_ERROR_SERVICE_UNKNOWN,
-                                SD_BUS_ERROR_UNKNOWN_METHOD, SD_BUS_ERROR_UNKNOWN_INTERFACE,
-                                SD_BUS_ERROR_UNKNOWN_OBJECT, SD_BUS_ERROR_NAME_HAS_NO_OWNER,
-                                SD_BUS_ERROR_UNKNOWN_PROPERTY);
+  return SdBus().sd_bus_error_has_names_sentinel(&error, SD_BUS_ERROR_INVALID_ARGS, SD_BUS_ERROR_SERVICE_UNKNOWN,
+                                                 SD_BUS_ERROR_UNKNOWN_METHOD, SD_BUS_ERROR_UNKNOWN_INTERFACE,
+                                                 SD_BUS_ERROR_UNKNOWN_OBJECT, SD_BUS_ERROR_NAME_HAS_NO_OWNER,
+                                                 SD_BUS_ERROR_UNKNOWN_PROPERTY, nullptr);
 }
 
 const char* NoPortal() { return formats::Tr("no desktop portal offers screen capture"); }
 
 // The results' "uri", the one member this program needs.
 int ReadUri(sd_bus_message* message, std::string& uri) {
-  int r = sd_bus_message_enter_container(message, 'a', "{sv}");
-  while (r >= 0 && (r = sd_bus_message_enter_container(message, 'e', "sv")) > 0) {
+  int r = SdBus().sd_bus_message_enter_container(message, 'a', "{sv}");
+  while (r >= 0 && (r = SdBus().sd_bus_message_enter_container(message, 'e', "sv")) > 0) {
     const char* key = nullptr;
-    if ((r = sd_bus_message_read(message, "s", &key)) < 0) break;
+    if ((r = SdBus().sd_bus_message_read(message, "s", &key)) < 0) break;
     if (std::string(key) == "uri") {
       const char* value = nullptr;
-      if ((r = sd_bus_message_read(message, "v", "s", &value)) < 0) break;
+      if ((r = SdBus().sd_bus_message_read(message, "v", "s", &value)) < 0) break;
       uri = value;
-    } else if ((r = sd_bus_message_skip(message, "v")) < 0) {
+    } else if ((r = SdBus().sd_bus_message_skip(message, "v")) < 0) {
       break;
     }
-    r = sd_bus_message_exit_container(message);
+    r = SdBus().sd_bus_message_exit_container(message);
   }
   return r;
 }
@@ -91,14 +97,15 @@ int ReadUri(sd_bus_message* message, std::string& uri) {
 int OnResponse(sd_bus_message* message, void* data, sd_bus_error*) {
   auto& response = *static_cast<TResponse*>(data);
   response.Received = true;
-  if (sd_bus_message_read(message, "u", &response.Code) < 0 || ReadUri(message, response.Uri) < 0) response.Code = 2;
+  if (SdBus().sd_bus_message_read(message, "u", &response.Code) < 0 || ReadUri(message, response.Uri) < 0)
+    response.Code = 2;
   return 0;
 }
 
 // The request's object path, known before the call so that no answer can come unheard.
 std::string RequestPath(sd_bus* bus, const std::string& token) {
   const char* unique = nullptr;
-  if (sd_bus_get_unique_name(bus, &unique) < 0 || !unique || unique[0] != ':')
+  if (SdBus().sd_bus_get_unique_name(bus, &unique) < 0 || !unique || unique[0] != ':')
     throw EPortalUnavailable(formats::Tr("no D-Bus session bus answers"));
   std::string sender = unique + 1;
   for (char& c : sender)
@@ -107,8 +114,8 @@ std::string RequestPath(sd_bus* bus, const std::string& token) {
 }
 
 void ListenForResponse(sd_bus* bus, const std::string& path, TResponse& response, TSlot& slot) {
-  if (sd_bus_match_signal(bus, &slot.Slot, kPortal, path.c_str(), "org.freedesktop.portal.Request", "Response",
-                          OnResponse, &response) < 0)
+  if (SdBus().sd_bus_match_signal(bus, &slot.Slot, kPortal, path.c_str(), "org.freedesktop.portal.Request", "Response",
+                                  OnResponse, &response) < 0)
     throw EPortalUnavailable(formats::Tr("no D-Bus session bus answers"));
 }
 
@@ -116,20 +123,20 @@ void ListenForResponse(sd_bus* bus, const std::string& path, TResponse& response
 std::string SendRequest(sd_bus* bus, const std::string& token, bool interactive) {
   TMessage call, reply;
   TBusError error;
-  int r = sd_bus_message_new_method_call(bus, &call.Message, kPortal, kPortalPath, kScreenshot, "Screenshot");
-  if (r >= 0) r = sd_bus_message_append(call.Message, "s", "");
+  int r = SdBus().sd_bus_message_new_method_call(bus, &call.Message, kPortal, kPortalPath, kScreenshot, "Screenshot");
+  if (r >= 0) r = SdBus().sd_bus_message_append(call.Message, "s", "");
   if (r >= 0)
-    r = sd_bus_message_append(call.Message, "a{sv}", 2, "handle_token", "s", token.c_str(), "interactive", "b",
-                              interactive ? 1 : 0);
+    r = SdBus().sd_bus_message_append(call.Message, "a{sv}", 2, "handle_token", "s", token.c_str(), "interactive", "b",
+                                      interactive ? 1 : 0);
   if (r < 0) throw formats::Exception(formats::Tr("the request to the desktop portal cannot be made"));
-  if (sd_bus_call(bus, call.Message, kCallTimeoutUs, &error.Error, &reply.Message) < 0) {
+  if (SdBus().sd_bus_call(bus, call.Message, kCallTimeoutUs, &error.Error, &reply.Message) < 0) {
     if (MeansNoPortal(error.Error)) throw EPortalUnavailable(NoPortal());
     throw formats::Exception(
         formats::FormatText(formats::Tr("the desktop portal answered: %s"),
                             error.Error.message ? error.Error.message : formats::Tr("unknown error")));
   }
   const char* handle = nullptr;
-  if (sd_bus_message_read(reply.Message, "o", &handle) < 0 || !handle)
+  if (SdBus().sd_bus_message_read(reply.Message, "o", &handle) < 0 || !handle)
     throw formats::Exception(formats::Tr("unreadable answer from the desktop portal"));
   return handle;
 }
@@ -137,13 +144,13 @@ std::string SendRequest(sd_bus* bus, const std::string& token, bool interactive)
 void WaitForResponse(sd_bus* bus, const TResponse& response, int timeoutMs) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!response.Received) {
-    const int r = sd_bus_process(bus, nullptr);
+    const int r = SdBus().sd_bus_process(bus, nullptr);
     if (r < 0) throw formats::Exception(formats::Tr("the D-Bus session bus closed"));
     if (r > 0) continue;
     const auto left =
         std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) throw formats::Exception(formats::Tr("the desktop portal does not answer"));
-    if (sd_bus_wait(bus, static_cast<uint64_t>(left.count())) < 0)
+    if (SdBus().sd_bus_wait(bus, static_cast<uint64_t>(left.count())) < 0)
       throw formats::Exception(formats::Tr("the D-Bus session bus closed"));
   }
 }
@@ -213,8 +220,8 @@ std::string PortalUnavailable() {
     TBus bus;
     TBusError error;
     uint32_t version = 0;
-    if (sd_bus_get_property_trivial(bus.Get(), kPortal, kPortalPath, kScreenshot, "version", &error.Error, 'u',
-                                    &version) < 0)
+    if (SdBus().sd_bus_get_property_trivial(bus.Get(), kPortal, kPortalPath, kScreenshot, "version", &error.Error, 'u',
+                                            &version) < 0)
       return MeansNoPortal(error.Error) ? NoPortal() : formats::Tr("the desktop portal does not answer");
     return {};
   } catch (const EPortalUnavailable& e) {
