@@ -231,10 +231,11 @@ void ReadWithLibTiff(const uint8_t* data, size_t size, int page, TBitmap& bitmap
   TBitmap pixels(static_cast<int>(pageSize.Width), static_cast<int>(pageSize.Height), pf24bit, limit);
   const std::vector<uint8_t> profile = ProfileOf(tiff.get());
   // libtiff's RGBA interface makes colours of inks its own way: inks with a profile are read as
-  // samples and converted through it.
+  // samples and converted through it. Plain 8-bit samples are read as samples too, straight into
+  // the bitmap, without the RGBA interface's raster of the whole page.
   const TInkConverter inks = InkConverterOf(tiff.get(), profile);
   const TPageReaders readers = RequireReaders(tiff.get());
-  if (readers.Samples && (inks || !readers.Rgba))
+  if (readers.Samples && (inks || !readers.Rgba || HasPlainSamples(tiff.get())))
     ReadSamples(tiff.get(), file.Error, inks, pixels);
   else
     ReadRgba(tiff.get(), file, orientation, pixels);

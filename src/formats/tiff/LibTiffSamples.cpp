@@ -200,7 +200,41 @@ class TSamplePlane {
   throw Exception("TIFF: " + (libtiffError.empty() ? std::string("the picture cannot be decoded") : libtiffError));
 }
 
-void ReadStrips(TIFF* tiff, const TSampleLayout& layout, const std::string& error, TSamplePlane& plane, int height) {
+// Samples of 8-bit grey or RGB, interleaved and opaque, go straight into the bitmap's rows,
+// with no plane of all the samples in between.
+bool IsPlain(const TSampleLayout& layout) {
+  return layout.Bits == 8 && layout.Format == SAMPLEFORMAT_UINT && !layout.SeparatePlanes &&
+         layout.SamplesPerPixel == layout.ColourSamples && (layout.ColourSamples == 1 || layout.ColourSamples == 3);
+}
+
+class TPlainRows {
+ public:
+  TPlainRows(const TSampleLayout& layout, TBitmap& bitmap) : layout_(layout), bitmap_(bitmap) {}
+
+  // As TSamplePlane::Put.
+  void Put(const uint8_t* block, size_t size, int left, int top, int blockWidth, int) {
+    const size_t rowBytes = static_cast<size_t>(blockWidth) * layout_.SamplesPerPixel;
+    const int columns = std::min(blockWidth, bitmap_.Width() - left);
+    const auto rows = static_cast<int>(std::min<size_t>(size / rowBytes, static_cast<size_t>(bitmap_.Height() - top)));
+    const uint8_t flip = layout_.Photometric == PHOTOMETRIC_MINISWHITE ? 255 : 0;
+    for (int r = 0; r < rows; ++r) {
+      const uint8_t* row = block + r * rowBytes;
+      uint8_t* target = bitmap_.ScanLine(top + r) + 3 * static_cast<size_t>(left);
+      if (layout_.ColourSamples == 3) {
+        SwapRedAndBlue(row, target, columns, 3);
+        continue;
+      }
+      for (int x = 0; x < columns; ++x, target += 3) target[0] = target[1] = target[2] = row[x] ^ flip;
+    }
+  }
+
+ private:
+  const TSampleLayout& layout_;
+  TBitmap& bitmap_;
+};
+
+template <typename TBlocks>
+void ReadStrips(TIFF* tiff, const TSampleLayout& layout, const std::string& error, TBlocks& blocks, int height) {
   const auto rowsPerStrip =
       static_cast<int>(std::clamp<uint32_t>(TiffField<uint32_t>(tiff, TIFFTAG_ROWSPERSTRIP, UINT32_MAX), 1, height));
   const int width = TiffField<uint32_t>(tiff, TIFFTAG_IMAGEWIDTH, 0);
@@ -212,12 +246,13 @@ void ReadStrips(TIFF* tiff, const TSampleLayout& layout, const std::string& erro
           Tiff().TIFFReadEncodedStrip(tiff, Tiff().TIFFComputeStrip(tiff, static_cast<uint32_t>(top), p), buffer.data(),
                                       static_cast<tmsize_t>(buffer.size()));
       if (size < 0) RefuseDecode(error);
-      plane.Put(buffer.data(), static_cast<size_t>(size), 0, top, width, p);
+      blocks.Put(buffer.data(), static_cast<size_t>(size), 0, top, width, p);
     }
   }
 }
 
-void ReadTiles(TIFF* tiff, const TSampleLayout& layout, const std::string& error, TSamplePlane& plane, int width,
+template <typename TBlocks>
+void ReadTiles(TIFF* tiff, const TSampleLayout& layout, const std::string& error, TBlocks& blocks, int width,
                int height) {
   const auto tileWidth = static_cast<int>(TiffField<uint32_t>(tiff, TIFFTAG_TILEWIDTH, 0));
   const auto tileHeight = static_cast<int>(TiffField<uint32_t>(tiff, TIFFTAG_TILELENGTH, 0));
@@ -229,10 +264,20 @@ void ReadTiles(TIFF* tiff, const TSampleLayout& layout, const std::string& error
         const tmsize_t size = Tiff().TIFFReadTile(tiff, buffer.data(), static_cast<uint32_t>(left),
                                                   static_cast<uint32_t>(top), 0, static_cast<uint16_t>(p));
         if (size < 0) RefuseDecode(error);
-        plane.Put(buffer.data(), static_cast<size_t>(size), left, top, tileWidth, p);
+        blocks.Put(buffer.data(), static_cast<size_t>(size), left, top, tileWidth, p);
       }
     }
   }
+}
+
+// The page's blocks, tiles or strips, in blocks.
+template <typename TBlocks>
+void ReadBlocks(TIFF* tiff, const TSampleLayout& layout, const std::string& error, TBlocks& blocks, int width,
+                int height) {
+  if (Tiff().TIFFIsTiled(tiff))
+    ReadTiles(tiff, layout, error, blocks, width, height);
+  else
+    ReadStrips(tiff, layout, error, blocks, height);
 }
 
 // A pixel's colour drawn onto white through its opacity sample, if it has one.
@@ -265,21 +310,28 @@ bool ReadsSamples(TIFF* tiff, std::string& reason) {
   return LayoutOf(tiff, reason).ColourSamples != 0 && reason.empty();
 }
 
+bool HasPlainSamples(TIFF* tiff) {
+  std::string reason;
+  return IsPlain(LayoutOf(tiff, reason)) && reason.empty();
+}
+
 void ReadSamples(TIFF* tiff, const std::string& libtiffError, const TInkConverter& inks, TBitmap& bitmap) {
   std::string reason;
   const TSampleLayout layout = LayoutOf(tiff, reason);
   if (layout.ColourSamples == 0 || !reason.empty()) throw Exception("TIFF: " + reason);
   const int width = bitmap.Width(), height = bitmap.Height();
+  if (IsPlain(layout)) {
+    TPlainRows rows(layout, bitmap);
+    ReadBlocks(tiff, layout, libtiffError, rows, width, height);
+    return;
+  }
   const uint64_t bytes = CheckedMul(CheckedMul(width, height), layout.SamplesPerPixel);
   if (bytes > bitmap.PixelBufferLimit())
     throw Exception(FormatText("Image trop grande : %d x %d pixels demandent %llu octets, la limite est de %llu octets",
                                width, height, static_cast<unsigned long long>(bytes),
                                static_cast<unsigned long long>(bitmap.PixelBufferLimit())));
   TSamplePlane plane(layout, width, height);
-  if (Tiff().TIFFIsTiled(tiff))
-    ReadTiles(tiff, layout, libtiffError, plane, width, height);
-  else
-    ReadStrips(tiff, layout, libtiffError, plane, height);
+  ReadBlocks(tiff, layout, libtiffError, plane, width, height);
   const bool profiledInks = inks && layout.ColourSamples == 4;
   for (int y = 0; y < height; ++y) {
     uint8_t* row = bitmap.ScanLine(y);

@@ -27,6 +27,10 @@ T TiffField(TIFF* tiff, ttag_t tag, T fallback) {
 // then stays empty).
 bool ReadsSamples(TIFF* tiff, std::string& reason);
 
+// Whether the page holds 8-bit grey or RGB samples, interleaved and without opacity, which
+// ReadSamples puts straight into the bitmap's rows, sooner than libtiff's RGBA interface would.
+bool HasPlainSamples(TIFF* tiff);
+
 // Decodes the page into bitmap, a 24-bit bitmap of the page's size, transparent pixels drawn onto
 // white; CMYK inks through inks where it converts them. libtiffError holds the error libtiff
 // reported, named in what is raised when decoding fails.
