@@ -2,8 +2,8 @@
 
 #include <lcms2.h>
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <optional>
 
 #include "formats/core/Bitmap.h"
@@ -106,22 +106,93 @@ void ConvertToSrgb(std::vector<TPaletteEntry>& palette, const std::vector<uint8_
     cmsDoTransform(transform.get(), palette.data(), palette.data(), static_cast<cmsUInt32Number>(palette.size()));
 }
 
-TInkConverter::TInkConverter(const std::vector<uint8_t>& profile, const TInkLayout& layout) {
+namespace {
+
+// The grid's nodes lie at every 17th level of each ink, 0 and 255 included: 65,536 nodes, whose
+// colours fit in a processor core's second-level cache.
+constexpr int kInkStep = 17;
+constexpr int kInkLevels = 255 / kInkStep + 1;
+constexpr size_t kCyanStride = 3, kMagentaStride = kCyanStride * kInkLevels;
+constexpr size_t kYellowStride = kMagentaStride * kInkLevels, kBlackStride = kYellowStride * kInkLevels;
+constexpr size_t kInkNodes = size_t{kInkLevels} * kInkLevels * kInkLevels * kInkLevels;
+
+}  // namespace
+
+TInkConverter::TInkConverter(const std::vector<uint8_t>& profile, const TInkLayout& layout) : layout_(layout) {
+  if (layout.BytesPerSample != 1 && layout.BytesPerSample != 2) return;
   const TProfile source = OpenProfile(profile);
   if (!source || cmsGetColorSpace(source.get()) != cmsSigCmykData) return;
-  if (layout.BytesPerSample != 1 && layout.BytesPerSample != 2) return;
-  const bool swapBytes = layout.BytesPerSample == 2 && layout.BigEndian != (std::endian::native == std::endian::big);
-  const cmsUInt32Number inks = COLORSPACE_SH(PT_CMYK) | CHANNELS_SH(4) |
-                               BYTES_SH(static_cast<cmsUInt32Number>(layout.BytesPerSample)) |
-                               EXTRA_SH(static_cast<cmsUInt32Number>(layout.ExtraSamples)) |
-                               FLAVOR_SH(layout.Inverted ? 1 : 0) | ENDIAN16_SH(swapBytes ? 1 : 0);
-  transform_.reset(TransformToSrgb(source, inks, TYPE_BGR_8).release());
+  const TTransform transform = TransformToSrgb(source, TYPE_CMYK_8, TYPE_BGR_16);
+  if (!transform) return;
+  std::vector<uint8_t> nodes(4 * kInkNodes);
+  uint8_t* node = nodes.data();
+  for (int black = 0; black < kInkLevels; ++black)
+    for (int yellow = 0; yellow < kInkLevels; ++yellow)
+      for (int magenta = 0; magenta < kInkLevels; ++magenta)
+        for (int cyan = 0; cyan < kInkLevels; ++cyan, node += 4) {
+          node[0] = static_cast<uint8_t>(cyan * kInkStep), node[1] = static_cast<uint8_t>(magenta * kInkStep);
+          node[2] = static_cast<uint8_t>(yellow * kInkStep), node[3] = static_cast<uint8_t>(black * kInkStep);
+        }
+  grid_.resize(3 * kInkNodes);
+  cmsDoTransform(transform.get(), nodes.data(), grid_.data(), static_cast<cmsUInt32Number>(kInkNodes));
 }
 
-void TInkConverter::TDeleter::operator()(void* transform) const { cmsDeleteTransform(transform); }
+uint8_t TInkConverter::Ink(const uint8_t* pixel, int index) const {
+  const uint8_t flip = layout_.Inverted ? 255 : 0;
+  if (layout_.BytesPerSample == 1) return pixel[index] ^ flip;
+  const uint8_t* sample = pixel + 2 * index;
+  const uint32_t value = layout_.BigEndian ? sample[0] << 8 | sample[1] : sample[1] << 8 | sample[0];
+  return static_cast<uint8_t>((value * 255 + 32767) / 65535) ^ flip;
+}
+
+// Tetrahedral interpolation in cyan, magenta and yellow on the two black levels of the grid
+// around the pixel's, then linear between those two. The tetrahedron is the one whose corners
+// step the inks in the order of their fractions, the largest first; it is chosen without branches,
+// which the fractions of a photograph's pixels would mispredict half the time.
+void TInkConverter::Interpolate(const uint8_t* inks, uint8_t* bgr) const {
+  int index[4], fraction[4];
+  for (int i = 0; i < 4; ++i) {
+    index[i] = std::min(inks[i] / kInkStep, kInkLevels - 2);
+    fraction[i] = inks[i] - index[i] * kInkStep;
+  }
+  const int cyan = fraction[0], magenta = fraction[1], yellow = fraction[2];
+  // By the comparisons cyan >= magenta, magenta >= yellow, cyan >= yellow (two of the eight cannot
+  // be): the stride of the first step, and of the first two.
+  constexpr size_t kC = kCyanStride, kM = kMagentaStride, kY = kYellowStride;
+  static constexpr size_t kFirst[8] = {kY, kY, kM, kC, kC, kC, kM, kC};
+  static constexpr size_t kFirstTwo[8] = {kY + kM, kY + kC, kM + kY, kC + kM, kC + kM, kC + kY, kM + kC, kC + kM};
+  const int order = (cyan >= magenta) | (magenta >= yellow) << 1 | (cyan >= yellow) << 2;
+  const size_t first = kFirst[order], second = kFirstTwo[order], third = kC + kM + kY;
+  const int largest = std::max({cyan, magenta, yellow}), smallest = std::min({cyan, magenta, yellow});
+  const int middle = cyan + magenta + yellow - largest - smallest;
+  const uint32_t weights[4] = {static_cast<uint32_t>(kInkStep - largest), static_cast<uint32_t>(largest - middle),
+                               static_cast<uint32_t>(middle - smallest), static_cast<uint32_t>(smallest)};
+  const uint16_t* base =
+      &grid_[index[0] * kCyanStride + index[1] * kMagentaStride + index[2] * kYellowStride + index[3] * kBlackStride];
+  uint32_t sums[3] = {0, 0, 0};
+  // A black level on a node of the grid, no black at all among them, needs no second level.
+  for (int level = 0; level < (fraction[3] == 0 ? 1 : 2); ++level) {
+    const uint16_t* node = base + level * kBlackStride;
+    const uint32_t blackWeight = level == 0 ? kInkStep - fraction[3] : fraction[3];
+    for (int c = 0; c < 3; ++c)
+      sums[c] += blackWeight * (weights[0] * node[c] + weights[1] * node[first + c] + weights[2] * node[second + c] +
+                                weights[3] * node[third + c]);
+  }
+  // Two weights of 17 in all, and 16 bits for 8.
+  constexpr uint32_t kScale = kInkStep * kInkStep * 257;
+  for (int c = 0; c < 3; ++c) bgr[c] = static_cast<uint8_t>((sums[c] + kScale / 2) / kScale);
+}
 
 void TInkConverter::ToBgr(const uint8_t* inks, uint8_t* bgr, size_t count) const {
-  cmsDoTransform(transform_.get(), inks, bgr, static_cast<cmsUInt32Number>(count));
+  const size_t pixelBytes = static_cast<size_t>(4 + layout_.ExtraSamples) * layout_.BytesPerSample;
+  if (layout_.BytesPerSample == 1 && !layout_.Inverted) {
+    for (size_t i = 0; i < count; ++i, inks += pixelBytes, bgr += 3) Interpolate(inks, bgr);
+    return;
+  }
+  for (size_t i = 0; i < count; ++i, inks += pixelBytes, bgr += 3) {
+    const uint8_t pixel[4] = {Ink(inks, 0), Ink(inks, 1), Ink(inks, 2), Ink(inks, 3)};
+    Interpolate(pixel, bgr);
+  }
 }
 
 }  // namespace kolbrix::formats

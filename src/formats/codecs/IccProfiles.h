@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 namespace kolbrix::formats {
@@ -31,21 +30,25 @@ struct TInkLayout {
 
 // Inks described by an embedded CMYK profile, turned into sRGB colours as they are decoded.
 // Empty (false) when the profile is absent, unreadable or not a CMYK one: the reader then makes
-// its colours as it does without a profile.
+// its colours as it does without a profile. LittleCMS gives the colours of a grid of inks once;
+// the inks of each pixel are interpolated in it, several times faster than a transform of each
+// pixel. 16-bit inks come to 8 bits first, rounded.
 class TInkConverter {
  public:
   TInkConverter() = default;
   TInkConverter(const std::vector<uint8_t>& profile, const TInkLayout& layout);
 
-  explicit operator bool() const { return transform_ != nullptr; }
+  explicit operator bool() const { return !grid_.empty(); }
   // count pixels of inks into blue, green, red.
   void ToBgr(const uint8_t* inks, uint8_t* bgr, size_t count) const;
 
  private:
-  struct TDeleter {
-    void operator()(void* transform) const;
-  };
-  std::unique_ptr<void, TDeleter> transform_;
+  uint8_t Ink(const uint8_t* pixel, int index) const;
+  void Interpolate(const uint8_t* inks, uint8_t* bgr) const;
+
+  TInkLayout layout_;
+  // Blue, green and red of 16 bits at each node, cyan varying fastest, then magenta, yellow, black.
+  std::vector<uint16_t> grid_;
 };
 
 }  // namespace kolbrix::formats

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <array>
+#include <cstdlib>
 #include <string>
 
 #include "formats/FormatRegistration.h"
@@ -173,6 +175,58 @@ TEST_F(IccProfilesTest, CmykProfilesGiveTheInksColours) {
         FileMadeBy("tificc -b -o " + kSrgbProfile + " '" + tiff + "' >/dev/null 2>&1", "cmyk-in-srgb.tif"));
     const TRgbImage actual = Opened(tiff);
     EXPECT_LE(MaxChannelDifference(expected, actual), 1) << FirstDifference(expected, actual);
+  }
+}
+
+// Inks become the colours LittleCMS gives them, exactly on the converter's grid (every 17th level
+// of each ink, the extremes among them) and closely between, in every layout the readers store:
+// 8 bits plain or inverted, 16 bits of either byte order, an extra sample after the inks.
+TEST_F(IccProfilesTest, InksOfEveryLayoutGetTheProfilesColours) {
+  const std::vector<uint8_t> profile = ReadFile(kCmykProfile);
+  const std::vector<std::array<uint8_t, 4>> inks = {{0, 0, 0, 0},     {255, 255, 255, 255}, {17, 153, 255, 0},
+                                                    {255, 0, 0, 85},  {0, 255, 34, 238},    {7, 200, 33, 128},
+                                                    {100, 50, 20, 5}, {250, 128, 3, 77}};
+  const size_t onGrid = 5;
+  std::vector<uint8_t> plain, expected(3 * inks.size());
+  for (const auto& pixel : inks) plain.insert(plain.end(), pixel.begin(), pixel.end());
+  cmsHPROFILE cmyk = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM transform = cmsCreateTransform(cmyk, TYPE_CMYK_8, srgb, TYPE_BGR_8, INTENT_PERCEPTUAL, 0);
+  cmsDoTransform(transform, plain.data(), expected.data(), static_cast<cmsUInt32Number>(inks.size()));
+  cmsDeleteTransform(transform);
+  cmsCloseProfile(srgb);
+  cmsCloseProfile(cmyk);
+
+  std::vector<uint8_t> converted(3 * inks.size());
+  TInkConverter(profile, {}).ToBgr(plain.data(), converted.data(), inks.size());
+  for (size_t i = 0; i < converted.size(); ++i)
+    EXPECT_LE(std::abs(converted[i] - expected[i]), i / 3 < onGrid ? 1 : 3) << "ink " << i / 3 << ", channel " << i % 3;
+
+  std::vector<uint8_t> inverted, little, big, extra;
+  for (const auto& pixel : inks) {
+    for (const uint8_t ink : pixel) {
+      inverted.push_back(static_cast<uint8_t>(255 - ink));
+      little.insert(little.end(), {ink, ink});  // ink * 257
+      big.insert(big.end(), {ink, ink});
+      extra.push_back(ink);
+    }
+    extra.push_back(0x5A);
+  }
+  const struct {
+    const char* Name;
+    const std::vector<uint8_t>& Stored;
+    TInkLayout Layout;
+  } layouts[] = {
+      {"inverted", inverted, {.Inverted = true}},
+      {"16 bits, little-endian", little, {.BytesPerSample = 2}},
+      {"16 bits, big-endian", big, {.BytesPerSample = 2, .BigEndian = true}},
+      {"an extra sample", extra, {.ExtraSamples = 1}},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.Name);
+    std::vector<uint8_t> bgr(3 * inks.size());
+    TInkConverter(profile, layout.Layout).ToBgr(layout.Stored.data(), bgr.data(), inks.size());
+    EXPECT_EQ(bgr, converted);
   }
 }
 
