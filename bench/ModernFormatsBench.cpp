@@ -50,6 +50,12 @@ const TBenchFolder& Photos() {
 std::string In(const std::string& name) { return Photos().File(name); }
 std::string Out(const std::string& name) { return Photos().File("out-" + name); }
 
+// A run that reads no picture: what starting the program costs, beside a small C tool's start.
+void BM_StartUp_KolbrixConvertVersionProcess(benchmark::State& state) {
+  TimeProcess(state, KolbrixConvert() + " --version > /dev/null", 1);
+}
+void BM_StartUp_DwebpVersionProcess(benchmark::State& state) { TimeProcess(state, "dwebp -version > /dev/null", 1); }
+
 void BM_WebpDecode_KolbrixConvertProcess(benchmark::State& state) {
   TimeProcess(state, KolbrixConvert() + " " + In("photo.webp") + " " + Out("webp.bmp"), kPixels);
 }
@@ -60,13 +66,15 @@ void BM_AvifDecode_KolbrixConvertProcess(benchmark::State& state) {
   TimeProcess(state, KolbrixConvert() + " " + In("photo.avif") + " " + Out("avif.bmp"), kPixels);
 }
 void BM_AvifDecode_AvifdecProcess(benchmark::State& state) {
-  TimeProcess(state, "avifdec -j 1 " + In("photo.avif") + " " + Out("avif.png") + " > /dev/null", kPixels);
+  // Y4M, so that avifdec spends nothing on compressing its output.
+  TimeProcess(state, "avifdec -j 1 " + In("photo.avif") + " " + Out("avif.y4m") + " > /dev/null", kPixels);
 }
 void BM_HeicDecode_KolbrixConvertProcess(benchmark::State& state) {
   TimeProcess(state, KolbrixConvert() + " " + In("photo.heic") + " " + Out("heic.bmp"), kPixels);
 }
 void BM_HeicDecode_HeifConvertProcess(benchmark::State& state) {
-  TimeProcess(state, "heif-convert -q 90 " + In("photo.heic") + " " + Out("heic.jpg") + " > /dev/null", kPixels);
+  // Y4M, the one output of heif-convert that costs no encoding.
+  TimeProcess(state, "heif-convert " + In("photo.heic") + " " + Out("heic.y4m") + " > /dev/null", kPixels);
 }
 void BM_JxlDecode_KolbrixConvertProcess(benchmark::State& state) {
   TimeProcess(state, KolbrixConvert() + " " + In("photo.jxl") + " " + Out("jxl.bmp"), kPixels);
@@ -174,6 +182,8 @@ void BM_CmykToRgbWithoutProfile(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_StartUp_KolbrixConvertVersionProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartUp_DwebpVersionProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WebpDecode_KolbrixConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WebpDecode_DwebpProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AvifDecode_KolbrixConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
