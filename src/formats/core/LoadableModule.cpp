@@ -17,8 +17,8 @@ std::string LoaderError() {
 
 }  // namespace
 
-TLoadableModule::TLoadableModule(std::string_view formatName, std::string fileName)
-    : formatName_(formatName), fileName_(std::move(fileName)) {
+TLoadableModule::TLoadableModule(std::string_view user, std::string fileName)
+    : user_(user), fileName_(std::move(fileName)) {
   // Every function is resolved now, so that a library missing one fails here rather than in a
   // call. The library is never closed: the functions bound from it outlive this object.
   handle_ = dlopen(fileName_.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -33,7 +33,7 @@ void* TLoadableModule::Symbol(const char* name) const {
 }
 
 void TLoadableModule::Refuse(const std::string& why) const {
-  throw Exception(formatName_ + ": " + fileName_ + " could not be loaded: " + why);
+  throw Exception(user_ + ": " + fileName_ + " could not be loaded: " + why);
 }
 
 }  // namespace kolbrix::formats

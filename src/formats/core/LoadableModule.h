@@ -5,16 +5,17 @@
 
 namespace kolbrix::formats {
 
-// A shared library opened the first time a format needs it rather than when the program starts:
-// the libraries of today's formats bring dozens of codecs with them, whose loading and
-// initialisation every run would otherwise pay, a PNG conversion or --version as well. Each
-// function is found by name and typed from the library's own header; the library stays loaded
-// for the rest of the process, so the functions stay valid.
+// A shared library opened the first time it is needed rather than when the program starts: the
+// libraries of today's formats bring dozens of codecs with them, whose loading and initialisation
+// every run would otherwise pay, a PNG conversion or --version as well. Each function is found by
+// name and typed from the library's own header; the library stays loaded for the rest of the
+// process, so the functions stay valid.
 class TLoadableModule {
  public:
-  // Opens the library the dynamic loader knows as fileName (its soname); raises Exception
-  // "FORMAT: FILE could not be loaded: why" when it cannot.
-  TLoadableModule(std::string_view formatName, std::string fileName);
+  // Opens the library the dynamic loader knows as fileName (its soname) for user, the format or
+  // service that needs it (AVIF, D-Bus); raises Exception "USER: FILE could not be loaded: why"
+  // when it cannot.
+  TLoadableModule(std::string_view user, std::string fileName);
   TLoadableModule(const TLoadableModule&) = delete;
   TLoadableModule& operator=(const TLoadableModule&) = delete;
 
@@ -29,7 +30,7 @@ class TLoadableModule {
   void* Symbol(const char* name) const;
   [[noreturn]] void Refuse(const std::string& why) const;
 
-  std::string formatName_;
+  std::string user_;
   std::string fileName_;
   void* handle_ = nullptr;
 };
