@@ -17,7 +17,8 @@ constexpr TChunkName kIdat = MakeChunkName("IDAT");
 
 }  // namespace
 
-TImageDataInflater::TImageDataInflater(TStream& stream, uint32_t firstLength) : stream_(stream), block_(kInputBlock) {
+TImageDataInflater::TImageDataInflater(TStream& stream, uint32_t firstLength)
+    : stream_(stream), block_(kInputBlock), position_(stream.Position()), end_(position_ + stream.Remaining()) {
   // Raw deflate: the two bytes of the zlib header are checked here, and the Adler-32 after the
   // data is not computed. zlib could only compare it once every row is decoded, when damage no
   // longer costs a pixel, and the CRC of every chunk already proves every byte of the data.
@@ -32,9 +33,11 @@ TImageDataInflater::TImageDataInflater(TStream& stream, uint32_t firstLength) : 
 
 TImageDataInflater::~TImageDataInflater() { inflateEnd(&z_); }
 
-// A length beyond the file is refused before anything of the chunk is read.
+// A length beyond the file is refused before anything of the chunk is read. The position is
+// counted here rather than asked of the stream, which would cost a file stream its buffer for
+// each chunk.
 void TImageDataInflater::StartChunk(uint32_t length) {
-  if (length > static_cast<uint64_t>(stream_.Remaining())) throw EPngUnexpectedEnd();
+  if (length > end_ - position_) throw EPngUnexpectedEnd();
   chunkLeft_ = length;
   crc_ = ChunkNameCrc(kIdat);
 }
@@ -43,8 +46,10 @@ void TImageDataInflater::NextChunk() {
   ReadAndCheckPngCrc(stream_, crc_);
   uint8_t head[8];
   const int64_t read = stream_.Read(head, 8);
+  position_ += 4 + read;
   if (read < 8 || !std::equal(kIdat.begin(), kIdat.end(), head + 4)) {
     stream_.Seek(-read, soCurrent);
+    position_ -= read;
     endOfFile_ = read < 8;
     runOver_ = true;
     return;
@@ -59,6 +64,7 @@ bool TImageDataInflater::Refill() {
   ReadPngBytes(stream_, block_.data(), count);
   crc_ = UpdateChunkCrc(crc_, block_.data(), count);
   chunkLeft_ -= static_cast<uint32_t>(count);
+  position_ += static_cast<int64_t>(count);
   z_.next_in = block_.data();
   z_.avail_in = static_cast<uInt>(count);
   return true;

@@ -46,6 +46,8 @@ class TImageDataInflater {
   TStream& stream_;
   z_stream z_{};
   std::vector<uint8_t> block_;
+  int64_t position_;  // in the stream
+  const int64_t end_;
   uint32_t chunkLeft_ = 0;
   uint32_t crc_ = 0;
   bool runOver_ = false;
