@@ -82,5 +82,20 @@ TEST(PngMemory, LargePicturesConvertWithinTheirPixelsAndAThird) {
   EXPECT_LE(writing - tiny, 1.3 * pixels) << "BMP to PNG";
 }
 
+// A picture with alpha goes to BMP row by row, composed onto white as it comes: a strip of it is
+// held, neither its planes nor the bitmap they make.
+TEST(PngMemory, APictureWithAlphaConvertsToBmpInAStrip) {
+  const std::string tinyPng = TempPath("memory-tiny-alpha.png");
+  WriteFile(tinyPng, RepetitivePng(16, 16, 6, 4));
+  const long tiny = ConversionPeakBytes(tinyPng, TempPath("memory-tiny-alpha.bmp"));
+  ASSERT_GT(tiny, 0);
+  constexpr uint32_t kSide = 6000;
+  const std::string png = TempPath("memory-large-alpha.png");
+  WriteFile(png, RepetitivePng(kSide, kSide, 6, 4));
+  const long reading = ConversionPeakBytes(png, TempPath("memory-large-alpha.bmp"));
+  ASSERT_GT(reading, 0);
+  EXPECT_LE(reading - tiny, 0.1 * double{kSide} * kSide * 4);
+}
+
 }  // namespace
 }  // namespace kolbrix::test

@@ -461,28 +461,32 @@ struct TDibLayout {
   uint64_t ImageBytes = 0;
 };
 
-TDibLayout LayoutFor(const TBitmap& bitmap) {
+TDibLayout LayoutFor(TPixelFormat format, const TPalette& palette, int width, int height) {
   TDibLayout layout;
-  const TPixelFormat format = bitmap.PixelFormat();
   layout.BitCount = TBitmap::BitsPerPixel(format);
   if (format == pf16bit) layout.Compression = BI_BITFIELDS;
   if (layout.BitCount <= 8) {
-    layout.Palette = bitmap.GetPalette();
+    layout.Palette = palette;
     if (layout.Palette.empty()) layout.Palette = GreyPalette(1 << layout.BitCount);
     layout.Palette.resize(std::min<size_t>(layout.Palette.size(), size_t{1} << layout.BitCount));
   }
   layout.HeaderBytes = kInfoHeaderSize + (layout.Compression == BI_BITFIELDS ? 12 : 0) +
                        static_cast<uint32_t>(layout.Palette.size()) * 4;
-  layout.ImageBytes = CheckedMul(static_cast<uint64_t>(bitmap.BytesPerScanLine()), bitmap.Height());
+  layout.ImageBytes = CheckedMul(static_cast<uint64_t>(TBitmap::BytesPerScanLine(width, layout.BitCount)),
+                                 static_cast<uint64_t>(height));
   if (layout.ImageBytes > UINT32_MAX - kFileHeaderSize - layout.HeaderBytes)
     throw Exception("Image trop grande pour un fichier bitmap");
   return layout;
 }
 
-void WriteDibTo(const TBitmap& bitmap, const TDibLayout& layout, TStream& stream) {
+TDibLayout LayoutFor(const TBitmap& bitmap) {
+  return LayoutFor(bitmap.PixelFormat(), bitmap.GetPalette(), bitmap.Width(), bitmap.Height());
+}
+
+void WriteDibHeader(int width, int height, const TDibLayout& layout, TStream& stream) {
   stream.WriteUInt32LE(kInfoHeaderSize);
-  stream.WriteUInt32LE(static_cast<uint32_t>(bitmap.Width()));
-  stream.WriteUInt32LE(static_cast<uint32_t>(bitmap.Height()));
+  stream.WriteUInt32LE(static_cast<uint32_t>(width));
+  stream.WriteUInt32LE(static_cast<uint32_t>(height));
   stream.WriteUInt16LE(1);
   stream.WriteUInt16LE(static_cast<uint16_t>(layout.BitCount));
   stream.WriteUInt32LE(layout.Compression);
@@ -499,12 +503,35 @@ void WriteDibTo(const TBitmap& bitmap, const TDibLayout& layout, TStream& stream
   std::vector<uint8_t> table;
   for (const TPaletteEntry& e : layout.Palette) table.insert(table.end(), {e.peBlue, e.peGreen, e.peRed, 0});
   stream.WriteBuffer(table.data(), static_cast<int64_t>(table.size()));
+}
+
+void WriteDibTo(const TBitmap& bitmap, const TDibLayout& layout, TStream& stream) {
+  WriteDibHeader(bitmap.Width(), bitmap.Height(), layout, stream);
   // Bottom row first.
   std::vector<std::span<const uint8_t>> rows;
   rows.reserve(static_cast<size_t>(bitmap.Height()));
   for (int y = bitmap.Height() - 1; y >= 0; --y)
     rows.emplace_back(bitmap.ScanLine(y), static_cast<size_t>(bitmap.BytesPerScanLine()));
   stream.WriteBlocks(rows);
+}
+
+void WriteFileHeader(const TDibLayout& layout, TStream& stream) {
+  const uint32_t pixelOffset = kFileHeaderSize + layout.HeaderBytes;
+  stream.WriteUInt16LE(kBmpSignature);
+  stream.WriteUInt32LE(static_cast<uint32_t>(pixelOffset + layout.ImageBytes));
+  stream.WriteUInt32LE(0);
+  stream.WriteUInt32LE(pixelOffset);
+}
+
+constexpr size_t kRowStripBytes = 1 << 20;
+
+bool CanSeek(TStream& stream) {
+  try {
+    stream.Position();
+    return true;
+  } catch (const EReadError&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -531,12 +558,33 @@ TImageFacts ReadBmpFacts(TStream& stream) {
 
 void WriteBmp(const TBitmap& bitmap, TStream& stream) {
   const TDibLayout layout = LayoutFor(bitmap);
-  const uint32_t pixelOffset = kFileHeaderSize + layout.HeaderBytes;
-  stream.WriteUInt16LE(kBmpSignature);
-  stream.WriteUInt32LE(static_cast<uint32_t>(pixelOffset + layout.ImageBytes));
-  stream.WriteUInt32LE(0);
-  stream.WriteUInt32LE(pixelOffset);
+  WriteFileHeader(layout, stream);
   WriteDibTo(bitmap, layout, stream);
+}
+
+void WriteBmpRows(TRowReader& rows, TStream& stream) {
+  if (!CanSeek(stream)) {
+    TBitmap bitmap(rows.Width(), rows.Height(), rows.PixelFormat());
+    if (!rows.Palette().empty()) bitmap.SetPalette(rows.Palette());
+    for (int y = 0; y < rows.Height(); ++y) rows.ReadRow(bitmap.ScanLine(y));
+    return WriteBmp(bitmap, stream);
+  }
+  const TDibLayout layout = LayoutFor(rows.PixelFormat(), rows.Palette(), rows.Width(), rows.Height());
+  WriteFileHeader(layout, stream);
+  WriteDibHeader(rows.Width(), rows.Height(), layout, stream);
+  // The file stores the bottom row first: strips of rows are gathered bottom row first and each
+  // written to its place, in one write.
+  const int64_t pixels = stream.Position();
+  const size_t stride = static_cast<size_t>(rows.BytesPerRow());
+  const int stripRows = static_cast<int>(std::clamp<size_t>(kRowStripBytes / stride, 1, size_t(rows.Height())));
+  std::vector<uint8_t> strip(stride * static_cast<size_t>(stripRows));
+  for (int top = 0; top < rows.Height(); top += stripRows) {
+    const int count = std::min(stripRows, rows.Height() - top);
+    for (int i = 0; i < count; ++i) rows.ReadRow(strip.data() + static_cast<size_t>(count - 1 - i) * stride);
+    stream.SetPosition(pixels + static_cast<int64_t>(rows.Height() - top - count) * static_cast<int64_t>(stride));
+    stream.WriteBuffer(strip.data(), static_cast<int64_t>(static_cast<size_t>(count) * stride));
+  }
+  stream.SetPosition(pixels + static_cast<int64_t>(layout.ImageBytes));
 }
 
 size_t ReadDib(const uint8_t* data, size_t size, TBitmap& bitmap) {

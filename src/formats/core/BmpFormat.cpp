@@ -2,6 +2,7 @@
 
 #include "formats/core/Bitmap.h"
 #include "formats/core/BmpCodec.h"
+#include "formats/core/SafeFileWriter.h"
 
 namespace kolbrix::formats {
 
@@ -19,6 +20,12 @@ void WriteBmp(const TGraphic& image, const std::string& fileName, const TWriteOp
   bitmap.SaveToFile(fileName, context);
 }
 
+void WriteRowsAsBmp(TRowReader& rows, const std::string& fileName, const TWriteOptions&, const TWriteContext&) {
+  TSafeFileWriter writer(fileName);
+  WriteBmpRows(rows, writer.Stream());
+  writer.Commit();
+}
+
 }  // namespace
 
 const TFormatDescriptor& BmpFormat() {
@@ -29,6 +36,7 @@ const TFormatDescriptor& BmpFormat() {
       .ReadFacts = ReadBmpFacts,
       .OpenRows = OpenBmpRows,
       .Writer = WriteBmp,
+      .WriteRows = WriteRowsAsBmp,
       .DialogCaption = " Images Bitmaps (*.BMP)",
   };
   return format;

@@ -137,10 +137,6 @@ class TPixelSampler {
   const uint8_t* low_ = nullptr;
 };
 
-uint8_t Blend(uint8_t source, uint8_t target, uint8_t alpha) {
-  return static_cast<uint8_t>((source * alpha + target * (255 - alpha) + 255) >> 8);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -459,9 +455,9 @@ void TPNGObject::Draw(TCanvas& canvas, const TRect& rect) const {
         out[1] = pixel.Green;
         out[2] = pixel.Red;
       } else {
-        out[0] = Blend(pixel.Blue, out[0], pixel.Alpha);
-        out[1] = Blend(pixel.Green, out[1], pixel.Alpha);
-        out[2] = Blend(pixel.Red, out[2], pixel.Alpha);
+        out[0] = BlendSample(pixel.Blue, out[0], pixel.Alpha);
+        out[1] = BlendSample(pixel.Green, out[1], pixel.Alpha);
+        out[2] = BlendSample(pixel.Red, out[2], pixel.Alpha);
       }
     }
   }

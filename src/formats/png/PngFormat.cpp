@@ -4,6 +4,7 @@
 #include "formats/core/Translation.h"
 #include "formats/png/PngCodec.h"
 #include "formats/png/PngFacts.h"
+#include "formats/png/PngRows.h"
 
 namespace kolbrix::formats {
 
@@ -53,6 +54,7 @@ const TFormatDescriptor& PngFormat() {
       .Extensions = kExtensions,
       .GraphicClass = TPNGObject::ClassInfo,
       .ReadFacts = ReadPngFacts,
+      .OpenRows = OpenPngRows,
       .Writer = WritePng,
       .Settings = kSettings,
       .DialogCaption = " Images Portable Network Graphic (*.PNG)",

@@ -207,6 +207,8 @@ constexpr size_t kRowBlock = 128 * 1024;
 // use a second processor; below it, starting the thread would cost more than it gains.
 constexpr uint64_t kReadAheadBytes = 1 << 20;
 
+bool ReadsAhead(uint64_t imageDataSize) { return imageDataSize >= kReadAheadBytes && DeflateThreads(0, 2) > 1; }
+
 // One pass of the image: its size in pixels and the bytes of one file row.
 struct TPassRows {
   const TPass& Pass;
@@ -349,11 +351,51 @@ class TIdatWriter {
 
 }  // namespace
 
+struct TImageDataRows::TState {
+  TState(TStream& stream, uint32_t firstLength, const TChunkIHDR& header, const TGammaTable& gamma)
+      : Decode(FindDecoder(header.ColorType, header.BitDepth)),
+        Width(header.Width),
+        Height(header.Height),
+        RowBytes(::kolbrix::formats::RowBytes(header.Width, PngBitsPerPixel(header.ColorType, header.BitDepth))),
+        Step(FilterStep(PngBitsPerPixel(header.ColorType, header.BitDepth))),
+        Size(ImageDataSize(header, PngBitsPerPixel(header.ColorType, header.BitDepth), false)),
+        Inflater(stream, firstLength),
+        Data(Inflater, Size, ReadsAhead(Size)),
+        Row(RowBytes + 1),
+        Above(RowBytes + 1, 0),
+        Gamma(gamma) {}
+
+  const TRowDecoder Decode;
+  const uint32_t Width, Height;
+  const size_t RowBytes, Step;
+  const uint64_t Size;
+  TImageDataInflater Inflater;
+  TReadAheadInflater Data;
+  std::vector<uint8_t> Row, Above;
+  const TGammaTable Gamma;
+  uint32_t Next = 0;
+};
+
+TImageDataRows::TImageDataRows(TStream& stream, uint32_t firstLength, const TChunkIHDR& header,
+                               const TGammaTable& gamma)
+    : state_(std::make_unique<TState>(stream, firstLength, header, gamma)) {}
+
+TImageDataRows::~TImageDataRows() = default;
+
+void TImageDataRows::Next(uint8_t* color, uint8_t* alpha) {
+  TState& s = *state_;
+  if (s.Data.Read(s.Row.data(), s.Row.size()) < s.Row.size()) s.Data.RaiseShortfall();
+  Unfilter(s.Row[0], s.Row.data() + 1, s.Above.data() + 1, s.RowBytes, s.Step);
+  s.Decode(s.Row.data() + 1, s.Width, {0, 1}, {color, alpha, nullptr}, s.Gamma);
+  std::swap(s.Row, s.Above);
+  if (++s.Next == s.Height) s.Data.Finish(s.Size);
+}
+
 void ReadImageData(TStream& stream, uint32_t firstLength, TChunkIHDR& header, const TGammaTable& gamma) {
   const uint64_t size =
       ImageDataSize(header, PngBitsPerPixel(header.ColorType, header.BitDepth), header.InterlaceMethod == 1);
   TImageDataInflater inflater(stream, firstLength);
-  TReadAheadInflater data(inflater, size, size >= kReadAheadBytes && DeflateThreads(0, 2) > 1);
+  TReadAheadInflater data(inflater, size, ReadsAhead(size));
   DecodeRows(data, header, gamma);
   data.Finish(size);
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "formats/png/PngChunkOwner.h"
 #include "formats/png/PngFilters.h"
@@ -30,6 +31,32 @@ struct TImageDataLayout {
 void ReadImageData(TStream& stream, uint32_t firstLength, TChunkIHDR& header, const TGammaTable& gamma);
 // Writes the header's planes as IDAT chunks.
 void WriteImageData(TStream& stream, const TChunkIHDR& header, const TImageDataLayout& layout);
+
+// The rows of an image that is not interlaced, of samples of a byte or more, decoded one at a time from the top for a
+// reader that takes them in turn: only the inflater's blocks and two rows are held, never the planes.
+class TImageDataRows {
+ public:
+  // The stream stands at the data of the first IDAT chunk, of firstLength bytes; the header's
+  // fields (not its planes) describe the image, whose colour samples go through gamma.
+  TImageDataRows(TStream& stream, uint32_t firstLength, const TChunkIHDR& header, const TGammaTable& gamma);
+  ~TImageDataRows();
+  TImageDataRows(const TImageDataRows&) = delete;
+  TImageDataRows& operator=(const TImageDataRows&) = delete;
+
+  // Decodes the next row into color, laid out as a row of the colour plane, and alpha, one byte
+  // a pixel, where the image has an alpha plane. Raises what reading the image whole raises for
+  // that row. After the last row, the rest of the image data is read as ReadImageData reads it.
+  void Next(uint8_t* color, uint8_t* alpha);
+
+ private:
+  struct TState;
+  std::unique_ptr<TState> state_;
+};
+
+// Blends a sample over the one beneath it as drawing a picture with alpha does.
+inline uint8_t BlendSample(uint8_t source, uint8_t target, uint8_t alpha) {
+  return static_cast<uint8_t>((source * alpha + target * (255 - alpha) + 255) >> 8);
+}
 
 // Pixel index of a row packed at bits (1, 2, 4 or 8) per pixel, first pixel in the high bits.
 inline unsigned PackedSample(const uint8_t* row, size_t index, int bits) {
