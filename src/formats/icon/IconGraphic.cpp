@@ -284,7 +284,8 @@ TImageFacts ReadIconFacts(TStream& stream) {
       Invalid();
     }
   }
-  return {.Width = static_cast<int>(Le32(entry.Data + 4)), .Height = DibHeight(entry), .BitsPerPixel = entry.BitCount};
+  const int height = DibHeight(entry);  // checks that the information header is there
+  return {.Width = static_cast<int>(Le32(entry.Data + 4)), .Height = height, .BitsPerPixel = entry.BitCount};
 }
 
 }  // namespace kolbrix::formats
