@@ -2,27 +2,33 @@
 
 #include <avif/avif.h>
 
+#include "formats/core/LoadableModule.h"
+
+// The functions of libavif the AVIF family calls.
+#define KOLBRIX_LIBAVIF_FUNCTIONS(X) \
+  X(avifResultToString)              \
+  X(avifDecoderCreate)               \
+  X(avifDecoderDestroy)              \
+  X(avifDecoderSetIOMemory)          \
+  X(avifDecoderParse)                \
+  X(avifDecoderNextImage)            \
+  X(avifImageCreate)                 \
+  X(avifImageDestroy)                \
+  X(avifImageYUVToRGB)               \
+  X(avifImageRGBToYUV)               \
+  X(avifRGBImageSetDefaults)         \
+  X(avifRGBImageAllocatePixels)      \
+  X(avifRGBImageFreePixels)          \
+  X(avifEncoderCreate)               \
+  X(avifEncoderDestroy)              \
+  X(avifEncoderWrite)                \
+  X(avifRWDataFree)
+
 namespace kolbrix::formats {
 
-// The functions of libavif the AVIF family calls, each named and typed as the library declares it.
+// Each function named and typed as the library declares it.
 struct TAvifLibrary {
-  decltype(&::avifResultToString) avifResultToString;
-  decltype(&::avifDecoderCreate) avifDecoderCreate;
-  decltype(&::avifDecoderDestroy) avifDecoderDestroy;
-  decltype(&::avifDecoderSetIOMemory) avifDecoderSetIOMemory;
-  decltype(&::avifDecoderParse) avifDecoderParse;
-  decltype(&::avifDecoderNextImage) avifDecoderNextImage;
-  decltype(&::avifImageCreate) avifImageCreate;
-  decltype(&::avifImageDestroy) avifImageDestroy;
-  decltype(&::avifImageYUVToRGB) avifImageYUVToRGB;
-  decltype(&::avifImageRGBToYUV) avifImageRGBToYUV;
-  decltype(&::avifRGBImageSetDefaults) avifRGBImageSetDefaults;
-  decltype(&::avifRGBImageAllocatePixels) avifRGBImageAllocatePixels;
-  decltype(&::avifRGBImageFreePixels) avifRGBImageFreePixels;
-  decltype(&::avifEncoderCreate) avifEncoderCreate;
-  decltype(&::avifEncoderDestroy) avifEncoderDestroy;
-  decltype(&::avifEncoderWrite) avifEncoderWrite;
-  decltype(&::avifRWDataFree) avifRWDataFree;
+  KOLBRIX_LIBAVIF_FUNCTIONS(KOLBRIX_FUNCTION_MEMBER)
 };
 
 // libavif, loaded the first time an AVIF file is read or written; raises Exception naming the

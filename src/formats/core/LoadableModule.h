@@ -43,7 +43,11 @@ const TTable& LoadedOnce() {
   return table;
 }
 
-// Binds a library's function to the member of the same name in a table of functions.
-#define KOLBRIX_BIND(module, table, function) (module).Bind((table).function, #function)
+// A table of functions is a struct made from a list of the library's function names,
+// KOLBRIX_..._FUNCTIONS(X), each name once: KOLBRIX_FUNCTION_MEMBER declares the member that
+// points at it, typed as the library's header declares it; KOLBRIX_BIND_FUNCTION, with a module
+// named module and the table named table in scope, points it at the library's function.
+#define KOLBRIX_FUNCTION_MEMBER(function) decltype(&::function) function = nullptr;
+#define KOLBRIX_BIND_FUNCTION(function) module.Bind(table.function, #function);
 
 }  // namespace kolbrix::formats

@@ -3,31 +3,39 @@
 #include <jxl/decode.h>
 #include <jxl/resizable_parallel_runner.h>
 
+#include "formats/core/LoadableModule.h"
+
+// The functions of libjxl and of its thread pool that the JPEG XL family calls.
+#define KOLBRIX_LIBJXL_FUNCTIONS(X)     \
+  X(JxlDecoderCreate)                   \
+  X(JxlDecoderDestroy)                  \
+  X(JxlDecoderSubscribeEvents)          \
+  X(JxlDecoderSetParallelRunner)        \
+  X(JxlDecoderSetKeepOrientation)       \
+  X(JxlDecoderSetUnpremultiplyAlpha)    \
+  X(JxlDecoderSetInput)                 \
+  X(JxlDecoderReleaseInput)             \
+  X(JxlDecoderProcessInput)             \
+  X(JxlDecoderGetBasicInfo)             \
+  X(JxlDecoderGetColorAsEncodedProfile) \
+  X(JxlDecoderSetPreferredColorProfile) \
+  X(JxlDecoderGetICCProfileSize)        \
+  X(JxlDecoderGetColorAsICCProfile)     \
+  X(JxlDecoderSetImageOutCallback)
+
+#define KOLBRIX_LIBJXL_THREADS_FUNCTIONS(X) \
+  X(JxlResizableParallelRunner)             \
+  X(JxlResizableParallelRunnerCreate)       \
+  X(JxlResizableParallelRunnerDestroy)      \
+  X(JxlResizableParallelRunnerSetThreads)   \
+  X(JxlResizableParallelRunnerSuggestThreads)
+
 namespace kolbrix::formats {
 
-// The functions of libjxl and of its thread pool that the JPEG XL family calls, each named and typed
-// as the libraries declare it.
+// Each function named and typed as the library declares it.
 struct TJxlLibrary {
-  decltype(&::JxlDecoderCreate) JxlDecoderCreate;
-  decltype(&::JxlDecoderDestroy) JxlDecoderDestroy;
-  decltype(&::JxlDecoderSubscribeEvents) JxlDecoderSubscribeEvents;
-  decltype(&::JxlDecoderSetParallelRunner) JxlDecoderSetParallelRunner;
-  decltype(&::JxlDecoderSetKeepOrientation) JxlDecoderSetKeepOrientation;
-  decltype(&::JxlDecoderSetUnpremultiplyAlpha) JxlDecoderSetUnpremultiplyAlpha;
-  decltype(&::JxlDecoderSetInput) JxlDecoderSetInput;
-  decltype(&::JxlDecoderReleaseInput) JxlDecoderReleaseInput;
-  decltype(&::JxlDecoderProcessInput) JxlDecoderProcessInput;
-  decltype(&::JxlDecoderGetBasicInfo) JxlDecoderGetBasicInfo;
-  decltype(&::JxlDecoderGetColorAsEncodedProfile) JxlDecoderGetColorAsEncodedProfile;
-  decltype(&::JxlDecoderSetPreferredColorProfile) JxlDecoderSetPreferredColorProfile;
-  decltype(&::JxlDecoderGetICCProfileSize) JxlDecoderGetICCProfileSize;
-  decltype(&::JxlDecoderGetColorAsICCProfile) JxlDecoderGetColorAsICCProfile;
-  decltype(&::JxlDecoderSetImageOutCallback) JxlDecoderSetImageOutCallback;
-  decltype(&::JxlResizableParallelRunner) JxlResizableParallelRunner;
-  decltype(&::JxlResizableParallelRunnerCreate) JxlResizableParallelRunnerCreate;
-  decltype(&::JxlResizableParallelRunnerDestroy) JxlResizableParallelRunnerDestroy;
-  decltype(&::JxlResizableParallelRunnerSetThreads) JxlResizableParallelRunnerSetThreads;
-  decltype(&::JxlResizableParallelRunnerSuggestThreads) JxlResizableParallelRunnerSuggestThreads;
+  KOLBRIX_LIBJXL_FUNCTIONS(KOLBRIX_FUNCTION_MEMBER)
+  KOLBRIX_LIBJXL_THREADS_FUNCTIONS(KOLBRIX_FUNCTION_MEMBER)
 };
 
 // libjxl and libjxl_threads, loaded the first time a JPEG XL file is read; raises Exception naming

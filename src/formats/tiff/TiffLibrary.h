@@ -2,32 +2,37 @@
 
 #include <tiffio.h>
 
+#include "formats/core/LoadableModule.h"
+
+// The functions of libtiff that the TIFF family calls for the files its own reader refuses.
+#define KOLBRIX_LIBTIFF_FUNCTIONS(X)      \
+  X(TIFFClientOpenExt)                    \
+  X(TIFFClose)                            \
+  X(TIFFSetDirectory)                     \
+  X(TIFFNumberOfDirectories)              \
+  X(TIFFGetField)                         \
+  X(TIFFGetFieldDefaulted)                \
+  X(TIFFIsTiled)                          \
+  X(TIFFStripSize)                        \
+  X(TIFFTileSize)                         \
+  X(TIFFComputeStrip)                     \
+  X(TIFFReadEncodedStrip)                 \
+  X(TIFFReadTile)                         \
+  X(TIFFRGBAImageOK)                      \
+  X(TIFFReadRGBAImageOriented)            \
+  X(TIFFFindCODEC)                        \
+  X(TIFFIsCODECConfigured)                \
+  X(TIFFOpenOptionsAlloc)                 \
+  X(TIFFOpenOptionsFree)                  \
+  X(TIFFOpenOptionsSetErrorHandlerExtR)   \
+  X(TIFFOpenOptionsSetWarningHandlerExtR) \
+  X(TIFFOpenOptionsSetMaxSingleMemAlloc)
+
 namespace kolbrix::formats {
 
-// The functions of libtiff that the TIFF family calls for the files its own reader refuses, each
-// named and typed as the library declares it.
+// Each function named and typed as the library declares it.
 struct TTiffLibrary {
-  decltype(&::TIFFClientOpenExt) TIFFClientOpenExt;
-  decltype(&::TIFFClose) TIFFClose;
-  decltype(&::TIFFSetDirectory) TIFFSetDirectory;
-  decltype(&::TIFFNumberOfDirectories) TIFFNumberOfDirectories;
-  decltype(&::TIFFGetField) TIFFGetField;
-  decltype(&::TIFFGetFieldDefaulted) TIFFGetFieldDefaulted;
-  decltype(&::TIFFIsTiled) TIFFIsTiled;
-  decltype(&::TIFFStripSize) TIFFStripSize;
-  decltype(&::TIFFTileSize) TIFFTileSize;
-  decltype(&::TIFFComputeStrip) TIFFComputeStrip;
-  decltype(&::TIFFReadEncodedStrip) TIFFReadEncodedStrip;
-  decltype(&::TIFFReadTile) TIFFReadTile;
-  decltype(&::TIFFRGBAImageOK) TIFFRGBAImageOK;
-  decltype(&::TIFFReadRGBAImageOriented) TIFFReadRGBAImageOriented;
-  decltype(&::TIFFFindCODEC) TIFFFindCODEC;
-  decltype(&::TIFFIsCODECConfigured) TIFFIsCODECConfigured;
-  decltype(&::TIFFOpenOptionsAlloc) TIFFOpenOptionsAlloc;
-  decltype(&::TIFFOpenOptionsFree) TIFFOpenOptionsFree;
-  decltype(&::TIFFOpenOptionsSetErrorHandlerExtR) TIFFOpenOptionsSetErrorHandlerExtR;
-  decltype(&::TIFFOpenOptionsSetWarningHandlerExtR) TIFFOpenOptionsSetWarningHandlerExtR;
-  decltype(&::TIFFOpenOptionsSetMaxSingleMemAlloc) TIFFOpenOptionsSetMaxSingleMemAlloc;
+  KOLBRIX_LIBTIFF_FUNCTIONS(KOLBRIX_FUNCTION_MEMBER)
 };
 
 // libtiff, loaded the first time a TIFF file needs it; raises Exception naming the library when it
