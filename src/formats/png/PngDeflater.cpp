@@ -23,10 +23,23 @@ constexpr int kMostThreads = 32;
 
 // The compression level that gives files no larger than zlib's at a zlib level (0 to 9),
 // measured on photographs, renderings, screen shots and diagrams; -1 for a level zlib does not
-// know.
+// know. Levels 6 and 7 go further where the data ask for it.
 int LibdeflateLevel(int zlibLevel) {
   static constexpr int kLevels[] = {0, 1, 2, 3, 4, 5, 7, 7, 10, 10};
   return zlibLevel >= 0 && zlibLevel <= 9 ? kLevels[zlibLevel] : -1;
+}
+
+// Beside zlib's level 6 with the strategy PNG writers give filtered rows, libdeflate's 7 writes
+// photographs 2 to 10 % smaller (its 6, though faster, is larger on smooth ones); but it writes
+// screens, whose rows deflate to a few per cent, 5 % larger (its 8 is 7 % smaller there, and
+// quick on such data), and noisy photographs, which hardly deflate, 1 % larger (its near-optimal
+// 10 is smaller). A segment that deflates that well or that badly at 7 is deflated again at the
+// level that suits it, and the smaller is kept: the choice depends on the segment's bytes alone.
+int SecondLevel(int level, size_t inputSize, size_t deflatedSize) {
+  if (level != 7) return 0;
+  if (deflatedSize * 8 < inputSize) return 8;
+  if (deflatedSize * 8 > inputSize * 3) return 10;
+  return 0;
 }
 
 // The two bytes that start a zlib stream, with the level field saying the zlib level asked for
@@ -118,23 +131,30 @@ void MakeContinuable(TSegment& segment, std::vector<uint8_t>& scratch) {
   segment.Size = size;
 }
 
-// What one thread needs to deflate segments: the compressor, the segment's input and room for
+using TCompressor = std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)>;
+
+TCompressor MakeCompressor(int level) {
+  TCompressor compressor(libdeflate_alloc_compressor(level), libdeflate_free_compressor);
+  if (!compressor) throw EPNGZLIBError(Z_MEM_ERROR);
+  return compressor;
+}
+
+// What one thread needs to deflate segments: the compressors, the segment's input and room for
 // the walk over its blocks.
 class TSegmentDeflater {
  public:
   TSegmentDeflater(int level, TBufferPool& pool)
-      : compressor_(libdeflate_alloc_compressor(level), libdeflate_free_compressor), pool_(pool), scratch_(64 * 1024) {
-    if (!compressor_) throw EPNGZLIBError(Z_MEM_ERROR);
-  }
+      : level_(level), compressor_(MakeCompressor(level)), pool_(pool), scratch_(64 * 1024) {}
 
   TSegment Deflate(size_t index, bool last, const TSegmentFiller& filler) {
-    TSegment segment;
     filler(index, input_);
-    const size_t bound = libdeflate_deflate_compress_bound(compressor_.get(), input_.size()) + kSyncMarkerBytes;
-    segment.Buffer = pool_.Take(bound);
-    segment.Size =
-        libdeflate_deflate_compress(compressor_.get(), input_.data(), input_.size(), segment.Buffer.Bytes.get(), bound);
-    if (segment.Size == 0) throw EPNGZLIBError(Z_BUF_ERROR);
+    TSegment segment = Compress(*compressor_);
+    if (const int second = SecondLevel(level_, input_.size(), segment.Size)) {
+      if (!second_) second_ = MakeCompressor(second);
+      TSegment other = Compress(*second_);
+      if (other.Size < segment.Size) std::swap(segment, other);
+      pool_.Give(std::move(other.Buffer));
+    }
     segment.Adler = libdeflate_adler32(1, input_.data(), input_.size());
     segment.InputSize = input_.size();
     if (!last) MakeContinuable(segment, scratch_);
@@ -142,7 +162,19 @@ class TSegmentDeflater {
   }
 
  private:
-  std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor_;
+  TSegment Compress(libdeflate_compressor& compressor) {
+    TSegment segment;
+    const size_t bound = libdeflate_deflate_compress_bound(&compressor, input_.size()) + kSyncMarkerBytes;
+    segment.Buffer = pool_.Take(bound);
+    segment.Size = libdeflate_deflate_compress(&compressor, input_.data(), input_.size(), segment.Buffer.Bytes.get(),
+                                               bound - kSyncMarkerBytes);
+    if (segment.Size == 0) throw EPNGZLIBError(Z_BUF_ERROR);
+    return segment;
+  }
+
+  const int level_;
+  TCompressor compressor_;
+  TCompressor second_{nullptr, libdeflate_free_compressor};
   TBufferPool& pool_;
   std::vector<uint8_t> input_;
   std::vector<uint8_t> scratch_;

@@ -2,7 +2,7 @@
 // read them back.
 
 #include <gtest/gtest.h>
-#include <libdeflate.h>
+#include <zlib.h>
 
 #include <functional>
 #include <set>
@@ -209,6 +209,20 @@ TEST(PngWriter, TransparentBitmapsGetTheirTrnsChunk) {
 }
 
 // Smooth shading under grain, over several of the writer's segments.
+// Size of the rows deflated whole by zlib at a level, as libpng deflates filtered rows.
+size_t ZlibAsPngWritersUseIt(const std::vector<uint8_t>& rows, int level) {
+  z_stream z{};
+  deflateInit2(&z, level, Z_DEFLATED, 15, 8, Z_FILTERED);
+  std::vector<uint8_t> out(deflateBound(&z, static_cast<uLong>(rows.size())));
+  z.next_in = const_cast<uint8_t*>(rows.data());
+  z.avail_in = static_cast<uInt>(rows.size());
+  z.next_out = out.data();
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  deflateEnd(&z);
+  return z.total_out;
+}
+
 std::unique_ptr<TBitmap> ShadedBitmap(int width, int height) {
   auto bitmap = std::make_unique<TBitmap>(width, height, pf24bit);
   uint32_t state = 7;
@@ -224,7 +238,7 @@ std::unique_ptr<TBitmap> ShadedBitmap(int width, int height) {
 
 // A large picture is compressed in segments, on every thread it may use: the segments join into
 // one zlib stream that zlib, pngcheck, libpng and PIL read, the same bytes whatever the number
-// of threads, hardly larger than the rows deflated whole.
+// of threads, and no larger than the rows deflated whole.
 TEST(PngWriter, SegmentsOnSeveralThreadsJoinIntoOneStream) {
   const auto bitmap = ShadedBitmap(1500, 900);
   const TRgbImage pixels = test::ToRgb(*bitmap);
@@ -252,11 +266,44 @@ TEST(PngWriter, SegmentsOnSeveralThreadsJoinIntoOneStream) {
     size_t compressed = 0;
     for (const auto& chunk : chunks)
       if (chunk.Name == "IDAT") compressed += chunk.Data.size();
-    libdeflate_compressor* whole = libdeflate_alloc_compressor(7);
-    std::vector<uint8_t> out(rows.size() + 1024);
-    const size_t wholeSize = libdeflate_zlib_compress(whole, rows.data(), rows.size(), out.data(), out.size());
-    libdeflate_free_compressor(whole);
-    EXPECT_LE(compressed, wholeSize * 1005 / 1000);
+    EXPECT_LE(compressed, ZlibAsPngWritersUseIt(rows, 7));
+  }
+}
+
+// A screen: flat windows with strokes of text on a gradient; and a photograph whose grain hardly
+// deflates: the two kinds of picture libdeflate's usual level writes larger than zlib.
+std::unique_ptr<TBitmap> ScreenOrGrain(bool screen) {
+  auto bitmap = std::make_unique<TBitmap>(1600, 1000, pf24bit);
+  uint32_t state = 99;
+  for (int y = 0; y < 1000; ++y) {
+    uint8_t* row = bitmap->ScanLine(y);
+    for (int x = 0; x < 1600; ++x, row += 3) {
+      state = state * 1103515245 + 12345;
+      const bool window = x > 100 && x < 1200 && y > 80 && y < 900;
+      const bool stroke = window && y % 20 < 12 && (x * 7 + y / 20 * 13) % 11 < 2;
+      for (int c = 0; c < 3; ++c)
+        row[c] = screen ? static_cast<uint8_t>(stroke   ? 20
+                                               : window ? 240
+                                                        : 60 + y / 8 + c * 30)
+                        : static_cast<uint8_t>(x / 9 + y / 7 + c * 50 + (state >> (26 + c)));
+    }
+  }
+  return bitmap;
+}
+
+TEST(PngWriter, ScreensAndGrainyPhotographsAreNoLargerThanZlibMakesThem) {
+  for (const bool screen : {true, false}) {
+    SCOPED_TRACE(screen ? "screen" : "grain");
+    const auto bitmap = ScreenOrGrain(screen);
+    for (const int level : {6, 7}) {
+      const auto chunks = test::ParseChunks(Save(*bitmap, [&](TPNGObject& png) { png.SetDeflateLevel(level); }));
+      size_t compressed = 0;
+      for (const auto& chunk : chunks)
+        if (chunk.Name == "IDAT") compressed += chunk.Data.size();
+      const std::vector<uint8_t> rows = test::ImageData(chunks, 1000 * (1600 * 3 + 1));
+      ASSERT_EQ(rows.size(), 1000u * (1600 * 3 + 1));
+      EXPECT_LE(compressed, ZlibAsPngWritersUseIt(rows, level)) << "level " << level;
+    }
   }
 }
 
