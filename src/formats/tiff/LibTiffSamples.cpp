@@ -200,16 +200,19 @@ class TSamplePlane {
   throw Exception("TIFF: " + (libtiffError.empty() ? std::string("the picture cannot be decoded") : libtiffError));
 }
 
-// Samples of 8-bit grey or RGB, interleaved and opaque, go straight into the bitmap's rows,
-// with no plane of all the samples in between.
-bool IsPlain(const TSampleLayout& layout) {
+// Samples of 8-bit grey or RGB, or inks a profile converts, interleaved and opaque, go straight
+// into the bitmap's rows, with no plane of all the samples in between.
+bool IsPlain(const TSampleLayout& layout, bool convertsInks) {
+  const bool colours =
+      layout.ColourSamples == 1 || layout.ColourSamples == 3 || (convertsInks && layout.ColourSamples == 4);
   return layout.Bits == 8 && layout.Format == SAMPLEFORMAT_UINT && !layout.SeparatePlanes &&
-         layout.SamplesPerPixel == layout.ColourSamples && (layout.ColourSamples == 1 || layout.ColourSamples == 3);
+         layout.SamplesPerPixel == layout.ColourSamples && colours;
 }
 
 class TPlainRows {
  public:
-  TPlainRows(const TSampleLayout& layout, TBitmap& bitmap) : layout_(layout), bitmap_(bitmap) {}
+  TPlainRows(const TSampleLayout& layout, const TInkConverter& inks, TBitmap& bitmap)
+      : layout_(layout), inks_(inks), bitmap_(bitmap) {}
 
   // As TSamplePlane::Put.
   void Put(const uint8_t* block, size_t size, int left, int top, int blockWidth, int) {
@@ -224,12 +227,17 @@ class TPlainRows {
         SwapRedAndBlue(row, target, columns, 3);
         continue;
       }
+      if (layout_.ColourSamples == 4) {
+        inks_.ToBgr(row, target, static_cast<size_t>(columns));
+        continue;
+      }
       for (int x = 0; x < columns; ++x, target += 3) target[0] = target[1] = target[2] = row[x] ^ flip;
     }
   }
 
  private:
   const TSampleLayout& layout_;
+  const TInkConverter& inks_;
   TBitmap& bitmap_;
 };
 
@@ -312,7 +320,7 @@ bool ReadsSamples(TIFF* tiff, std::string& reason) {
 
 bool HasPlainSamples(TIFF* tiff) {
   std::string reason;
-  return IsPlain(LayoutOf(tiff, reason)) && reason.empty();
+  return IsPlain(LayoutOf(tiff, reason), false) && reason.empty();
 }
 
 void ReadSamples(TIFF* tiff, const std::string& libtiffError, const TInkConverter& inks, TBitmap& bitmap) {
@@ -320,8 +328,8 @@ void ReadSamples(TIFF* tiff, const std::string& libtiffError, const TInkConverte
   const TSampleLayout layout = LayoutOf(tiff, reason);
   if (layout.ColourSamples == 0 || !reason.empty()) throw Exception("TIFF: " + reason);
   const int width = bitmap.Width(), height = bitmap.Height();
-  if (IsPlain(layout)) {
-    TPlainRows rows(layout, bitmap);
+  if (IsPlain(layout, static_cast<bool>(inks))) {
+    TPlainRows rows(layout, inks, bitmap);
     ReadBlocks(tiff, layout, libtiffError, rows, width, height);
     return;
   }
