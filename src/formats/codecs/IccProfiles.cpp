@@ -57,8 +57,10 @@ void ConvertGreyPixels(TBitmap& bitmap, const TGreyLevels& levels) {
   }
 }
 
+// The opacity of 32-bit pixels is left as it is.
 void ConvertRgbPixels(TBitmap& bitmap, const TProfile& source) {
-  const TTransform transform = TransformToSrgb(source, TYPE_BGR_8, TYPE_BGR_8);
+  const cmsUInt32Number layout = bitmap.PixelFormat() == pf32bit ? TYPE_BGRA_8 : TYPE_BGR_8;
+  const TTransform transform = TransformToSrgb(source, layout, layout);
   if (!transform) return;
   for (int y = 0; y < bitmap.Height(); ++y) {
     uint8_t* row = bitmap.ScanLine(y);
@@ -77,12 +79,12 @@ void ConvertToSrgb(TBitmap& bitmap, const std::vector<uint8_t>& profile) {
     bitmap.SetPalette(palette);
     return;
   }
-  if (bitmap.PixelFormat() != pf24bit) return;
+  if (bitmap.PixelFormat() != pf24bit && bitmap.PixelFormat() != pf32bit) return;
   const TProfile source = OpenProfile(profile);
   if (!source) return;
   if (cmsGetColorSpace(source.get()) == cmsSigRgbData) {
     ConvertRgbPixels(bitmap, source);
-  } else if (cmsGetColorSpace(source.get()) == cmsSigGrayData) {
+  } else if (cmsGetColorSpace(source.get()) == cmsSigGrayData && bitmap.PixelFormat() == pf24bit) {
     if (const std::optional<TGreyLevels> levels = GreyLevels(source)) ConvertGreyPixels(bitmap, *levels);
   }
 }

@@ -11,11 +11,11 @@ struct TPaletteEntry;
 
 // Colours as the file states them: pixels described by an embedded ICC profile are converted to
 // sRGB, the colours of the screen, with the perceptual intent of LittleCMS. An RGB profile
-// converts 24-bit pixels and palettes. A grey profile converts grey levels, which every picture
-// stores with equal red, green and blue (24-bit pixels, or a palette of grey levels): each
-// channel goes through the profile's 256 levels, so grey stays grey. A profile that cannot be
-// read, or of another colour space, leaves the colours as they are. Nothing happens without a
-// profile. An indexed bitmap has its palette converted.
+// converts 24- and 32-bit pixels (their opacity kept) and palettes. A grey profile converts grey
+// levels, which every picture stores with equal red, green and blue (24-bit pixels, or a palette
+// of grey levels): each channel goes through the profile's 256 levels, so grey stays grey. A
+// profile that cannot be read, or of another colour space, leaves the colours as they are.
+// Nothing happens without a profile. An indexed bitmap has its palette converted.
 void ConvertToSrgb(TBitmap& bitmap, const std::vector<uint8_t>& profile);
 void ConvertToSrgb(std::vector<TPaletteEntry>& palette, const std::vector<uint8_t>& profile);
 

@@ -622,7 +622,7 @@ void TTIFFGraphic::LoadBaseline(TStream& stream, const TReadContext& context) {
       converter.Convert(row, ScanLine(y));
     }
   }
-  if (layout.Kind == rkBgr || layout.Kind == rkIndices || layout.Kind == rkGrey) ConvertToSrgb(*this, profile);
+  if (layout.Kind != rkCmyk && layout.Kind != rkLab) ConvertToSrgb(*this, profile);
   Changed();
 }
 

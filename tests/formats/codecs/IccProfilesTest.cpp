@@ -95,6 +95,7 @@ TEST_F(IccProfilesTest, EmbeddedProfilesBecomeSrgb) {
         {png, converted, 1},
         {palette, ConvertedByMagick(palette), 1},
         {FileMadeBy(embed + " -compress none", "profiled.tif"), converted, 1},
+        {FileMadeBy(embed + " -alpha on -compress none", "profiled-opacity.tif"), converted, 1},
         {FileMadeBy(embed + " -define webp:lossless=true", "profiled.webp"), converted, 1},
         {FileMadeBy(">/dev/null 2>&1 avifenc -l --icc '" + profile + "' '" + png + "'", "profiled.avif"), converted, 1},
         {jpeg, jpegConverted, 1},
