@@ -1,6 +1,8 @@
 // PNG conversions of a 24-megapixel photograph as whole processes on four processors, beside
-// vips at the same deflate level and row filter: BMP to PNG and PNG to BMP, with each process's
-// peak memory over the picture's own pixels and the size of the PNG file written. One run per
+// vips at the same deflate level and row filter: BMP to PNG and PNG to BMP, the latter also from
+// a picture with alpha, with each process's peak memory over the picture's own pixels and the
+// size of the PNG file written. The converter flushes the files it writes to the disk; vips's
+// bitmap files are flushed after it as well, so that both sides pay for the same. One run per
 // iteration: run with --benchmark_repetitions=5 --benchmark_enable_random_interleaving=true for
 // the spread, the pairs interleaved.
 
@@ -22,7 +24,6 @@ using namespace kolbrix;
 
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
-constexpr double kRawBytes = 3.0 * kWidth * kHeight;
 // vips names its filters; ours is Sub, the writer's default
 constexpr char kLevel[] = "6";
 constexpr char kCores[] = "taskset -c 0-3 ";
@@ -65,6 +66,19 @@ const std::string& PhotoPng() {
   return file;
 }
 
+// The photograph with its green samples as alpha, every value from clear to opaque, written by
+// vips at level 6.
+const std::string& PhotoWithAlphaPng() {
+  static const std::string file = [] {
+    const std::string name = Folder().File("photo-alpha.png");
+    const std::string alpha = Folder().File("alpha.v");
+    bench::RunShell("vips extract_band '" + PhotoBmp() + "' '" + alpha + "' 1");
+    bench::RunShell("vips bandjoin \"" + PhotoBmp() + " " + alpha + "\" '" + name + "[compression=6]'");
+    return name;
+  }();
+  return file;
+}
+
 // Runs the command as a whole process (the shell gives way to it) and returns its peak memory.
 long PeakBytesOf(const std::string& command) {
   const pid_t child = fork();
@@ -79,11 +93,12 @@ long PeakBytesOf(const std::string& command) {
   return usage.ru_maxrss * 1024;
 }
 
-void TimeConversion(benchmark::State& state, const std::string& command, const std::string& output) {
+void TimeConversion(benchmark::State& state, const std::string& command, const std::string& output,
+                    double samples = 3) {
   long peak = 0;
   for (auto _ : state) peak = std::max(peak, PeakBytesOf(command));
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
-  state.counters["peak_over_pixels"] = static_cast<double>(peak) / kRawBytes;
+  state.counters["peak_over_pixels"] = static_cast<double>(peak) / (samples * kWidth * kHeight);
   if (output.ends_with(".png")) state.counters["file_bytes"] = static_cast<double>(std::filesystem::file_size(output));
 }
 
@@ -107,12 +122,28 @@ void BM_ProcessKolbrixPngToBmp24Mp(benchmark::State& state) {
 
 void BM_ProcessVipsPngToBmp24Mp(benchmark::State& state) {
   const std::string out = Folder().File("vips.bmp");
-  TimeConversion(state, std::string(kCores) + "vips copy '" + PhotoPng() + "' '" + out + "'", out);
+  TimeConversion(state, std::string(kCores) + "vips copy '" + PhotoPng() + "' '" + out + "' && sync '" + out + "'",
+                 out);
+}
+
+void BM_ProcessKolbrixAlphaPngToBmp24Mp(benchmark::State& state) {
+  const std::string out = Folder().File("kolbrix-alpha.bmp");
+  TimeConversion(state, kCores + bench::KolbrixConvert() + " '" + PhotoWithAlphaPng() + "' '" + out + "'", out, 4);
+}
+
+// vips drops the alpha plane where the bitmap file has none, which costs less than composing it
+void BM_ProcessVipsAlphaPngToBmp24Mp(benchmark::State& state) {
+  const std::string out = Folder().File("vips-alpha.bmp");
+  TimeConversion(state,
+                 std::string(kCores) + "vips copy '" + PhotoWithAlphaPng() + "' '" + out + "' && sync '" + out + "'",
+                 out, 4);
 }
 
 BENCHMARK(BM_ProcessKolbrixBmpToPng24Mp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ProcessVipsBmpToPng24Mp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ProcessKolbrixPngToBmp24Mp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_ProcessVipsPngToBmp24Mp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ProcessKolbrixAlphaPngToBmp24Mp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_ProcessVipsAlphaPngToBmp24Mp)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
