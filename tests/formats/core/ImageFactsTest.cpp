@@ -193,6 +193,32 @@ TEST(ImageFactsTest, ATiffFilesPagesAreTheDirectoriesItsChainReaches) {
   }
 }
 
+// A TIFF file's orientation and profile are its first page's fields, through either reader.
+TEST(ImageFactsTest, ATiffFilesOrientationAndProfileAreItsFirstPagesFields) {
+  formats::RegisterFileFormats();
+  const struct {
+    const char* Options;
+    int Orientation;
+    bool Profile;
+  } kCases[] = {
+      {"-compress none", 1, false},
+      {"-orient RightTop -compress none", 6, false},
+      {"-orient BottomLeft -compress zip -profile /usr/share/color/icc/ghostscript/srgb.icc", 4, true},
+      {"-profile /usr/share/color/icc/ghostscript/srgb.icc -compress lzw", 1, true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Options);
+    const std::string path = TempPath("fields.tif");
+    ASSERT_EQ(test::Run("/usr/bin/convert rose: " + std::string(c.Options) + " " + path), 0);
+    const TImageFacts facts = FactsOf(path, "tif");
+    formats::TPicture picture;
+    picture.LoadFromFile(path);
+    EXPECT_EQ(facts.Orientation, picture.Graphic()->Orientation());
+    EXPECT_EQ(facts.Orientation, c.Orientation);
+    EXPECT_EQ(facts.Profile, c.Profile);
+  }
+}
+
 // A PNG file's chunks, each as it stands in the file: length, name, data and CRC.
 std::vector<std::vector<uint8_t>> PngChunks(const std::vector<uint8_t>& file) {
   std::vector<std::vector<uint8_t>> chunks;
