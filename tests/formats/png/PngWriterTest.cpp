@@ -296,7 +296,15 @@ TEST(PngWriter, ScreensAndGrainyPhotographsAreNoLargerThanZlibMakesThem) {
     SCOPED_TRACE(screen ? "screen" : "grain");
     const auto bitmap = ScreenOrGrain(screen);
     for (const int level : {6, 7}) {
-      const auto chunks = test::ParseChunks(Save(*bitmap, [&](TPNGObject& png) { png.SetDeflateLevel(level); }));
+      const auto save = [&](int threads) {
+        return Save(*bitmap, [&](TPNGObject& png) {
+          png.SetDeflateLevel(level);
+          png.SetThreads(threads);
+        });
+      };
+      const std::vector<uint8_t> file = save(0);
+      EXPECT_EQ(save(1), file) << "level " << level;
+      const auto chunks = test::ParseChunks(file);
       size_t compressed = 0;
       for (const auto& chunk : chunks)
         if (chunk.Name == "IDAT") compressed += chunk.Data.size();
