@@ -66,6 +66,16 @@ void RequireBitmap(const TGraphic& graphic) {
                                static_cast<int>(graphic.ClassName().size()), graphic.ClassName().data()));
 }
 
+// The working picture as it is written: an 8-bit bitmap, which the view shows in its own pixels,
+// in the 24 bits of its colours, made in scratch for the write alone.
+const TGraphic& WrittenPicture(const TGraphic& graphic, TBitmap& scratch) {
+  const auto* bitmap = dynamic_cast<const TBitmap*>(&graphic);
+  if (!bitmap || bitmap->PixelFormat() != pf8bit) return graphic;
+  scratch.Assign(*bitmap);
+  scratch.SetPixelFormat(pf24bit);
+  return scratch;
+}
+
 }  // namespace
 
 void TPrincipalForm::SetUpSaveDialogs() {
@@ -106,8 +116,9 @@ void TPrincipalForm::EnregistrersousClick() {
   try {
     const TFormatDescriptor& format = SaveFormat(SaveDialog2->FilterIndex);
     if (format.WritesBitmapsOnly) RequireBitmap(*graphic);
-    format.Write(*graphic, TargetName(FileEdit, SaveDialog2->FileName, format), TWriteOptions{},
-                 platform::WindowWriteContext());
+    TBitmap trueColour;
+    format.Write(WrittenPicture(*graphic, trueColour), TargetName(FileEdit, SaveDialog2->FileName, format),
+                 TWriteOptions{}, platform::WindowWriteContext());
   } catch (...) {
     platform::ShowMessage(kConversionFailed);
   }

@@ -35,6 +35,11 @@ bool SharesPixels(const TBitmap& source, const TBitmap& target) {
          source.Height() == target.Height() && source.ScanLine(0) == target.ScanLine(0);
 }
 
+// Whether an original of this format is shown and kept without a conversion to 24 bits.
+bool ShownAsItIs(const TBitmap& bitmap) {
+  return bitmap.PixelFormat() == formats::pf24bit || bitmap.PixelFormat() == formats::pf8bit;
+}
+
 }  // namespace
 
 TColorizerPipeline::TColorizerPipeline() {
@@ -67,7 +72,7 @@ void TColorizerPipeline::OriginalChanged() {
     return;
   }
   if (IsBitmap(graphic)) {
-    ConvertOriginal();
+    if (!ShownAsItIs(static_cast<const TBitmap&>(*graphic))) ConvertOriginal();
     picture_.Assign(graphic);
   } else {
     TFlagGuard guard(converting_);
@@ -83,33 +88,7 @@ void TColorizerPipeline::OriginalChanged() {
   ApplyEffects();
 }
 
-void TColorizerPipeline::ApplyEffects() {
-  const TBitmap* original = OriginalBitmap();
-  if (!original || !IsBitmap(picture_.Graphic())) return;
-  if (original->PixelFormat() != formats::pf24bit) ConvertOriginal();
-  const int width = original->Width(), height = original->Height();
-
-  const bool noiseFits = noiseLayer_ && noiseLayer_->Width() == width && noiseLayer_->Height() == height;
-  if ((colorNoise_ > 0 || monoNoise_ > 0) && !noiseFits) BuildNoiseLayer();
-
-  const TSpatial spatial = ActiveSpatial();
-  if (spatial != TSpatial::None) {
-    const bool cacheFits = effectCache_ && effectCache_->Width() == width && effectCache_->Height() == height;
-    if (!cacheFits) {
-      if (spatial == TSpatial::Tile) UpdateTileSize();
-      BuildEffectCache(spatial);
-    }
-  }
-  Derive(spatial != TSpatial::None ? *effectCache_ : *original);
-}
-
-void TColorizerPipeline::Derive(const TBitmap& source) {
-  TBitmap& target = picture_.Bitmap();
-  if (target.Width() != source.Width() || target.Height() != source.Height() ||
-      target.PixelFormat() != formats::pf24bit) {
-    target.SetSize(source.Width(), source.Height());
-    target.SetPixelFormat(formats::pf24bit);
-  }
+TPixelFormulaSettings TColorizerPipeline::FormulaSettings() const {
   TPixelFormulaSettings settings;
   settings.Brightness = brightness_;
   settings.Contrast = contrast_;
@@ -121,9 +100,49 @@ void TColorizerPipeline::Derive(const TBitmap& source) {
   settings.Solorize = solorize_;
   settings.GrayScale = grayScale_;
   settings.Invert = invert_;
-  // A freshly loaded original is shared with Picture until a setting changes its pixels.
-  if (!LeavesPixelsUnchanged(noiseLayer_.get(), settings) || !SharesPixels(source, target))
+  return settings;
+}
+
+void TColorizerPipeline::ApplyEffects() {
+  const TBitmap* original = OriginalBitmap();
+  if (!original || !IsBitmap(picture_.Graphic())) return;
+  const TPixelFormulaSettings settings = FormulaSettings();
+  const bool noise = colorNoise_ > 0 || monoNoise_ > 0;
+  const TSpatial spatial = ActiveSpatial();
+  // An 8-bit original is shown as it is, in a quarter of the memory of its 24 bits, until an
+  // effect changes its pixels.
+  if (original->PixelFormat() != formats::pf24bit && (noise || !LeavesPixelsUnchanged(nullptr, settings)))
+    ConvertOriginal();
+  const int width = original->Width(), height = original->Height();
+
+  const bool noiseFits = noiseLayer_ && noiseLayer_->Width() == width && noiseLayer_->Height() == height;
+  if (noise && !noiseFits) BuildNoiseLayer();
+
+  if (spatial != TSpatial::None) {
+    const bool cacheFits = effectCache_ && effectCache_->Width() == width && effectCache_->Height() == height;
+    if (!cacheFits) {
+      if (spatial == TSpatial::Tile) UpdateTileSize();
+      BuildEffectCache(spatial);
+    }
+  }
+  Derive(spatial != TSpatial::None ? *effectCache_ : *original, settings);
+}
+
+void TColorizerPipeline::Derive(const TBitmap& source, const TPixelFormulaSettings& settings) {
+  TBitmap& target = picture_.Bitmap();
+  const bool unchanged = LeavesPixelsUnchanged(noiseLayer_.get(), settings);
+  // A freshly loaded original is shared with Picture until a setting changes its pixels; an 8-bit
+  // one, which the formula does not read, is shared again whenever the settings leave it as it is.
+  if (unchanged && source.PixelFormat() != formats::pf24bit) {
+    if (!SharesPixels(source, target)) target.Assign(source);
+  } else if (!unchanged || !SharesPixels(source, target)) {
+    if (target.Width() != source.Width() || target.Height() != source.Height() ||
+        target.PixelFormat() != formats::pf24bit) {
+      target.SetSize(source.Width(), source.Height());
+      target.SetPixelFormat(formats::pf24bit);
+    }
     ApplyPixelFormula(source, noiseLayer_.get(), settings, target);
+  }
   ++statistics_.Derivations;
   NotifyChange();
 }
@@ -290,6 +309,7 @@ TColorizerPipeline::TSpatial TColorizerPipeline::ActiveSpatial() const {
 void TColorizerPipeline::BuildEffectCache(TSpatial kind) {
   // Built aside, so that a failing routine leaves no half-processed cache behind.
   effectCache_.reset();
+  if (OriginalBitmap()->PixelFormat() != formats::pf24bit) ConvertOriginal();
   auto cache = std::make_unique<TBitmap>();
   cache->Assign(*pictureOriginal_.Graphic());
   EnsureTrueColor(*cache);

@@ -6,6 +6,7 @@
 #include "formats/core/Bitmap.h"
 #include "formats/core/Picture.h"
 #include "view/NoiseLayer.h"
+#include "view/PixelFormula.h"
 
 namespace kolbrix::view {
 
@@ -33,8 +34,9 @@ class TColorizerPipeline {
   formats::TPicture& PictureOriginal() { return pictureOriginal_; }
   formats::TPicture& Picture() { return picture_; }
 
-  // Brings the original to 24 bits (drawing any other kind of graphic onto white), drops the
-  // intermediate images and re-derives Picture.
+  // Brings the original to 24 bits, or keeps it at 8 bits until an effect needs its colours
+  // (drawing any other kind of graphic onto white), drops the intermediate images and re-derives
+  // Picture.
   void OriginalChanged();
   // Recomputes every pixel of Picture from the original (or EffectCache) with the settings.
   void ApplyEffects();
@@ -101,7 +103,8 @@ class TColorizerPipeline {
   void BuildEffectCache(TSpatial kind);
   void UpdateTileSize();
   void TileBitmap(formats::TBitmap& target) const;
-  void Derive(const formats::TBitmap& source);
+  void Derive(const formats::TBitmap& source, const TPixelFormulaSettings& settings);
+  TPixelFormulaSettings FormulaSettings() const;
   void NotifyChange();
 
   formats::TPicture pictureOriginal_;

@@ -121,17 +121,48 @@ TEST_F(DocumentTest, AHostileFileIsRefusedWithinAFewMegabytes) {
   }
 }
 
-// A GIF whose data do justify a large picture opens within its frame's indices and the view's
-// 24-bit pixels.
+// A GIF whose data do justify a large picture opens within its own index pixels: the view shows
+// the 8-bit bitmap the file was decoded into, without a 24-bit copy.
 TEST_F(DocumentTest, ALargeGifOpensWithinItsPixels) {
   const long dialog = DialogOpenKilobytes();
   const std::string gif = TempPath("uni.gif");
   WriteFile(gif, UniformGif(6000, 4000));
   const long growth = PeakGrowthKilobytes([&] { OpenThroughDialog(gif); });
   EXPECT_EQ(form_->EditLargeur, "6000");
-  // One byte a pixel in the frame, three in the view's bitmap.
-  const long pixels = 6000 * 4000 * (1 + 3) / 1024;
-  EXPECT_LT(growth - dialog, pixels * 115 / 100);
+  const long pixels = 6000 * 4000 / 1024;
+  EXPECT_LT(growth - dialog, pixels * 130 / 100);
+}
+
+// ImageMagick arguments blending four colours from the corners of a picture of this size.
+std::string Corners(int width, int height) {
+  const std::string right = std::to_string(width - 1), bottom = std::to_string(height - 1);
+  return "-sparse-color Bilinear '0,0 red " + right + ",0 blue 0," + bottom + " yellow " + right + "," + bottom +
+         " green'";
+}
+
+// A GIF shows as the same picture does in 24 bits, its transparent pixels white: at its natural
+// size, reduced by less than half and reduced by blocks.
+TEST_F(DocumentTest, AGifShowsAsItsTrueColourPicture) {
+  const struct {
+    const char* Name;
+    std::string Magick;
+  } cases[] = {
+      {"opaque.gif", "-size 300x200 xc: " + Corners(300, 200) + " -posterize 7"},
+      {"transparent.gif", "-size 300x200 xc:none -fill red -draw 'circle 150 100 150 20'"},
+      {"reduced-less.gif", "-size 1500x1000 xc: " + Corners(1500, 1000) + " -posterize 7"},
+      {"reduced-blocks.gif", "-size 2000x1300 xc: " + Corners(2000, 1300) + " -posterize 7 -transparent red"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string gif = MakePicture(c.Name, c.Magick);
+    const std::string bmp = TempPath(std::string(c.Name) + ".bmp");
+    ASSERT_EQ(test::Run("/usr/bin/convert '" + gif + "' -background white -flatten -type TrueColor 'bmp3:" + bmp + "'"),
+              0);
+    OpenThroughDialog(bmp);
+    const QImage trueColour = form_->ImageCible->grab().toImage();
+    OpenThroughDialog(gif);
+    EXPECT_EQ(FirstDifference(ToRgb(trueColour), ToRgb(form_->ImageCible->grab().toImage())), "");
+  }
 }
 
 TEST_F(DocumentTest, NewAndCutThenUndoBringTheFileBack) {

@@ -198,24 +198,30 @@ TEST_F(StoreCommandsTest, TheSaveDialogStartsInTheKolbrixFolderOfThePicturesFold
   EXPECT_TRUE(fs::is_regular_file(pictures + "/Kolbrix/a.bmp"));
 }
 
+// Also from a GIF, which the window keeps in its 8-bit pixels.
 TEST_F(StoreCommandsTest, EnregistrerSousWritesTheOpenedNameWithTheFiltersExtensionInTheChosenFolder) {
-  const std::string opened = Picture("plage.bmp");
-  OpenThroughDialog(opened);
-  const std::string status = form_->StatusText();
-  const std::string folder = Folder("export");
-  for (int filter = 1; filter <= 7; ++filter) {
-    TDialogSeen seen;
-    const TMessageSeen message = Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); },
-                                           [&](QWidget* dialog) { seen = SaveAs(dialog, filter, folder + "/x.png"); });
-    EXPECT_FALSE(message.Shown) << message.Text.toStdString();
-    EXPECT_EQ(seen.Title, "Enregistrer l' image sous");
-    EXPECT_EQ(seen.Folder.toStdString(), fs::path(opened).parent_path().string());
-    EXPECT_EQ(seen.FileName.toStdString(), opened);
-    ExpectWritten(opened, folder + "/plage." + kExtensions[filter - 1]);
+  const std::string bmp = Picture("plage.bmp"), gif = TempPath("plage.gif");
+  ASSERT_EQ(test::Run("/usr/bin/convert '" + bmp + "' '" + gif + "'"), 0);
+  for (const std::string& opened : {bmp, gif}) {
+    SCOPED_TRACE(opened);
+    OpenThroughDialog(opened);
+    const std::string status = form_->StatusText();
+    const std::string folder = Folder("export" + fs::path(opened).extension().string());
+    for (int filter = 1; filter <= 7; ++filter) {
+      TDialogSeen seen;
+      const TMessageSeen message =
+          Answering([&] { Press(Qt::Key_R, Qt::ControlModifier); },
+                    [&](QWidget* dialog) { seen = SaveAs(dialog, filter, folder + "/x.png"); });
+      EXPECT_FALSE(message.Shown) << message.Text.toStdString();
+      EXPECT_EQ(seen.Title, "Enregistrer l' image sous");
+      EXPECT_EQ(seen.Folder.toStdString(), fs::path(opened).parent_path().string());
+      EXPECT_EQ(seen.FileName.toStdString(), opened);
+      ExpectWritten(opened, folder + "/plage." + kExtensions[filter - 1]);
+    }
+    EXPECT_FALSE(fs::exists(folder + "/x.png")) << "the name typed is not used";
+    EXPECT_EQ(form_->FileEdit, opened);
+    EXPECT_EQ(form_->StatusText(), status);
   }
-  EXPECT_FALSE(fs::exists(folder + "/x.png")) << "the name typed is not used";
-  EXPECT_EQ(form_->FileEdit, opened);
-  EXPECT_EQ(form_->StatusText(), status);
 }
 
 // The opened file, preselected in the save dialog, shows in its preview pane at once.

@@ -5,6 +5,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "formats/core/Canvas.h"
@@ -61,7 +62,7 @@ TEST(ColorizerPipeline, DerivesATrueColourCopyOfTheOriginal) {
   int changes = 0;
   pipeline.OnChange = [&changes] { ++changes; };
   auto original = SolidBitmap(5, 3, {200, 100, 40});
-  original->SetPixelFormat(formats::pf8bit);
+  original->SetPixelFormat(formats::pf4bit);
   TBitmap reference;
   reference.Assign(*original);
   reference.SetPixelFormat(formats::pf24bit);
@@ -75,6 +76,42 @@ TEST(ColorizerPipeline, DerivesATrueColourCopyOfTheOriginal) {
   ASSERT_EQ(working.Height(), 3);
   EXPECT_EQ(PixelAt(working, 4, 2), PixelAt(reference, 4, 2));
   EXPECT_GE(changes, 1);
+}
+
+// An 8-bit picture is shown in its own pixels, without a 24-bit copy, until an effect needs its
+// colours; every effect then works on the colours the palette gave.
+TEST(ColorizerPipeline, KeepsAnEightBitOriginalUntilAnEffectNeedsItsColours) {
+  auto original = test::PatternBitmap(6, 4, [](int x, int y) { return TRgb{40 * x, 60 * y, 200}; });
+  original->SetPixelFormat(formats::pf8bit);
+  TBitmap reference;
+  reference.Assign(*original);
+  reference.SetPixelFormat(formats::pf24bit);
+  const struct {
+    const char* Name;
+    std::function<void(TColorizerPipeline&)> Set;
+    std::function<TRgb(TRgb)> Expected;
+  } effects[] = {
+      {"invert", [](TColorizerPipeline& p) { p.SetPicInvert(true); },
+       [](TRgb c) {
+         return TRgb{255 - c[0], 255 - c[1], 255 - c[2]};
+       }},
+      {"mosaic of 1", [](TColorizerPipeline& p) { p.SetPicMosaic(1); }, [](TRgb c) { return c; }},
+  };
+  for (const auto& effect : effects) {
+    SCOPED_TRACE(effect.Name);
+    TColorizerPipeline pipeline;
+    Load(pipeline, *original);
+    const auto& kept = static_cast<const TBitmap&>(*pipeline.PictureOriginal().Graphic());
+    EXPECT_EQ(kept.PixelFormat(), formats::pf8bit);
+    EXPECT_EQ(Working(pipeline).PixelFormat(), formats::pf8bit);
+    EXPECT_EQ(std::as_const(Working(pipeline)).ScanLine(0), kept.ScanLine(0)) << "one buffer for both";
+
+    effect.Set(pipeline);
+    TBitmap& working = Working(pipeline);
+    ASSERT_EQ(working.PixelFormat(), formats::pf24bit);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) EXPECT_EQ(PixelAt(working, x, y), effect.Expected(PixelAt(reference, x, y)));
+  }
 }
 
 TEST(ColorizerPipeline, DrawsOtherGraphicsOntoWhite) {
