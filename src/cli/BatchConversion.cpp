@@ -263,6 +263,7 @@ bool ConvertBatch(const TBatchRequest& batch, const TConversionRequest& oneFile)
   TConversionRequest fileRequest = request;
   const int filesAtOnce = static_cast<int>(std::clamp<size_t>(accepted.size(), 1, static_cast<size_t>(batch.Threads)));
   fileRequest.Writing.Threads = std::max(1, ProcessorCount() / filesAtOnce);
+  fileRequest.Writing.Budget = limit.Budget;
   RunOnThreads(batch.Threads, accepted.size(), [&](size_t index) {
     const TBatchJob& job = jobs[accepted[index]];
     const TFileResult result = ConvertFile(job.Input, job.Output, fileRequest);

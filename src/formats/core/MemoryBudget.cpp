@@ -1,5 +1,7 @@
 #include "formats/core/MemoryBudget.h"
 
+#include <algorithm>
+
 #include "formats/core/Exceptions.h"
 
 namespace kolbrix::formats {
@@ -63,6 +65,11 @@ void TMemoryBudget::Release(std::thread::id holder, uint64_t bytes) {
 uint64_t TMemoryBudget::Held() const {
   std::lock_guard lock(mutex_);
   return held_;
+}
+
+TMemoryReservation ReserveLargeBuffer(const std::shared_ptr<TMemoryBudget>& budget, uint64_t bytes) {
+  if (!budget || bytes < kLargeBufferBytes) return {};
+  return budget->Reserve(std::min(bytes, budget->Total()));
 }
 
 }  // namespace kolbrix::formats

@@ -62,4 +62,14 @@ class TMemoryBudget : public std::enable_shared_from_this<TMemoryBudget> {
   int waitingHolders_ = 0;
 };
 
+// Buffers smaller than this are left out of a budget: beside a large picture's pixels they are
+// small, and they come and go often.
+inline constexpr uint64_t kLargeBufferBytes = uint64_t{4} << 20;
+
+// Takes bytes from budget for a large buffer beside a picture's pixels (a codec's whole-image
+// buffers, a writer's compressed segments), waiting as Reserve does; nothing when there is no
+// budget or the buffer is small. A buffer larger than the whole budget takes all of it: its
+// picture was let in already, and its buffers only wait until the other threads make room.
+TMemoryReservation ReserveLargeBuffer(const std::shared_ptr<TMemoryBudget>& budget, uint64_t bytes);
+
 }  // namespace kolbrix::formats

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "formats/core/MemoryBudget.h"
 
 namespace kolbrix::formats {
 
@@ -14,6 +17,9 @@ struct TWriteContext {
   // The most threads one write may compress on; 0: every processor the process may run on.
   // Several writes at once (a batch) share the processors by giving each its part.
   int Threads = 0;
+  // The memory the write's large buffers reserve from, shared with the pictures read and written
+  // at the same time (a batch); none: they reserve nothing.
+  std::shared_ptr<TMemoryBudget> Budget = {};
 };
 
 // Asks nothing: for the calls that bring no context of their own.

@@ -1,5 +1,6 @@
 #include "formats/gif/GifFormat.h"
 
+#include "formats/core/Bitmap.h"
 #include "formats/core/Translation.h"
 #include "formats/gif/GifCodec.h"
 #include "formats/gif/GifReader.h"
@@ -21,8 +22,17 @@ constexpr TWriterSetting kSettings[] = {
             "6 Burkes")},
 };
 
+// The memory a write builds the frame in beside the picture's pixels: an index a pixel, and for a
+// picture of more than 8 bits the 24-bit copy its colours are reduced from.
+uint64_t FrameBufferBytes(const TGraphic& image) {
+  const auto* bitmap = dynamic_cast<const TBitmap*>(&image);
+  const uint64_t pixels = uint64_t{static_cast<uint32_t>(image.Width())} * static_cast<uint32_t>(image.Height());
+  return bitmap && IsIndexed(bitmap->PixelFormat()) ? pixels : 4 * pixels;
+}
+
 void WriteGif(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
               const TWriteContext& context) {
+  const TMemoryReservation frame = ReserveLargeBuffer(context.Budget, FrameBufferBytes(image));
   TGIFImage gif;
   gif.SetPaletteReduction(static_cast<TPaletteReduction>(options.Value(kSettings[kReduction])));
   gif.SetDitherKind(static_cast<TDitherKind>(options.Value(kSettings[kDither])));

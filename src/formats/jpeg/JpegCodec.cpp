@@ -189,9 +189,34 @@ uint64_t MostJpegPixels(const jpeg_decompress_struct& info, uint64_t scanBytes) 
   return CheckedMul(CheckedMul(scanBytes, 8), pixelsPerBlock);
 }
 
+// What libjpeg allocates beside the whole image's coefficients: tables, markers, working rows.
+constexpr uint64_t kLibraryWorkingBytes = uint64_t{64} << 20;
+
 // libjpeg may hold twice the pixels as coefficients for a progressive file.
 unsigned long LibraryMemoryLimit(uint64_t pixelBufferLimit) {
-  return static_cast<unsigned long>(CheckedAdd(CheckedMul(pixelBufferLimit, 2), 64u << 20));
+  return static_cast<unsigned long>(CheckedAdd(CheckedMul(pixelBufferLimit, 2), kLibraryWorkingBytes));
+}
+
+// The bytes libjpeg holds for the whole image: the coefficients of a file of several scans (a
+// progressive file, or one whose components come in scans of their own), a block of 64 two-byte
+// coefficients for every 8 x 8 samples of each component in whole sampling units; and the decoded
+// samples that colours quantised in two passes wait in, strips of at most 64 rows rounded up.
+uint64_t LibraryImageBytes(j_decompress_ptr info) {
+  const auto RoundUp = [](uint64_t count, uint64_t unit) { return (count + unit - 1) / unit * unit; };
+  uint64_t bytes = 0;
+  if (jpeg_has_multiple_scans(info)) {
+    for (int c = 0; c < info->num_components; ++c) {
+      const jpeg_component_info& component = info->comp_info[c];
+      const uint64_t blocks = CheckedMul(RoundUp(component.width_in_blocks, component.h_samp_factor),
+                                         RoundUp(component.height_in_blocks, component.v_samp_factor));
+      bytes = CheckedAdd(bytes, CheckedMul(blocks, sizeof(JBLOCK)));
+    }
+  }
+  if (info->quantize_colors && info->two_pass_quantize) {
+    const uint64_t rowBytes = CheckedMul(info->output_width, static_cast<uint64_t>(info->out_color_components));
+    bytes = CheckedAdd(bytes, CheckedMul(rowBytes, RoundUp(info->output_height, 64)));
+  }
+  return bytes;
 }
 
 // The library's objects, destroyed whatever state an error left them in (destroying one that
@@ -242,6 +267,12 @@ class TDecompressor {
     TBitmap result(static_cast<int>(info_.output_width), static_cast<int>(info_.output_height),
                    output == otQuantised || output == otGrey ? pf8bit : pf24bit, pixelBufferLimit_);
     if (output == otGrey) result.SetPalette(GreyPalette(256));
+    // The library's whole-image buffers take their part of the memory the pictures read at once
+    // share, and the library no more than that beside its working memory.
+    const uint64_t imageBytes = LibraryImageBytes(&info_);
+    const TMemoryReservation libraryImage = ReserveLargeBuffer(pixelBufferLimit_.Budget, imageBytes);
+    info_.mem->max_memory_to_use =
+        std::min(info_.mem->max_memory_to_use, static_cast<long>(CheckedAdd(imageBytes, kLibraryWorkingBytes)));
     std::vector<JSAMPROW> rows(info_.output_height);
     for (size_t y = 0; y < rows.size(); ++y) rows[y] = result.ScanLine(static_cast<int>(y));
     // Ink values arrive one row at a time and become colours in the bitmap's row.

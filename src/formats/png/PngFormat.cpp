@@ -1,8 +1,11 @@
 #include "formats/png/PngFormat.h"
 
+#include <algorithm>
+
 #include "formats/core/Bitmap.h"
 #include "formats/core/Translation.h"
 #include "formats/png/PngCodec.h"
+#include "formats/png/PngDeflater.h"
 #include "formats/png/PngFacts.h"
 #include "formats/png/PngRows.h"
 
@@ -29,11 +32,21 @@ TFilters RowFiltersOf(int value) {
   return {static_cast<TFilter>(value)};
 }
 
+// The memory a write compresses in beside the picture's pixels: segments of about a megabyte of
+// filtered rows, for each thread its input and its deflated bytes, and deflated segments waiting
+// their turn (half as many again as the threads); never more than twice the picture's bytes.
+uint64_t SegmentBufferBytes(const TBitmap& bitmap, int threads) {
+  const uint64_t picture = uint64_t{static_cast<uint32_t>(bitmap.BytesPerScanLine())} * bitmap.Height();
+  const uint64_t workers = static_cast<uint64_t>(DeflateThreads(threads, (picture >> 20) + 1));
+  return std::min(2 * picture, (workers * 5 / 2 + 1) << 20);
+}
+
 // The PNG image is built from a bitmap of the graphic.
 void WritePng(const TGraphic& image, const std::string& fileName, const TWriteOptions& options,
               const TWriteContext& context) {
   TBitmap bitmap;
   bitmap.Assign(image);
+  const TMemoryReservation segments = ReserveLargeBuffer(context.Budget, SegmentBufferBytes(bitmap, context.Threads));
   TPNGObject png;
   png.SetDeflateLevel(options.Value(kSettings[0]));
   png.SetRowFilters(RowFiltersOf(options.Value(kSettings[1])));

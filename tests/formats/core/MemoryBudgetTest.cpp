@@ -96,5 +96,28 @@ TEST(PixelBufferLimitTest, ByteCountsTakeBinarySuffixes) {
   }
 }
 
+// A large buffer beside the pixels takes its bytes, or the whole budget when it is larger; small
+// buffers and reads without a budget take nothing.
+TEST(MemoryBudgetTest, LargeBuffersBesideThePixelsReserveTheirBytes) {
+  const auto budget = std::make_shared<TMemoryBudget>(uint64_t{64} << 20);
+  const struct {
+    const char* Name;
+    std::shared_ptr<TMemoryBudget> Budget;
+    uint64_t Bytes;
+    uint64_t Held;
+  } cases[] = {
+      {"no budget", nullptr, uint64_t{32} << 20, 0},
+      {"small", budget, kLargeBufferBytes - 1, 0},
+      {"large", budget, kLargeBufferBytes, kLargeBufferBytes},
+      {"above the budget", budget, uint64_t{100} << 20, uint64_t{64} << 20},
+  };
+  for (const auto& c : cases) {
+    const TMemoryReservation reservation = ReserveLargeBuffer(c.Budget, c.Bytes);
+    EXPECT_EQ(reservation.Bytes(), c.Held) << c.Name;
+    EXPECT_EQ(budget->Held(), c.Budget ? c.Held : 0) << c.Name;
+  }
+  EXPECT_EQ(budget->Held(), 0u);
+}
+
 }  // namespace
 }  // namespace kolbrix::formats
