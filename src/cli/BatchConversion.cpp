@@ -216,10 +216,13 @@ void RunOnThreads(int threads, size_t count, const std::function<void(size_t)>& 
 // The workers convert file after file with buffers of much the same sizes. Keeping freed buffers
 // in the workers' heaps, instead of giving them back to the system at once, spares the page faults
 // of fresh memory, which the threads of one process take in turn: without this, twelve threads
-// convert a folder of 2-megapixel pictures only about three times as fast as one.
+// convert a folder of 2-megapixel pictures only about three times as fast as one. The threads
+// share one heap, so that what one file frees serves the next on any thread: the batch then holds
+// what its memory budget lets in, not that much again in the heap of each thread.
 void KeepFreedBuffers() {
   mallopt(M_MMAP_THRESHOLD, 32 << 20);  // the largest the C library accepts
   mallopt(M_TRIM_THRESHOLD, 512 << 20);
+  mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace
