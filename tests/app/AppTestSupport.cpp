@@ -1,5 +1,6 @@
 #include "AppTestSupport.h"
 
+#include <cstdlib>
 #include <fstream>
 
 #include <QAbstractButton>
@@ -7,6 +8,7 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTest>
 #include <QTimer>
 
@@ -46,6 +48,38 @@ long PeakGrowthKilobytes(const std::function<void()>& work) {
   work();
   return StatusKilobytes("VmHWM") - before;
 }
+
+namespace {
+
+constexpr const char* kChildVariable = "KOLBRIX_TEST_CHILD";
+
+}  // namespace
+
+TChildRun RunTestInChild(const std::string& test, const std::vector<std::string>& environment) {
+  QProcessEnvironment variables = QProcessEnvironment::systemEnvironment();
+  variables.insert(kChildVariable, "1");
+  variables.insert("ASAN_OPTIONS", variables.value("ASAN_OPTIONS") + ":quarantine_size_mb=0");
+  for (const std::string& variable : environment) {
+    const size_t equals = variable.find('=');
+    variables.insert(QString::fromStdString(variable.substr(0, equals)),
+                     QString::fromStdString(variable.substr(equals + 1)));
+  }
+  QProcess child;
+  child.setProcessEnvironment(variables);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  child.start(QCoreApplication::applicationFilePath(), {QString::fromStdString("--gtest_filter=" + test)});
+  TChildRun run;
+  if (!child.waitForFinished(300000)) {
+    child.kill();
+    child.waitForFinished();
+  } else if (child.exitStatus() == QProcess::NormalExit) {
+    run.Status = child.exitCode();
+  }
+  run.Output = child.readAll().toStdString();
+  return run;
+}
+
+bool InChildProcess() { return std::getenv(kChildVariable) != nullptr; }
 
 TWhenModal::TWhenModal(std::function<void(QWidget*)> answer, const QMetaObject* kind)
     : TWhenModal(std::move(answer), [kind](QWidget* dialog) { return !kind || kind->cast(dialog); }) {}
@@ -135,6 +169,12 @@ void MainWindowTest::TearDown() {
 void MainWindowTest::OpenThroughDialog(const std::string& fileName) {
   TWhenModal answer([fileName](QWidget* dialog) { ChooseFile(dialog, fileName); });
   form_->MenuItem("Ouvriruneimage1")->trigger();
+}
+
+long MainWindowTest::DialogOpenKilobytes() {
+  const std::string small = MakePicture("petit.bmp", "-size 8x8 xc:green bmp3:");
+  OpenThroughDialog(small);
+  return PeakGrowthKilobytes([&] { OpenThroughDialog(small); });
 }
 
 void MainWindowTest::Press(int key, Qt::KeyboardModifiers modifiers) {

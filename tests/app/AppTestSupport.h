@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QImage>
 #include <QTimer>
@@ -44,6 +45,19 @@ void ChooseFile(QWidget* dialog, const std::string& fileName);
 // kilobytes.
 long PeakGrowthKilobytes(const std::function<void()>& work);
 
+// What a test run in a child process ended with: its exit status and everything it wrote.
+struct TChildRun {
+  int Status = -1;
+  std::string Output;
+};
+
+// Runs one test of this program alone in a child process, with more environment variables
+// (NAME=VALUE) and the sanitizer keeping no freed memory aside: the child reads the environment
+// afresh when its window first needs it, and its peak memory is that of a real run.
+TChildRun RunTestInChild(const std::string& test, const std::vector<std::string>& environment = {});
+// Whether this process is such a child; the tests written for one skip themselves elsewhere.
+bool InChildProcess();
+
 // A picture file made by ImageMagick from its arguments (for example "-size 64x48
 // gradient:red-blue"), in the test folder; a last argument ending in a colon ("bmp3:") is the
 // output format.
@@ -66,6 +80,8 @@ class MainWindowTest : public testing::Test {
   void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
   // The working picture as red, green, blue, or empty.
   TRgbImage WorkingPixels();
+  // What opening a small picture through the dialog takes, once the dialog has been shown.
+  long DialogOpenKilobytes();
 
   std::unique_ptr<app::TPrincipalForm> form_;
 };

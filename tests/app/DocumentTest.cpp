@@ -11,15 +11,7 @@
 namespace kolbrix::test {
 namespace {
 
-class DocumentTest : public MainWindowTest {
- protected:
-  // What opening a small picture through the dialog takes, once the dialog has been shown.
-  long DialogOpenKilobytes() {
-    const std::string small = MakePicture("petit.bmp", "-size 8x8 xc:green bmp3:");
-    OpenThroughDialog(small);
-    return PeakGrowthKilobytes([&] { OpenThroughDialog(small); });
-  }
-};
+class DocumentTest : public MainWindowTest {};
 
 // Where the main view shows a picture that fits inside it: centred at natural size.
 QRect CentredInView(int width, int height) { return QRect((972 - width) / 2, (625 - height) / 2, width, height); }
@@ -119,18 +111,6 @@ TEST_F(DocumentTest, AHostileFileIsRefusedWithinAFewMegabytes) {
     EXPECT_LT(growth - dialog, 8 * 1024);
     EXPECT_EQ(form_->ImageCible->Picture().Graphic(), nullptr);
   }
-}
-
-// A GIF whose data do justify a large picture opens within its own index pixels: the view shows
-// the 8-bit bitmap the file was decoded into, without a 24-bit copy.
-TEST_F(DocumentTest, ALargeGifOpensWithinItsPixels) {
-  const long dialog = DialogOpenKilobytes();
-  const std::string gif = TempPath("uni.gif");
-  WriteFile(gif, UniformGif(6000, 4000));
-  const long growth = PeakGrowthKilobytes([&] { OpenThroughDialog(gif); });
-  EXPECT_EQ(form_->EditLargeur, "6000");
-  const long pixels = 6000 * 4000 / 1024;
-  EXPECT_LT(growth - dialog, pixels * 130 / 100);
 }
 
 // ImageMagick arguments blending four colours from the corners of a picture of this size.

@@ -1,0 +1,73 @@
+// The window's memory and its pixel limit, each checked in a child process of its own: the limit
+// is read from the environment once, when the window first opens a file, and a child's peak
+// memory is not swollen by what the tests before it left behind.
+#include <QMessageBox>
+#include <QTest>
+
+#include "AppTestSupport.h"
+#include "support/CraftedFiles.h"
+#include "widgets/ImageColorizer.h"
+
+namespace kolbrix::test {
+namespace {
+
+// The tests the child processes run; they skip themselves in the test program's own run.
+class InChildWindow : public MainWindowTest {
+ protected:
+  void SetUp() override {
+    if (!InChildProcess()) GTEST_SKIP() << "run alone in a child process by WindowInChildProcess";
+    MainWindowTest::SetUp();
+  }
+};
+
+// A GIF whose data do justify a large picture opens within its own index pixels: the view shows
+// the 8-bit bitmap the file was decoded into, without a 24-bit copy.
+TEST_F(InChildWindow, ALargeGifOpensWithinItsIndexPixels) {
+  const long dialog = DialogOpenKilobytes();
+  const std::string gif = TempPath("uni.gif");
+  WriteFile(gif, UniformGif(6000, 4000));
+  const long growth = PeakGrowthKilobytes([&] { OpenThroughDialog(gif); });
+  EXPECT_EQ(form_->EditLargeur, "6000");
+  const long pixels = 6000 * 4000 / 1024;
+  EXPECT_LT(growth - dialog, pixels * 130 / 100) << "kilobytes";
+}
+
+// KOLBRIX_MAX_PIXELS=64K: a picture whose pixels take more is refused with the message naming
+// its size, the limit and how to change it; one under it opens.
+TEST_F(InChildWindow, OpensOnlyPicturesWithinKolbrixMaxPixels) {
+  const std::string over = MakePicture("au-dessus.bmp", "-size 200x200 xc:navy -type TrueColor bmp3:");
+  const std::string under = MakePicture("au-dessous.bmp", "-size 100x100 xc:navy -type TrueColor bmp3:");
+  QString text;
+  TWhenModal report(
+      [&](QWidget* dialog) {
+        text = static_cast<QMessageBox*>(dialog)->text();
+        ClickButton(dialog, "OK");
+      },
+      &QMessageBox::staticMetaObject);
+  OpenThroughDialog(over);
+  ASSERT_TRUE(WaitFor([&] { return report.Answered(); }));
+  EXPECT_EQ(text.toStdString(),
+            "Image trop grande : 200 x 200 pixels demandent 120000 octets, la limite est de 65536 octets "
+            "(kolbrix-convert --max-pixels N, ou la variable KOLBRIX_MAX_PIXELS=N pour la fenêtre, la changent)");
+  EXPECT_EQ(form_->ImageCible->Picture().Graphic(), nullptr);
+  OpenThroughDialog(under);
+  EXPECT_EQ(form_->EditLargeur, "100");
+  EXPECT_EQ(form_->FileEdit, under);
+}
+
+void ExpectPassesInChild(const std::string& test, const std::vector<std::string>& environment = {}) {
+  const TChildRun run = RunTestInChild("InChildWindow." + test, environment);
+  EXPECT_EQ(run.Status, 0) << run.Output;
+  EXPECT_NE(run.Output.find("[  PASSED  ] 1 test."), std::string::npos) << run.Output;
+}
+
+TEST(WindowInChildProcess, ALargeGifOpensWithinItsIndexPixels) {
+  ExpectPassesInChild("ALargeGifOpensWithinItsIndexPixels");
+}
+
+TEST(WindowInChildProcess, OpensOnlyPicturesWithinKolbrixMaxPixels) {
+  ExpectPassesInChild("OpensOnlyPicturesWithinKolbrixMaxPixels", {"KOLBRIX_MAX_PIXELS=64K"});
+}
+
+}  // namespace
+}  // namespace kolbrix::test
