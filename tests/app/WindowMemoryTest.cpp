@@ -32,6 +32,29 @@ TEST_F(InChildWindow, ALargeGifOpensWithinItsIndexPixels) {
   EXPECT_LT(growth - dialog, pixels * 130 / 100) << "kilobytes";
 }
 
+// An icon whose entry is a PNG picture of 1024 x 1024 pixels with alpha, as large as an entry may
+// be, opens within its own colours and opacities and the 24-bit picture the view shows, the icon
+// drawn onto white: neither the PNG image nor the drawing holds a copy of it beside them.
+TEST_F(InChildWindow, AnIconOfTheLargestPngEntryOpensWithinItsPixels) {
+  const long dialog = DialogOpenKilobytes();
+  const std::string png = TempPath("grand.png");
+  ASSERT_EQ(test::Run("/usr/bin/convert -size 1024x1024 radial-gradient:'rgba(255,40,0,1)-rgba(0,0,255,0)' 'png32:" +
+                      png + "'"),
+            0);
+  const std::vector<uint8_t> entry = ReadFile(png);
+  // One entry listed as 256 x 256 (0 x 0), 32 bits a pixel, the PNG data right after the directory.
+  std::vector<uint8_t> icon = {0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 1, 0, 32, 0};
+  PutLittleEndian(icon, entry.size(), 4);
+  PutLittleEndian(icon, 22, 4);
+  icon.insert(icon.end(), entry.begin(), entry.end());
+  const std::string file = TempPath("grand.ico");
+  WriteFile(file, icon);
+  const long growth = PeakGrowthKilobytes([&] { OpenThroughDialog(file); });
+  EXPECT_EQ(form_->EditLargeur, "1024");
+  const long pixels = 1024 * 1024 * (4 + 3) / 1024;
+  EXPECT_LT(growth - dialog, pixels * 110 / 100) << "kilobytes";
+}
+
 // KOLBRIX_MAX_PIXELS=64K: a picture whose pixels take more is refused with the message naming
 // its size, the limit and how to change it; one under it opens.
 TEST_F(InChildWindow, OpensOnlyPicturesWithinKolbrixMaxPixels) {
@@ -63,6 +86,10 @@ void ExpectPassesInChild(const std::string& test, const std::vector<std::string>
 
 TEST(WindowInChildProcess, ALargeGifOpensWithinItsIndexPixels) {
   ExpectPassesInChild("ALargeGifOpensWithinItsIndexPixels");
+}
+
+TEST(WindowInChildProcess, AnIconOfTheLargestPngEntryOpensWithinItsPixels) {
+  ExpectPassesInChild("AnIconOfTheLargestPngEntryOpensWithinItsPixels");
 }
 
 TEST(WindowInChildProcess, OpensOnlyPicturesWithinKolbrixMaxPixels) {

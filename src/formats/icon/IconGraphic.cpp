@@ -123,15 +123,18 @@ namespace {
 
 // PNG-compressed images (the large ones of recent icons) are read by the PNG unit.
 void DecodePngEntry(const TIconEntry& entry, const TReadContext& context, TBitmap& colour, TBitmap& opacity) {
-  TPNGObject png;
-  try {
-    TMemoryStream stream(entry.Data, entry.Size);
-    png.LoadFromStream(stream, context);
-  } catch (const Exception&) {
-    Invalid();
+  {
+    TPNGObject png;
+    try {
+      TMemoryStream stream(entry.Data, entry.Size);
+      png.LoadFromStream(stream, context);
+    } catch (const Exception&) {
+      Invalid();
+    }
+    png.GetOpacity(opacity);
+    colour.Assign(png.Header()->ColorPlane());
   }
-  png.GetOpacity(opacity);
-  colour.Assign(png.Header()->ColorPlane());
+  // The PNG image is gone: the colours below change in the only copy of them.
   colour.SetPixelFormat(pf24bit);
   // as in alpha icons: the colour under full transparency means nothing
   for (int y = 0; y < colour.Height(); ++y)
@@ -209,16 +212,26 @@ void TIcon::Draw(TCanvas& canvas, const TRect& rect) const {
   TBitmap& target = canvas.Target();
   const TRect clip = Intersect(Normalized(rect), Rect(0, 0, target.Width(), target.Height()));
   if (clip.IsEmpty()) return;
-  // The canvas stretches colours and opacities alike onto the part of the rectangle in view.
+  // The canvas stretches colours and opacities alike onto the part of the rectangle in view; an
+  // icon drawn whole at its own size blends straight from its own colours and opacities.
   const TRect place{rect.Left - clip.Left, rect.Top - clip.Top, rect.Right - clip.Left, rect.Bottom - clip.Top};
-  TBitmap colour(clip.Width(), clip.Height(), pf24bit);
-  TBitmap opacity(clip.Width(), clip.Height(), pf24bit);
-  colour.Canvas().StretchBitmap(place, image_->Colour, Rect(0, 0, Width(), Height()));
-  opacity.Canvas().StretchBitmap(place, image_->Opacity, Rect(0, 0, Width(), Height()));
+  const bool natural = place == Rect(0, 0, Width(), Height()) && clip.Width() == Width() && clip.Height() == Height();
+  TBitmap colour, opacity;
+  if (!natural) {
+    for (TBitmap* stretched : {&colour, &opacity}) {
+      stretched->SetPixelFormat(pf24bit);
+      stretched->SetSize(clip.Width(), clip.Height());
+    }
+    colour.Canvas().StretchBitmap(place, image_->Colour, Rect(0, 0, Width(), Height()));
+    opacity.Canvas().StretchBitmap(place, image_->Opacity, Rect(0, 0, Width(), Height()));
+  }
+  const TBitmap& colours = natural ? image_->Colour : colour;
+  const TBitmap& opacities = natural ? image_->Opacity : opacity;
+  const int opacityStep = natural ? 1 : 3;
   for (int y = 0; y < clip.Height(); ++y) {
-    const uint8_t* c = colour.ScanLine(y);
-    const uint8_t* a = opacity.ScanLine(y);
-    for (int x = 0; x < clip.Width(); ++x, c += 3, a += 3) {
+    const uint8_t* c = colours.ScanLine(y);
+    const uint8_t* a = opacities.ScanLine(y);
+    for (int x = 0; x < clip.Width(); ++x, c += 3, a += opacityStep) {
       const TColor screen = target.GetPixelColor(clip.Left + x, clip.Top + y);
       target.SetPixelColor(clip.Left + x, clip.Top + y,
                            RGB(Blend(GetRValue(screen), c[2], a[0]), Blend(GetGValue(screen), c[1], a[0]),
