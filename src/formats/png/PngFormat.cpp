@@ -1,7 +1,5 @@
 #include "formats/png/PngFormat.h"
 
-#include <algorithm>
-
 #include "formats/core/Bitmap.h"
 #include "formats/core/Translation.h"
 #include "formats/png/PngCodec.h"
@@ -32,13 +30,14 @@ TFilters RowFiltersOf(int value) {
   return {static_cast<TFilter>(value)};
 }
 
-// The memory a write compresses in beside the picture's pixels: segments of about a megabyte of
-// filtered rows, for each thread its input and its deflated bytes, and deflated segments waiting
-// their turn (half as many again as the threads); never more than twice the picture's bytes.
+// The memory a write compresses in beside the picture's pixels, in segments of about a megabyte of
+// filtered rows: for each thread its input, its segment deflated at two levels and the two
+// compressors (libdeflate's near-optimal one takes some 5 MB), about 8 MB; and the deflated
+// segments waiting their turn, half as many again as the threads.
 uint64_t SegmentBufferBytes(const TBitmap& bitmap, int threads) {
   const uint64_t picture = uint64_t{static_cast<uint32_t>(bitmap.BytesPerScanLine())} * bitmap.Height();
   const uint64_t workers = static_cast<uint64_t>(DeflateThreads(threads, (picture >> 20) + 1));
-  return std::min(2 * picture, (workers * 5 / 2 + 1) << 20);
+  return (workers * 8 + workers / 2 + 1) << 20;
 }
 
 // The PNG image is built from a bitmap of the graphic.
