@@ -97,6 +97,10 @@ TEST(InfoJsonTest, TellsEachFilesFactsAsOneJsonObjectPerLine) {
       rose(R"(cut \ufffd\ufffd.png)"),
   };
   EXPECT_EQ(run.Objects, expected);
+  // The line for people names them too.
+  EXPECT_EQ(Output("cd " + ShellWord(folder) + " && " + KOLBRIX_CONVERT + " --info profile.jpg turned.jpg"),
+            "profile.jpg: JPEG 70x46, 24 bits per pixel, ICC profile\n"
+            "turned.jpg: JPEG 70x46, 24 bits per pixel, EXIF orientation 6\n");
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ std::string DescribeImage(std::string_view formatName, const TImageFacts& facts)
         facts.BitsPerPixel);
   if (facts.Frames > 1)
     text += FormatText(TrPlural(", %d frame", ", %d frames", static_cast<unsigned long>(facts.Frames)), facts.Frames);
+  if (facts.Orientation.value_or(1) > 1) text += FormatText(Tr(", EXIF orientation %d"), *facts.Orientation);
+  if (facts.Profile.value_or(false)) text += Tr(", ICC profile");
   return text;
 }
 

@@ -30,7 +30,8 @@ void CheckFactsSize(int64_t width, int64_t height);
 // The bits of one pixel of a bitmap in a pixel format; 0 where the format does not say.
 int BitsOfPixelFormat(TPixelFormat format);
 
-// "PNG 640x480, 24 bits per pixel", with ", 3 frames" when there are several.
+// "PNG 640x480, 24 bits per pixel", with ", 3 frames" when there are several, and the orientation
+// and the colour profile when the file has them.
 std::string DescribeImage(std::string_view formatName, const TImageFacts& facts);
 
 }  // namespace kolbrix::formats
