@@ -268,7 +268,10 @@ TEST_F(MainWindowTest, FileDialogsStayInsideTheWorkArea) {
     if (std::string(command) == "Enregistrersous2") OpenThroughDialog(MakePicture("coin.bmp", "xc:red bmp3:"));
     QRect frame;
     TWhenModal answer([&](QWidget* dialog) {
-      WaitFor([&] { return work.contains(dialog->frameGeometry()); }, 2000);
+      // Before the window manager frames it, a dialog's frame is its inside, which fits anyway.
+      EXPECT_TRUE(WaitFor([&] {
+        return dialog->frameGeometry() != dialog->geometry() && work.contains(dialog->frameGeometry());
+      })) << "framed inside the work area";
       QTest::qWait(100);  // and stays there
       frame = dialog->frameGeometry();
       static_cast<QDialog*>(dialog)->reject();
