@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "screen/portal/PortalScreenshot.h"
+#include "support/MachineLock.h"
 #include "support/SwaySession.h"
 #include "support/TestSupport.h"
 #include "support/WaylandTestWindow.h"
@@ -17,21 +18,33 @@ namespace {
 using formats::Bounds;
 using screen::portal::TPortalScreenCapture;
 
-// Where Debian's xdg-desktop-portal-wlr always writes its picture.
+// Where Debian's xdg-desktop-portal-wlr always writes its picture, whichever session asks: the
+// portal tests of every test run on the machine take their turns with it.
 constexpr char kPortalPicture[] = "/tmp/out.png";
+constexpr int kPortalPictureWaitSeconds = 300;
 
 class PortalScreenCaptureTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() { desktop_ = std::make_unique<TSwayDesktop>("", true); }
-  static void TearDownTestSuite() { desktop_.reset(); }
+  static void SetUpTestSuite() {
+    pictureLock_ = std::make_unique<TMachineLock>("desktop-portal-picture", kPortalPictureWaitSeconds);
+    desktop_ = std::make_unique<TSwayDesktop>("", true);
+  }
+  static void TearDownTestSuite() {
+    desktop_.reset();
+    pictureLock_.reset();
+  }
   void SetUp() override {
+    ASSERT_TRUE(pictureLock_->Held()) << "another test run kept " << pictureLock_->Path() << " for "
+                                      << kPortalPictureWaitSeconds << " s";
     ASSERT_TRUE(desktop_->Ready());
     ASSERT_FALSE(std::filesystem::exists(kPortalPicture)) << "left by an earlier run";
   }
 
+  static std::unique_ptr<TMachineLock> pictureLock_;
   static std::unique_ptr<TSwayDesktop> desktop_;
 };
 
+std::unique_ptr<TMachineLock> PortalScreenCaptureTest::pictureLock_;
 std::unique_ptr<TSwayDesktop> PortalScreenCaptureTest::desktop_;
 
 TEST_F(PortalScreenCaptureTest, GivesThePictureGrimGivesAndRemovesThePortalsFile) {
