@@ -19,6 +19,10 @@ namespace {
 
 constexpr const char* kTooLarge = "TIFF: the image is too large for a TIFF file";
 
+// A colour map spans 0 to 65535: each 8-bit level is repeated in both bytes, so that a reader
+// taking the high byte and one scaling by 65535 both find the level that was written.
+uint16_t ColorMapValue(uint8_t level) { return static_cast<uint16_t>(level * 257); }
+
 enum TFieldType : uint16_t { kAscii = 2, kShort = 3, kLong = 4, kRational = 5 };
 
 constexpr uint32_t kResolutionNumerator = 877;  // 87.7 pixels per inch
@@ -143,7 +147,7 @@ void WritePaletteImage(TTiffOutput& out, const TBitmap& bitmap) {
   TPalette palette = bitmap.GetPalette();
   palette.resize(colors);  // missing entries are black
   for (uint8_t TPaletteEntry::*channel : {&TPaletteEntry::peRed, &TPaletteEntry::peGreen, &TPaletteEntry::peBlue})
-    for (const TPaletteEntry& entry : palette) out.Put16(static_cast<uint16_t>(entry.*channel << 8));
+    for (const TPaletteEntry& entry : palette) out.Put16(ColorMapValue(entry.*channel));
   const uint32_t xResolution = out.Resolution();
   const uint32_t yResolution = out.Resolution();
   const uint32_t software = out.SoftwareName();

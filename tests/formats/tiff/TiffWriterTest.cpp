@@ -97,11 +97,11 @@ TEST(TiffWriterTest, LaysOutAn8BitBitmapAsAPaletteImageWithTheDirectoryAtAnOddOf
   const TBytes bytes = TiffBytes(bitmap);
   ASSERT_EQ(bytes.size(), 1573u + 186u);
   EXPECT_EQ(U32(bytes, 4), 1573u);
-  EXPECT_EQ(U16(bytes, 8 + 2 * 0), 255u * 256);  // red of colour 0
-  EXPECT_EQ(U16(bytes, 8 + 2 * 1), 1u * 256);
-  EXPECT_EQ(U16(bytes, 8 + 512 + 2 * 1), 2u * 256);   // green of colour 1
-  EXPECT_EQ(U16(bytes, 8 + 1024 + 2 * 1), 3u * 256);  // blue of colour 1
-  EXPECT_EQ(U16(bytes, 8 + 1024 + 2 * 255), 254u * 256);
+  EXPECT_EQ(U16(bytes, 8 + 2 * 0), 255u * 257);  // red of colour 0
+  EXPECT_EQ(U16(bytes, 8 + 2 * 1), 1u * 257);
+  EXPECT_EQ(U16(bytes, 8 + 512 + 2 * 1), 2u * 257);   // green of colour 1
+  EXPECT_EQ(U16(bytes, 8 + 1024 + 2 * 1), 3u * 257);  // blue of colour 1
+  EXPECT_EQ(U16(bytes, 8 + 1024 + 2 * 255), 254u * 257);
   ExpectResolutionsAndName(bytes, 1544, 1560);
   EXPECT_EQ(TBytes(bytes.begin() + 1570, bytes.begin() + 1573), TBytes({1, 255, 0}));
   const std::vector<TEntryValues> expected = {{254, 4, 1, 0}, {256, 3, 1, 3},     {257, 3, 1, 1},    {258, 3, 1, 8},
@@ -145,7 +145,7 @@ TEST(TiffWriterTest, WritesA1BitBitmapAsAn8BitPaletteImage) {
   const TBytes bytes = TiffBytes(bitmap);
   ASSERT_EQ(bytes.size(), 1570u + 10 + 186);
   EXPECT_EQ(TBytes(bytes.begin() + 1570, bytes.begin() + 1580), TBytes({1, 0, 1, 1, 0, 0, 0, 0, 0, 1}));
-  EXPECT_EQ(U16(bytes, 8 + 2), 255u * 256);  // red of colour 1
+  EXPECT_EQ(U16(bytes, 8 + 2), 255u * 257);  // red of colour 1
   EXPECT_EQ(U16(bytes, 8 + 4), 0u);          // colours beyond the bitmap's table are black
   EXPECT_EQ(Directory(bytes)[3], TEntryValues(258, 3, 1, 8));
 }
@@ -193,11 +193,7 @@ TEST_P(TiffWriterOracleTest, ToolsReadBackThePixelsAndOurReaderToo) {
                          expected.Rgb.begin() + (y * 17 + 16) * 3);
     expected = cropped;
   }
-  // Colour maps hold each colour times 256, which ImageMagick scales down by 255 / 65535, truncating.
-  test::TRgbImage byImageMagick = expected;
-  if (TBitmap::BitsPerPixel(format) <= 8)
-    for (uint8_t& v : byImageMagick.Rgb) v = static_cast<uint8_t>(v * 256 / 257);
-  EXPECT_EQ(test::FirstDifference(byImageMagick, test::DecodeWithImageMagick(file)), "");
+  EXPECT_EQ(test::FirstDifference(expected, test::DecodeWithImageMagick(file)), "");
   ASSERT_EQ(test::Run("tiff2rgba -c none '" + file + "' '" + file + ".rgba.tif' 2>/dev/null"), 0);
   EXPECT_EQ(test::FirstDifference(expected, test::DecodeWithImageMagick(file + ".rgba.tif")), "");
   TTIFFGraphic reread;
