@@ -1,5 +1,6 @@
 #include "cli/ImageFiles.h"
 
+#include "formats/FileFacts.h"
 #include "formats/FormatRegistration.h"
 #include "formats/core/Canvas.h"
 #include "formats/core/ContentSignatures.h"
@@ -12,22 +13,6 @@
 namespace kolbrix::cli {
 
 using namespace formats;
-
-namespace {
-
-std::string ContentWarning(const std::string& contentExtension, const std::string& fileName) {
-  const TFormatDescriptor* format = FindFileFormat(contentExtension);
-  if (!format) return "";
-  return FormatText(Tr("read as %1$s: the content does not match the extension .%2$s"),
-                    std::string(format->Name).c_str(), ExtensionOf(fileName).c_str());
-}
-
-TFileFacts FactsOf(const TFormatDescriptor& format, const std::string& fileName) {
-  TFileStream stream(fileName, fmOpenRead);
-  return {std::string(format.Name), format.ReadFacts(stream)};
-}
-
-}  // namespace
 
 std::unique_ptr<TBitmap> PixelsOf(const TGraphic& graphic) {
   auto bitmap = std::make_unique<TBitmap>();
@@ -54,29 +39,17 @@ void LoadImageFile(const std::string& fileName, TPicture& picture, const TReadCo
 }
 
 std::string ContentWarning(const TPicture& picture, const std::string& fileName) {
-  return ContentWarning(picture.ContentExtension(), fileName);
+  return formats::ContentWarning(picture.ContentExtension(), fileName);
 }
 
 TFileFacts ReadFileFacts(const std::string& fileName, std::string& warning) {
-  const TFormatDescriptor* format = FindFileFormat(ExtensionOf(fileName));
-  if (format && format->ReadFacts) {
-    try {
-      return FactsOf(*format, fileName);
-    } catch (const Exception&) {
-      const std::string content = ExtensionOfFileContent(fileName);
-      const TFormatDescriptor* contentFormat = FindFileFormat(content);
-      if (!contentFormat || contentFormat == format) throw;
-      if (contentFormat->ReadFacts) {
-        warning = ContentWarning(content, fileName);
-        return FactsOf(*contentFormat, fileName);
-      }
-    }
-  }
+  if (std::optional<TFileFacts> facts = ReadHeaderFacts(fileName, warning)) return *facts;
   // Only a decode tells: the facts of the pixels it gives.
   TPicture picture;
   LoadImageFile(fileName, picture, DefaultReadContext());
   warning = ContentWarning(picture, fileName);
-  if (!picture.ContentExtension().empty()) format = FindFileFormat(picture.ContentExtension());
+  const TFormatDescriptor* format =
+      FindFileFormat(picture.ContentExtension().empty() ? ExtensionOf(fileName) : picture.ContentExtension());
   const TGraphic& graphic = *picture.Graphic();
   const std::unique_ptr<TBitmap> pixels = PixelsOf(graphic);
   return {std::string(format ? format->Name : graphic.ClassName()),

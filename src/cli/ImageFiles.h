@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "formats/FileFacts.h"
 #include "formats/core/Bitmap.h"
-#include "formats/core/ImageFacts.h"
 #include "formats/core/Picture.h"
 
 namespace kolbrix::cli {
@@ -22,13 +22,8 @@ void LoadImageFile(const std::string& fileName, formats::TPicture& picture, cons
 // empty where it does not.
 std::string ContentWarning(const formats::TPicture& picture, const std::string& fileName);
 
-// What a file holds: the name of its format and its facts, from its header where its format can
-// tell from there, else from a decode; a file whose name lies is told as its content is, with
-// warning set to say so.
-struct TFileFacts {
-  std::string Format;
-  formats::TImageFacts Facts;
-};
-TFileFacts ReadFileFacts(const std::string& fileName, std::string& warning);
+// What a file holds, from its header where its format can tell from there, else from a decode; a
+// file whose name lies is told as its content is, with warning set to say so.
+formats::TFileFacts ReadFileFacts(const std::string& fileName, std::string& warning);
 
 }  // namespace kolbrix::cli

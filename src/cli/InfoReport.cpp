@@ -13,7 +13,7 @@ namespace {
 
 std::string Member(const char* name, const std::string& value) { return ",\"" + std::string(name) + "\":" + value; }
 
-std::string FactsJson(const std::string& file, const TFileFacts& read, const std::string& warning) {
+std::string FactsJson(const std::string& file, const formats::TFileFacts& read, const std::string& warning) {
   const formats::TImageFacts& facts = read.Facts;
   std::string json = "{\"file\":" + JsonString(file) + Member("format", JsonString(read.Format)) +
                      Member("width", std::to_string(facts.Width)) + Member("height", std::to_string(facts.Height));
@@ -32,7 +32,7 @@ int PrintInfo(const std::vector<std::string>& files, bool json) {
   for (const std::string& file : files) {
     try {
       std::string warning;
-      const TFileFacts facts = ReadFileFacts(file, warning);
+      const formats::TFileFacts facts = ReadFileFacts(file, warning);
       if (json) {
         std::printf("%s\n", FactsJson(file, facts, warning).c_str());
         continue;

@@ -10,8 +10,10 @@
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <optional>
 #include <regex>
 
+#include "formats/FileFacts.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Orientation.h"
 #include "formats/core/Picture.h"
@@ -65,7 +67,9 @@ class TPreviewPane : public QWidget {
     picture_->clear();
     size_->clear();
     const QFileInfo info(path);
-    if (!info.isFile() || info.size() > kPreviewFileLimit) return;
+    if (!info.isFile()) return;
+    const bool sized = ShowSizeFromHeader(path);
+    if (info.size() > kPreviewFileLimit) return;
     try {
       TPicture picture;
       picture.LoadFromFile(path.toStdString(), WindowReadContext());
@@ -75,13 +79,30 @@ class TPreviewPane : public QWidget {
       const QImage image = BitmapImage(BitmapOf(*picture.Graphic(), scratch));
       picture_->setPixmap(
           QPixmap::fromImage(image.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-      size_->setText(QStringLiteral("%1 x %2").arg(picture.Width()).arg(picture.Height()));
+      if (!sized) ShowSize(picture.Width(), picture.Height());
     } catch (const std::exception&) {
       // A file the program cannot read simply has no preview.
     }
   }
 
  private:
+  void ShowSize(int width, int height) { size_->setText(QStringLiteral("%1 x %2").arg(width).arg(height)); }
+
+  // The size as shown upright, from the file's header where its format tells it there: at once,
+  // and for files too large to preview.
+  bool ShowSizeFromHeader(const QString& path) {
+    try {
+      std::string warning;
+      const std::optional<TFileFacts> read = ReadHeaderFacts(path.toStdString(), warning);
+      if (!read) return false;
+      const bool turned = read->Facts.Orientation.value_or(1) >= 5;
+      ShowSize(turned ? read->Facts.Height : read->Facts.Width, turned ? read->Facts.Width : read->Facts.Height);
+      return true;
+    } catch (const std::exception&) {
+      return false;
+    }
+  }
+
   QLabel* picture_;
   QLabel* size_;
 };

@@ -240,6 +240,26 @@ TEST_F(StoreCommandsTest, TheSaveDialogPreviewsThePreselectedFile) {
   EXPECT_TRUE(previewed);
 }
 
+// A file too large to preview still tells its size, read from its header.
+TEST_F(StoreCommandsTest, TheSaveDialogTellsTheSizeOfAFileTooLargeToPreview) {
+  OpenThroughDialog(MakePicture("grande.bmp", "-size 3000x4000 xc:orange bmp3:"));  // 36 MB
+  QStringList texts;
+  bool previewed = false;
+  TWhenModal dialog(
+      [&](QWidget* shown) {
+        for (auto* label : shown->findChildren<QLabel*>()) {
+          texts << label->text();
+          previewed = previewed || (!label->pixmap().isNull() && label->size() == QSize(160, 160));
+        }
+        static_cast<QDialog*>(shown)->reject();
+      },
+      &QFileDialog::staticMetaObject);
+  Press(Qt::Key_R, Qt::ControlModifier);
+  ASSERT_TRUE(dialog.Answered());
+  EXPECT_FALSE(previewed);
+  EXPECT_TRUE(texts.contains(QStringLiteral("3000 x 4000"))) << texts.join(QStringLiteral(" | ")).toStdString();
+}
+
 // What a save dialog asked before it took a file, answered with answer; the dialog is cancelled
 // when it stays open.
 struct TReplaceSeen {
