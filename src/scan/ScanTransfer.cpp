@@ -37,10 +37,14 @@ TTransferResult ReadFrame(TSaneDevice& device, TScanPicture& picture, const TSan
   std::vector<uint8_t> buffer(kReadSize);
   uint64_t done = 0;
   for (;;) {
-    if (progress.Cancelled()) return TTransferResult::Cancelled;
+    // SANE's backends stop their reader threads wherever they are, also while such a thread
+    // still sets itself up and may hold the process's allocator locks, which would then stay
+    // held for good: a cancel waits for the frame's first bytes, which come once it runs.
+    if (progress.Cancelled() && done > 0) return TTransferResult::Cancelled;
     std::size_t count = 0;
     const TSaneRead read = device.Read(buffer.data(), buffer.size(), count);
-    if (read == TSaneRead::EndOfFrame) return TTransferResult::Picture;
+    if (read == TSaneRead::EndOfFrame)
+      return progress.Cancelled() ? TTransferResult::Cancelled : TTransferResult::Picture;
     if (read == TSaneRead::Failed) return TTransferResult::Failed;
     picture.Append(buffer.data(), count);
     done += count;

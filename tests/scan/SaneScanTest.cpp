@@ -1,5 +1,14 @@
 // Scans from SANE's test device and compares with what scanimage gives for the same settings.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
 
 #include "scan/SaneLibrary.h"
 #include "scan/ScanPicture.h"
@@ -78,9 +87,42 @@ INSTANTIATE_TEST_SUITE_P(
                    {"resolution", "71"}}}),
     [](const testing::TestParamInfo<TSettings>& info) { return std::string(info.param.Name); });
 
+// Ends the process with a message when it is still alive at the deadline: a transfer that hangs
+// inside the scanner library, perhaps on a lock a stopped thread kept, can be failed no gentler
+// way (nothing is allocated on the way out).
+class TDeadline {
+ public:
+  TDeadline(std::chrono::seconds limit, const std::string& what)
+      : message_("\n" + what + " did not return within " + std::to_string(limit.count()) + " s\n"),
+        watch_([this, limit] {
+          std::unique_lock lock(mutex_);
+          if (!done_.wait_for(lock, limit, [this] { return finished_; })) {
+            [[maybe_unused]] const ssize_t written = write(2, message_.data(), message_.size());
+            std::_Exit(1);
+          }
+        }) {}
+  ~TDeadline() {
+    {
+      std::lock_guard lock(mutex_);
+      finished_ = true;
+    }
+    done_.notify_one();
+    watch_.join();
+  }
+
+ private:
+  const std::string message_;
+  std::mutex mutex_;
+  std::condition_variable done_;
+  bool finished_ = false;
+  std::thread watch_;
+};
+
+// A cancel right after the device started, while its reader thread sets itself up.
 TEST_F(SaneScanTest, CancelStopsTheTransfer) {
   const auto device = library_->Open("test:0");
   ASSERT_NE(device, nullptr);
+  const TDeadline deadline(std::chrono::seconds(60), "a cancelled scan and the next one");
   TScanPicture cancelled;
   scan::TProgress progress;
   progress.Cancel();
