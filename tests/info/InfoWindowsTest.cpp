@@ -1,4 +1,7 @@
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QScrollArea>
@@ -46,6 +49,20 @@ void MoveWithX(QPoint at) {
   QProcess::execute("xdotool", {"mousemove", QString::number(at.x()), QString::number(at.y())});
 }
 
+// Whether the X server shows the window, asked in a round trip: when a window opens again
+// right after it closed, the toolkit may still hold it active and framed from before, while
+// the window manager has yet to map it and a click there reaches the window below.
+bool ViewableOnTheServer(const QWidget& window) {
+  const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (!x11) return false;
+  xcb_connection_t* connection = x11->connection();
+  xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+      connection, xcb_get_window_attributes(connection, static_cast<xcb_window_t>(window.winId())), nullptr);
+  const bool viewable = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+  std::free(attributes);
+  return viewable;
+}
+
 // The main window with the information windows of the Aide menu.
 class InfoWindowsTest : public MainWindowTest {
  protected:
@@ -65,6 +82,7 @@ class InfoWindowsTest : public MainWindowTest {
       auto* dialog = qobject_cast<QDialog*>(window);
       ASSERT_NE(dialog, nullptr);
       EXPECT_TRUE(QTest::qWaitForWindowActive(dialog)) << item;
+      EXPECT_TRUE(WaitFor([&] { return ViewableOnTheServer(*dialog); })) << item << " is on the screen";
       EXPECT_TRUE(WaitFor([&] {
         return dialog->frameGeometry() != dialog->geometry() &&
                (dialog->frameGeometry().center() - form_->frameGeometry().center()).manhattanLength() <= 2;
