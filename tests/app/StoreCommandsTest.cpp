@@ -367,13 +367,17 @@ TEST_F(StoreCommandsTest, EachSaveCommandIgnoresTheOtherKindOfDocument) {
   EXPECT_FALSE(any.Answered()) << "nothing to save";
 }
 
-// The folder browser is answered by choosing a folder.
-std::function<void(QWidget*)> ChooseFolder(const std::string& folder, QRect* frame = nullptr) {
-  return [folder, frame](QWidget* dialog) {
+// The folder browser is answered by choosing a folder; with a frame, once the window manager has
+// framed it and it has reached the place placed accepts, and its frame then.
+std::function<void(QWidget*)> ChooseFolder(const std::string& folder, QRect* frame = nullptr,
+                                           std::function<bool(const QRect&)> placed = nullptr) {
+  return [folder, frame, placed](QWidget* dialog) {
     auto* browser = qobject_cast<QFileDialog*>(dialog);
     ASSERT_NE(browser, nullptr);
     if (frame) {
-      QTest::qWait(150);  // placed once the window manager has framed it
+      EXPECT_TRUE(WaitFor([&] {
+        return browser->frameGeometry() != browser->geometry() && (!placed || placed(browser->frameGeometry()));
+      })) << "framed and placed";
       *frame = browser->frameGeometry();
     }
     browser->setDirectory(QString::fromStdString(folder));
@@ -386,19 +390,24 @@ TEST_F(StoreCommandsTest, SauvegarderCopiesTheOpenedFileIntoTheChosenFolder) {
   OpenThroughDialog(file);
   const std::string folder = Folder("copies");
   WriteFile(folder + "/copie.bmp", {'a', 'n', 'c', 'i', 'e', 'n'});
+  // Centred over the main window, as the screen's work area allows.
+  const QRect main = form_->frameGeometry();
+  const QRect work = form_->screen()->availableGeometry();
+  const auto centred = [&](const QRect& frame) {
+    const formats::TPoint expected = app::BrowserPosition(
+        app::PackedCentre({main.x(), main.y(), main.x() + main.width(), main.y() + main.height()}), frame.width(),
+        frame.height(), {work.x(), work.y(), work.x() + work.width(), work.y() + work.height()});
+    return QPoint(expected.X, expected.Y);
+  };
   QRect browser;
-  TMessageSeen message = Answering([&] { Press(Qt::Key_D, Qt::ControlModifier); }, ChooseFolder(folder, &browser));
+  TMessageSeen message =
+      Answering([&] { Press(Qt::Key_D, Qt::ControlModifier); },
+                ChooseFolder(folder, &browser, [&](const QRect& frame) { return frame.topLeft() == centred(frame); }));
   EXPECT_TRUE(message.Shown);
   EXPECT_EQ(message.Caption, "Information");
   EXPECT_EQ(message.Text.toStdString(), "Le fichier copie.bmp a été copié avec succès !          ");
   EXPECT_EQ(ReadFile(folder + "/copie.bmp"), ReadFile(file)) << "the file there was replaced";
-  // Centred over the main window, as the screen's work area allows.
-  const QRect main = form_->frameGeometry();
-  const QRect work = form_->screen()->availableGeometry();
-  const formats::TPoint expected = app::BrowserPosition(
-      app::PackedCentre({main.x(), main.y(), main.x() + main.width(), main.y() + main.height()}), browser.width(),
-      browser.height(), {work.x(), work.y(), work.x() + work.width(), work.y() + work.height()});
-  EXPECT_EQ(browser.topLeft(), QPoint(expected.X, expected.Y));
+  EXPECT_EQ(browser.topLeft(), centred(browser));
 
   // A capture has no file to copy: nothing is said.
   Paste(file);
@@ -412,8 +421,9 @@ TEST_F(StoreCommandsTest, TheFolderBrowserIsPushedInsideTheWorkArea) {
   form_->move(form_->screen()->availableGeometry().bottomRight() - QPoint(300, 200));
   ASSERT_TRUE(WaitFor([&] { return form_->frameGeometry().right() > 1200; }));
   QRect browser;
-  Answering([&] { form_->MenuItem("Sauvegarderlimage1")->trigger(); }, ChooseFolder(Folder("coin"), &browser));
   const QRect work = form_->screen()->availableGeometry();
+  Answering([&] { form_->MenuItem("Sauvegarderlimage1")->trigger(); },
+            ChooseFolder(Folder("coin"), &browser, [&](const QRect& frame) { return work.contains(frame); }));
   EXPECT_EQ(browser.right(), work.right());
   EXPECT_EQ(browser.bottom(), work.bottom());
 }
