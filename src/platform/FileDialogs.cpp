@@ -21,6 +21,7 @@
 #include "platform/FrenchFileList.h"
 #include "platform/MessageDialogs.h"
 #include "platform/ProgramWindow.h"
+#include "platform/ReducedImage.h"
 #include "platform/WindowFileContexts.h"
 #include "platform/WindowPlacement.h"
 
@@ -77,8 +78,8 @@ class TPreviewPane : public QWidget {
       TurnUpright(picture);
       TBitmap scratch;
       const QImage image = BitmapImage(BitmapOf(*picture.Graphic(), scratch));
-      picture_->setPixmap(
-          QPixmap::fromImage(image.scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+      picture_->setPixmap(QPixmap::fromImage(
+          ReducedImage(image, image.size().scaled(kPreviewSize, kPreviewSize, Qt::KeepAspectRatio))));
       if (!sized) ShowSize(picture.Width(), picture.Height());
     } catch (const std::exception&) {
       // A file the program cannot read simply has no preview.

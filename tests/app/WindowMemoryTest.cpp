@@ -1,6 +1,8 @@
 // The window's memory and its pixel limit, each checked in a child process of its own: the limit
 // is read from the environment once, when the window first opens a file, and a child's peak
 // memory is not swollen by what the tests before it left behind.
+#include <QFileDialog>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTest>
 
@@ -30,6 +32,31 @@ TEST_F(InChildWindow, ALargeGifOpensWithinItsIndexPixels) {
   EXPECT_EQ(form_->EditLargeur, "6000");
   const long pixels = 6000 * 4000 / 1024;
   EXPECT_LT(growth - dialog, pixels * 130 / 100) << "kilobytes";
+}
+
+// The save dialog previews the opened GIF from the index pixels it decodes again: the picture is
+// reduced to the pane straight from them, without a 32-bit copy of the whole picture.
+TEST_F(InChildWindow, TheSaveDialogPreviewsALargeGifWithinItsIndexPixels) {
+  const std::string gif = TempPath("uni.gif");
+  WriteFile(gif, UniformGif(6000, 4000));
+  OpenThroughDialog(gif);
+  ASSERT_EQ(form_->EditLargeur, "6000");
+  const auto saveDialog = [&] {
+    bool previewed = false;
+    TWhenModal dialog(
+        [&](QWidget* shown) {
+          for (auto* label : shown->findChildren<QLabel*>()) previewed = previewed || !label->pixmap().isNull();
+          static_cast<QDialog*>(shown)->reject();
+        },
+        &QFileDialog::staticMetaObject);
+    Press(Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(WaitFor([&] { return dialog.Answered(); }));
+    EXPECT_TRUE(previewed);
+  };
+  saveDialog();  // the dialog's own first-time costs
+  const long growth = PeakGrowthKilobytes(saveDialog);
+  const long pixels = 6000 * 4000 / 1024;
+  EXPECT_LT(growth, pixels * 130 / 100) << "kilobytes";
 }
 
 // An icon whose entry is a PNG picture of 1024 x 1024 pixels with alpha, as large as an entry may
@@ -86,6 +113,10 @@ void ExpectPassesInChild(const std::string& test, const std::vector<std::string>
 
 TEST(WindowInChildProcess, ALargeGifOpensWithinItsIndexPixels) {
   ExpectPassesInChild("ALargeGifOpensWithinItsIndexPixels");
+}
+
+TEST(WindowInChildProcess, TheSaveDialogPreviewsALargeGifWithinItsIndexPixels) {
+  ExpectPassesInChild("TheSaveDialogPreviewsALargeGifWithinItsIndexPixels");
 }
 
 TEST(WindowInChildProcess, AnIconOfTheLargestPngEntryOpensWithinItsPixels) {
