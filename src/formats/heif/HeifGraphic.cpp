@@ -16,8 +16,11 @@ namespace kolbrix::formats {
 namespace {
 
 void Check(const heif_error& error) {
-  if (error.code != heif_error_Ok)
-    throw Exception(std::string("HEIF: ") + (error.message && *error.message ? error.message : "invalid file"));
+  if (error.code == heif_error_Ok) return;
+  // Some of libheif's messages end with a line break of their own.
+  std::string message = error.message ? error.message : "";
+  message.erase(message.find_last_not_of(" \n") + 1);
+  throw Exception("HEIF: " + (message.empty() ? std::string("invalid file") : message));
 }
 
 struct TContextDeleter {

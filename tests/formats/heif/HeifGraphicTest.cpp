@@ -65,6 +65,7 @@ TEST(HeifReader, RefusesWhatItCannotShow) {
     THEIFGraphic heif;
     const std::string message = ErrorOf([&] { heif.LoadFromStream(stream); });
     EXPECT_TRUE(message.starts_with("HEIF: ")) << message;
+    EXPECT_FALSE(message.ends_with("\n")) << "one line, as every other message";
   }
 }
 
