@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "formats/codecs/DecodedRows.h"
 #include "formats/codecs/IccProfiles.h"
+#include "formats/core/ContentSignatures.h"
 #include "formats/core/Exceptions.h"
 #include "formats/core/Streams.h"
 #include "formats/jxl/JxlLibrary.h"
@@ -15,6 +17,12 @@
 namespace kolbrix::formats {
 
 namespace {
+
+// libjxl tells the standard error why it refuses data that are no JPEG XL file before it returns
+// its error: the signature is checked here first, so that a misnamed file fails quietly.
+void CheckSignature(std::span<const uint8_t> start) {
+  if (ExtensionOfContent(start) != "jxl") throw Exception("JPEG XL: invalid file");
+}
 
 struct TDecoderDeleter {
   void operator()(JxlDecoder* decoder) const { Jxl().JxlDecoderDestroy(decoder); }
@@ -50,6 +58,7 @@ class TJxlDecoding {
  public:
   TJxlDecoding(const uint8_t* data, size_t size)
       : jxl_(Jxl()), decoder_(jxl_.JxlDecoderCreate(nullptr)), runner_(jxl_.JxlResizableParallelRunnerCreate(nullptr)) {
+    CheckSignature({data, size});
     if (!decoder_ || !runner_) throw Exception("JPEG XL: not enough memory for the decoder");
     if (jxl_.JxlDecoderSubscribeEvents(
             decoder_.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FULL_IMAGE) != JXL_DEC_SUCCESS ||
@@ -173,7 +182,12 @@ TImageFacts ReadJxlFacts(TStream& stream) {
   if (!decoder || jxl.JxlDecoderSubscribeEvents(
                       decoder.get(), JXL_DEC_BASIC_INFO | JXL_DEC_COLOR_ENCODING | JXL_DEC_FRAME) != JXL_DEC_SUCCESS)
     throw Exception("JPEG XL: cannot set up the decoder");
-  std::vector<uint8_t> input;
+  // The signature's longest form, the container's first box, before the decoder sees anything.
+  std::vector<uint8_t> input(static_cast<size_t>(std::min<int64_t>(stream.Remaining(), 12)));
+  stream.ReadBuffer(input.data(), static_cast<int64_t>(input.size()));
+  CheckSignature(input);
+  if (jxl.JxlDecoderSetInput(decoder.get(), input.data(), input.size()) != JXL_DEC_SUCCESS)
+    throw Exception("JPEG XL: invalid file");
   JxlBasicInfo info{};
   TImageFacts facts;
   for (;;) {

@@ -67,5 +67,19 @@ TEST(JxlReader, RefusesAPictureAboveTheLimitBeforeDecoding) {
       Cjxl("-d 0 -e 1", FileMadeBy("/usr/bin/convert -size 2000x1500 xc:gray", "large.png"), "large.jxl"));
 }
 
+// Data that are no JPEG XL file are refused before libjxl sees them: it would print why it refuses
+// them on the standard error, amid the converter's own messages.
+TEST(JxlReader, RefusesDataWithoutItsSignatureQuietly) {
+  const std::vector<uint8_t> jpeg = ReadFile(FileMadeBy("/usr/bin/convert rose:", "rose.jpg"));
+  testing::internal::CaptureStderr();
+  TMemoryStream picture(jpeg), header(jpeg);
+  TJXLGraphic jxl;
+  const std::string decoded = ErrorOf([&] { jxl.LoadFromStream(picture); });
+  const std::string facts = ErrorOf([&] { ReadJxlFacts(header); });
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(decoded, "JPEG XL: invalid file");
+  EXPECT_EQ(facts, "JPEG XL: invalid file");
+}
+
 }  // namespace
 }  // namespace kolbrix::test
