@@ -116,7 +116,7 @@ std::vector<TOption> CaptureOptions(TCaptureRun& run) {
          run.Request.Geometry = ParseGeometry(value);
          return run.Request.Geometry ? std::string() : std::string(Tr("--geometry must be WxH+X+Y"));
        }},
-      {"quality", 'q', "N", Tr("JPEG and WebP quality (1 to 100, default 80)"),
+      {"quality", 'q', "N", Tr("JPEG, WebP and AVIF quality (1 to 100, default 80)"),
        [&run](const std::string& value) {
          int quality = 0;
          if (!ReadInt(value, 1, 100, quality)) return std::string(Tr("--quality must be 1 to 100"));
