@@ -256,7 +256,8 @@ TImageFacts ReadFactsWithLibTiff(TStream& stream) {
   return {.Width = static_cast<int>(size.Width),
           .Height = static_cast<int>(size.Height),
           .BitsPerPixel = TiffField<uint16_t>(tiff.get(), TIFFTAG_BITSPERSAMPLE, 1) * samples,
-          .Frames = static_cast<int>(Tiff().TIFFNumberOfDirectories(tiff.get())),
+          // libtiff counts none in some files whose first directory it has just read.
+          .Frames = std::max(1, static_cast<int>(Tiff().TIFFNumberOfDirectories(tiff.get()))),
           .Orientation = OrientationOf(tiff.get()),
           .Profile = !ProfileOf(tiff.get()).empty()};
 }
