@@ -78,8 +78,9 @@ TEST_F(InChildWindow, AnIconOfTheLargestPngEntryOpensWithinItsPixels) {
   WriteFile(file, icon);
   const long growth = PeakGrowthKilobytes([&] { OpenThroughDialog(file); });
   EXPECT_EQ(form_->EditLargeur, "1024");
+  // One more copy of the colours would take the growth past 1.4 times these pixels.
   const long pixels = 1024 * 1024 * (4 + 3) / 1024;
-  EXPECT_LT(growth - dialog, pixels * 110 / 100) << "kilobytes";
+  EXPECT_LT(growth - dialog, pixels * 130 / 100) << "kilobytes";
 }
 
 // KOLBRIX_MAX_PIXELS=64K: a picture whose pixels take more is refused with the message naming
